@@ -1,0 +1,11 @@
+// Clears a line from a column to its end on both screens.
+#pragma once
+
+#include "door.h"
+
+namespace tallimar {
+
+/// Clears from (row, col) to the end of the line on background `bg`.
+void CLREOL(Door& d, int row, int col, int bg);
+
+}  // namespace tallimar

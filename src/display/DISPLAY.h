@@ -1,0 +1,46 @@
+// The one output routine with its colour-code language, and its companions:
+// line ends, whole-screen clearing, the sysop status line and the fatal-error
+// path. Everything shown goes to both screens: the caller's through the serial
+// kit, the local one through the console model.
+#pragma once
+
+#include <string>
+
+#include "door.h"
+
+namespace tallimar {
+
+/// Shows `text` at the tracked position on both screens (see the colour codes
+/// in display/colour_codes.h). With caseMode 1 or -1 `text` is overwritten
+/// with its upper- or lower-cased form.
+void DisplayText(Door& d, std::string& text, int fg, int bg, int blink, int bell, int row, int col,
+                 int newLine, int center, int caseMode, int codes);
+void DisplayText(Door& d, const std::string& text, int fg, int bg, int blink, int bell, int row,
+                 int col, int newLine, int center, int caseMode, int codes);
+
+/// The 10-byte SGR sequence for a colour pair, split in its two pieces.
+void AnsiColor(Door& d, int fg, int bg, std::string& fgPart, std::string& bgPart);
+/// Removes modifiers and the opening code character after them from a plain form.
+void StripModifiers(std::string& text, int start);
+/// `count` line ends on both screens.
+void NewLines(Door& d, int count);
+
+/// Clears both screens to background `bg` (normalised in place).
+void ClearScreen(Door& d, int& bg);
+inline void ClearScreen(Door& d) {
+  int bg = 0;
+  ClearScreen(d, bg);
+}
+
+/// Recomputes TimeLeft and MinutesUsed; draws rows 24 and 25 when LocalDisplay is -1.
+void StatusLine(Door& d);
+/// Switches rows 24 and 25 between the status line and the sysop key legend.
+void StatusHelp(Door& d);
+
+/// The fatal-error path: shows the error locally, appends the "GATEWR.ERR"
+/// line and ends the program with exit code 1.
+[[noreturn]] void DoorError(Door& d, int number, int line);
+/// The message of an error number ("Undefined error" for unknown ones).
+std::string ErrorMessage(int number);
+
+}  // namespace tallimar

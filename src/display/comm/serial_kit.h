@@ -1,0 +1,55 @@
+// The serial-port kit: the seven operations through which all traffic with the
+// caller goes, plus what Linux needs around them (buffer flushing, the port
+// refresh that never closes, the ending state). Back-ends: FOSSIL mode on
+// standard input and output, and direct mode on a device, an inherited
+// descriptor or a TCP connection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace tallimar {
+
+class SerialKit {
+ public:
+  virtual ~SerialKit() = default;
+
+  /// Opens the caller's connection. Port 0 leaves no port open. In FOSSIL mode
+  /// `status` becomes 0x1954 when the driver (standard input and output) is
+  /// present. Throws DosError 68 when the connection cannot be opened.
+  virtual void ComOpen(int port, int16_t& status, int data_bits, int parity, int32_t baud,
+                       int flow, int fossil) = 0;
+  /// Releases the port: flushes, restores a terminal's line settings, never hangs up.
+  virtual void ComClose() = 0;
+  /// Discards received bytes not yet read.
+  virtual void ComPurge() = 0;
+  /// Nonzero while a received byte waits.
+  virtual int ComCharReady() = 0;
+  /// The next received byte, or 0 at once when none waits.
+  virtual int ComReadChar() = 0;
+  /// Sends the bytes in order (they may be buffered until the next wait).
+  virtual void ComSend(std::string_view bytes) = 0;
+  /// Nonzero when the carrier is gone; 0 when present or no port is open.
+  virtual int ComCarrierLost() = 0;
+
+  /// The carrier-loss callback: run as ComSend/ComCharReady/PollCarrier return,
+  /// after they noticed the loss, at most once, and never once Ending() was called.
+  virtual void SetCarrierCallback(std::function<void()> callback) = 0;
+  virtual void EnableCarrierCallback(bool on) = 0;
+  /// Looks for a hang-up or SIGHUP/SIGTERM without reading; delivers the callback.
+  virtual void PollCarrier() = 0;
+  /// From now on a loss is only recorded (ExitDoor or DoorError has begun).
+  virtual void Ending() = 0;
+
+  /// Writes out buffered bytes. Never throws and never runs the callback.
+  virtual void Flush() noexcept = 0;
+  /// The port refresh: for a serial device the saved line settings are applied
+  /// again; nothing is ever closed. Returns true when it re-applied settings.
+  virtual bool Refresh() = 0;
+  virtual bool IsOpen() const = 0;
+  /// Descriptor to poll for input, or -1.
+  virtual int PollFd() const { return -1; }
+};
+
+}  // namespace tallimar

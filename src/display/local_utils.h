@@ -1,0 +1,26 @@
+// Small routines on the local screen and the system: the large-letter banner,
+// the local backspace, colour attributes, waits, the file test, the DOS version.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door.h"
+
+namespace tallimar {
+
+/// Draws `text` in 8 x 8 letters of `fill` (or full blocks) from (row, col).
+void BigText(Door& d, std::string_view text, std::string_view fill, int row, int col, int attr);
+/// Blanks the local cell before the cursor; gives back its position.
+void LocalBackspace(Door& d, int16_t& row, int16_t& col);
+/// Text-mode attribute of a colour pair; a foreground of 16 or more blinks.
+int PackAttr(int fg, int bg);
+void UnpackAttr(int& fg, int& bg, int attr);
+/// Waits `n` whole seconds (0 returns at once), watching the line meanwhile:
+/// a hang-up takes the carrier-loss path.
+void WaitSeconds(Door& d, int n);
+/// -1 when the file can be opened for reading, 0 when not (directories too).
+int FileExists(Door& d, std::string_view name);
+void DosVersion(Door& d, int16_t& major, int16_t& minor);
+
+}  // namespace tallimar

@@ -1,0 +1,103 @@
+// The door's shared state: one object created by main (or a test) and passed by
+// reference, holding the platform services, the caller record, the display and
+// input state, the framework's start-up values and the order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dropfile/caller_record.h"
+#include "order/order.h"
+#include "platform/clock.h"
+#include "platform/console_screen.h"
+#include "platform/environment.h"
+#include "platform/file_service.h"
+#include "platform/keyboard.h"
+#include "platform/shell_runner.h"
+#include "platform/waiter.h"
+#include "display/comm/serial_kit.h"
+
+namespace tallimar {
+
+inline const std::string kEscStr = "\x1b";
+inline const std::string kCrLf = "\r\n";
+inline const std::string kBsStr = "\b";
+inline const std::string kEraseStr = " ";
+
+/// The platform services a door runs on; main wires the real ones, tests fakes.
+struct Platform {
+  Clock& clock;
+  FileService& files;
+  Environment& env;
+  ConsoleScreen& screen;
+  LocalTerminal& terminal;
+  Keyboard& keyboard;
+  SerialKit& comm;
+  Waiter& waiter;
+  ShellRunner& shell;
+};
+
+/// The configuration file, which start-up leaves open for the door's settings.
+struct ConfigInput {
+  std::vector<std::string> lines;
+  size_t next = 0;
+};
+
+struct Door {
+  explicit Door(const Platform& p)
+      : clock(p.clock), files(p.files), env(p.env), screen(p.screen), terminal(p.terminal),
+        keyboard(p.keyboard), comm(p.comm), waiter(p.waiter), shell(p.shell) {}
+
+  Clock& clock;
+  FileService& files;
+  Environment& env;
+  ConsoleScreen& screen;
+  LocalTerminal& terminal;
+  Keyboard& keyboard;
+  SerialKit& comm;
+  Waiter& waiter;
+  ShellRunner& shell;
+
+  /// Words of the command line after the program name, as given.
+  std::vector<std::string> args;
+
+  CallerRecord rec;
+
+  // Display state.
+  int16_t CurRow = 1;
+  int16_t CurCol = 1;
+  int16_t SkipCodes = 0;
+
+  // Input state.
+  std::string InputText;
+  int16_t KeyCode = 0;
+  int32_t LastKeyTime = 0;
+  int64_t LastKeyMono = 0;  // monotonic ms of LastKeyTime: idle time is measured on it
+  int16_t NoLineEndOnce = 0;
+  int16_t ChatActive = 0;
+
+  // Door identity.
+  std::string DoorName;
+  std::string DoorVersion;
+
+  // Framework state set by start-up.
+  std::string ConfigPath;
+  bool LocalSwitch = false;  // the "LOCAL" word on the command line
+  int16_t UseFossil = 0;
+  int16_t ComIrq = 0;
+  int16_t FossilStatus = 0;
+  int16_t HelpShown = 0;
+  int16_t KeyboardTimeoutSecs = 300;
+  int64_t StartMono = 0;        // monotonic ms at start-up
+  int StartSecondOfMinute = 0;  // seconds past the minute at start-up
+  std::optional<ConfigInput> config;
+  bool ending = false;  // ExitDoor or DoorError has begun
+
+  // The order dialogue's state.
+  OrderState os;
+};
+
+}  // namespace tallimar

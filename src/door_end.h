@@ -1,0 +1,24 @@
+// The two ways out of the door's main flow: an orderly end with an exit code,
+// and a failed operation carrying its error number to the fatal-error path.
+#pragma once
+
+#include <string>
+
+namespace tallimar {
+
+/// Thrown to end the program; `main` catches it and returns `code`.
+/// Destructors on the way close files, release the port and restore terminals.
+struct DoorEnd {
+  int code = 0;
+};
+
+/// A failed file or run-time operation: the error number of the error table
+/// (53 file not found, 61 disk full, 62 input past end, ...) and the location
+/// code reported in "GATEWR.ERR" (0 where none applies).
+struct DosError {
+  int number = 0;
+  int location = 0;
+  std::string detail;  // for the debug log only, never shown to the caller
+};
+
+}  // namespace tallimar

@@ -1,0 +1,21 @@
+// The drop-file writers, one per kind that is written back.
+#pragma once
+
+#include "door.h"
+
+namespace tallimar {
+
+void WritePcboardSys(Door& d);
+void WriteUsersSys(Door& d);
+void WriteDoorSys(Door& d);
+void WriteCallinfoBbs(Door& d);
+void WriteDorinfoDef(Door& d);
+void WriteSfdoorsDat(Door& d);
+void WriteUserinfoDat(Door& d);
+void WriteTribbsSys(Door& d);
+
+/// Runs the writer of rec.DropFileKind. Returns false for a kind outside 1..11;
+/// kinds 5, 9 and 11 write nothing and return true.
+bool WriteDropFile(Door& d);
+
+}  // namespace tallimar

@@ -1,0 +1,21 @@
+// Caller input and the sysop keys: the one routine through which the door reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door.h"
+
+namespace tallimar {
+
+/// Reads one line from the caller and the local keyboard at once; the result
+/// is in d.InputText ("-1" on time-out).
+void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
+              const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo);
+/// Seconds since midnight from the clock's time text.
+int32_t SecondsOfDay(Door& d);
+/// First byte + 256 x second byte of a key text.
+int KeyCodeOf(std::string_view key);
+
+}  // namespace tallimar

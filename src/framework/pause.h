@@ -1,0 +1,11 @@
+// The pause prompt.
+#pragma once
+
+#include "door.h"
+
+namespace tallimar {
+
+/// Holds the screen until the caller or the sysop presses a key.
+void PressEnter(Door& d);
+
+}  // namespace tallimar

@@ -1,0 +1,21 @@
+// Door start-up: the command line, the framework lines of the configuration
+// file, the drop file, local mode, the status line and the caller's port.
+#pragma once
+
+#include <string>
+
+#include "door.h"
+
+namespace tallimar {
+
+/// The framework's entry; leaves the configuration file open for the door's settings.
+void StartDoor(Door& d);
+/// Asks the caller's terminal for its cursor position; AnsiOn := -1 on an answer.
+void DetectAnsi(Door& d);
+/// The next line of the open configuration file: DosError 52 when none is
+/// open, 62 past its end.
+std::string ReadConfigLine(Door& d);
+/// Closes the configuration file.
+void CloseConfig(Door& d);
+
+}  // namespace tallimar

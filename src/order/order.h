@@ -1,0 +1,45 @@
+// The one credit-card order that a run gathers, and the door's settings,
+// screens and item list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tallimar {
+
+struct Order {
+  std::string CardType;
+  std::string CardMask;
+  int16_t GroupLen1 = 0, GroupLen2 = 0, GroupLen3 = 0, GroupLen4 = 0;
+  std::string CardPrefix, AmexPrefix1, AmexPrefix2;
+  int16_t ItemChoice = 0;
+  std::string OrderItem;
+  std::string CardNumber, CardDigits;
+  std::array<std::string, 2> EntryDigits;
+  std::string ExpiryText, ExpiryMMYY;
+  std::string HolderName, Phone;
+  std::string Street, City, State, Zip, Country;
+  std::string PriceText, LedgerAmount;
+};
+
+struct DoorSettings {
+  std::string VisaOffered, MasterCardOffered, AmexOffered, JcbOffered;
+  std::string LedgerTag;
+};
+
+struct Item {
+  std::string ItemName, ItemInfo1, ItemInfo2, ItemInfo3, ItemInfo4, ItemPrice;
+};
+
+struct OrderState {
+  Order order;
+  DoorSettings settings;
+  std::vector<std::string> IntroScreen, ItemScreen, FormScreen;
+  std::vector<Item> items;
+  int16_t ItemCount = 0;
+  std::string Correcting = "n";
+};
+
+}  // namespace tallimar

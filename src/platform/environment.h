@@ -1,0 +1,20 @@
+// The process environment and the DOS version query.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tallimar {
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  /// The variable's value, or nullopt when it is not set.
+  virtual std::optional<std::string> Get(std::string_view name) const = 0;
+  /// Major and minor DOS version; the real one answers a version that passes the check.
+  virtual std::pair<int, int> DosVersion() const { return {6, 22}; }
+};
+
+}  // namespace tallimar

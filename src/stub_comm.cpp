@@ -1,0 +1,1 @@
+// Keeps the comm library non-empty.

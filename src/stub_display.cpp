@@ -1,0 +1,1 @@
+// Keeps the display library non-empty.

@@ -1,0 +1,1 @@
+// Keeps the dropfile library non-empty.

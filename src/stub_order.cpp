@@ -1,0 +1,1 @@
+// Keeps the order library non-empty.

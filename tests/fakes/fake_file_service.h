@@ -1,0 +1,121 @@
+// Files in memory, keyed by path with "\" turned into "/" and a drive letter
+// dropped. A name is found exactly, else by its single case-insensitive match.
+// Any path can be told to fail its reads or writes with an error number.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "door_end.h"
+#include "platform/file_service.h"
+
+namespace tallimar {
+
+class FakeFileService : public FileService {
+ public:
+  struct Entry {
+    std::string data;
+    unsigned mode = 0644;
+  };
+  std::map<std::string, Entry> files;
+  std::map<std::string, int> read_errors;   // path -> error number
+  std::map<std::string, int> write_errors;  // path -> error number
+  std::vector<std::string> log;             // "read X", "append X", "replace X", "write X"
+
+  void Put(const std::string& path, std::string data, unsigned mode = 0644) {
+    files[Normal(path)] = Entry{std::move(data), mode};
+  }
+  /// The data of an existing file, "" when there is none.
+  std::string Data(const std::string& path) {
+    auto r = Resolve(path);
+    return r ? files[*r].data : std::string();
+  }
+  bool Has(const std::string& path) { return Resolve(path).has_value(); }
+
+  std::optional<std::string> Resolve(std::string_view path) override {
+    std::string p = Normal(path);
+    if (files.count(p)) return p;
+    std::optional<std::string> found;
+    for (auto& [name, e] : files) {
+      if (Lower(name) == Lower(p)) {
+        if (found) return std::nullopt;  // several matches count as none
+        found = name;
+      }
+    }
+    return found;
+  }
+  std::string ResolveForWrite(std::string_view path) override {
+    auto r = Resolve(path);
+    return r ? *r : Normal(path);
+  }
+  bool Exists(std::string_view path) override {
+    auto r = Resolve(path);
+    return r && !read_errors.count(*r);
+  }
+  std::string ReadAll(std::string_view path) override { return Get(path, "read").data; }
+  std::string ReadAt(std::string_view path, uint64_t offset, size_t length) override {
+    const std::string& d = Get(path, "read").data;
+    if (offset >= d.size()) return "";
+    return d.substr(offset, length);
+  }
+  uint64_t Size(std::string_view path) override { return Get(path, "stat").data.size(); }
+  void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
+                    bool narrow_mode) override {
+    std::string p = Writable(path, "append");
+    auto it = files.find(p);
+    if (it == files.end()) {
+      files[p] = Entry{std::string(bytes), create_mode};
+    } else {
+      it->second.data.append(bytes);
+      if (narrow_mode) it->second.mode &= create_mode;
+    }
+  }
+  void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
+                    bool force_mode) override {
+    std::string p = Writable(path, "replace");
+    auto it = files.find(p);
+    unsigned m = (it == files.end() || force_mode) ? mode : it->second.mode;
+    files[p] = Entry{std::string(bytes), m};
+  }
+  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool) override {
+    std::string p = Writable(path, "write");
+    auto it = files.find(p);
+    if (it == files.end()) throw DosError{53, 0, "no such file " + p};
+    std::string& d = it->second.data;
+    if (d.size() < offset + bytes.size()) d.resize(offset + bytes.size(), '\0');
+    d.replace(offset, bytes.size(), bytes);
+  }
+
+  static std::string Normal(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+      p.erase(0, 2);
+    }
+    return p;
+  }
+
+ private:
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  Entry& Get(std::string_view path, const char* what) {
+    auto r = Resolve(path);
+    log.push_back(std::string(what) + " " + std::string(path));
+    if (!r) throw DosError{53, 0, "no such file " + std::string(path)};
+    if (auto e = read_errors.find(*r); e != read_errors.end()) throw DosError{e->second, 0, *r};
+    return files[*r];
+  }
+  std::string Writable(std::string_view path, const char* what) {
+    std::string p = ResolveForWrite(path);
+    log.push_back(std::string(what) + " " + p);
+    if (auto e = write_errors.find(p); e != write_errors.end()) throw DosError{e->second, 0, p};
+    return p;
+  }
+};
+
+}  // namespace tallimar

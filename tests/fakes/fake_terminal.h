@@ -1,0 +1,24 @@
+// A local terminal that is not there: it records the local-only notices.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/console_screen.h"
+
+namespace tallimar {
+
+class FakeTerminal : public LocalTerminal {
+ public:
+  bool attached = false;
+  int renders = 0, suspends = 0, resumes = 0;
+  std::vector<std::string> notices;
+
+  bool Attached() const override { return attached; }
+  void Render() override { ++renders; }
+  void Notice(std::string_view line) override { notices.emplace_back(line); }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+};
+
+}  // namespace tallimar

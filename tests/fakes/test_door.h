@@ -1,0 +1,55 @@
+// A Door wired to fakes, as every unit test above the platform layer uses it.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "door.h"
+#include "door_end.h"
+#include "fake_clock.h"
+#include "fake_environment.h"
+#include "fake_file_service.h"
+#include "fake_keyboard.h"
+#include "fake_serial_kit.h"
+#include "fake_shell.h"
+#include "fake_terminal.h"
+#include "fake_waiter.h"
+
+namespace tallimar {
+
+struct TestDoor {
+  FakeClock clock;
+  FakeFileService files;
+  FakeEnvironment env;
+  ConsoleScreen screen;
+  FakeTerminal terminal;
+  FakeKeyboard keyboard{clock};
+  FakeSerialKit comm{clock};
+  FakeWaiter waiter{clock, comm, keyboard};
+  FakeShell shell;
+  Door door{Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell}};
+
+  /// A remote caller with ANSI and colour, shown locally, port open.
+  void MakeRemote() {
+    door.rec.LocalMode = 0;
+    door.rec.LocalDisplay = -1;
+    door.rec.AnsiOn = -1;
+    door.rec.ColorOn = -1;
+    door.rec.BaudRate = "38400";
+    int16_t status = 0;
+    comm.ComOpen(1, status, 0, 0, 0, 3, 1);
+  }
+
+  /// Runs `f`; the exit code when it ended the program, nullopt when it returned.
+  template <class F>
+  std::optional<int> Run(F&& f) {
+    try {
+      std::forward<F>(f)();
+      return std::nullopt;
+    } catch (const DoorEnd& e) {
+      return e.code;
+    }
+  }
+};
+
+}  // namespace tallimar
