@@ -32,6 +32,9 @@ inline void ClearScreen(Door& d) {
   ClearScreen(d, bg);
 }
 
+/// The time refresh: MinutesUsed from the log-on minute, TimeLeft from the
+/// minutes in the door (minute boundaries crossed on the monotonic clock).
+void RefreshTimes(Door& d);
 /// Recomputes TimeLeft and MinutesUsed; draws rows 24 and 25 when LocalDisplay is -1.
 void StatusLine(Door& d);
 /// Switches rows 24 and 25 between the status line and the sysop key legend.

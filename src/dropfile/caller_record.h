@@ -87,6 +87,10 @@ struct CallerRecord {
   int16_t UsersSysWord220 = 0, UsersSysByte236 = 0, UsersSysWord250 = 0;
   int32_t UsersSysLong154 = 0, UsersSysLong228 = 0, UsersSysLong232 = 0;
 
+  // DOOR32.SYS: comm type (line 1) and the connection's handle (line 2).
+  int16_t Door32CommType = 0;
+  int32_t Door32Handle = -1;
+
   /// Numeric drop-file lines as read, keyed by line number, for lines whose
   /// value was clamped: the writer puts the text back unless the door changed
   /// the value (kept by the readers that need it).

@@ -16,6 +16,9 @@ class Clock {
   virtual std::string DateText() = 0;
   /// Milliseconds on a clock that never jumps (durations, time-outs).
   virtual int64_t MonotonicMs() = 0;
+  /// Milliseconds past the current second of the wall clock (0..999), so the
+  /// input loop can wake just after the time text changes.
+  virtual int WallMillis() = 0;
 };
 
 }  // namespace tallimar

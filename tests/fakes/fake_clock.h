@@ -30,6 +30,7 @@ class FakeClock : public Clock {
     return buf;
   }
   int64_t MonotonicMs() override { return mono_ms_; }
+  int WallMillis() override { return int(wall_ms_ % 1000); }
 
   /// Moves both clocks; the wall clock wraps at midnight to the next day.
   void Advance(int64_t ms) {
