@@ -1,0 +1,57 @@
+// A program run on a pseudo-terminal the way a BBS runs a door in FOSSIL mode:
+// its own session, the pty as controlling terminal, standard input and output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+/// Monotonic microseconds.
+int64_t NowUs();
+
+class PtySession {
+ public:
+  /// Starts `argv` in `dir` with `env` added to this process's environment.
+  PtySession(const std::vector<std::string>& argv, const std::string& dir,
+             const std::vector<std::string>& env);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int64_t started_us() const { return started_us_; }
+
+  void Send(const std::string& bytes);
+  /// Reads what is there (waiting up to `timeout_ms` for the first byte);
+  /// answers a cursor-position request at once when `answer_dsr`.
+  bool Pump(int timeout_ms);
+  /// Reads until `needle` appears in what arrived after `from`; false on time-out.
+  bool WaitFor(const std::string& needle, size_t from, int timeout_ms);
+  /// Everything received so far.
+  const std::string& received() const { return received_; }
+  int64_t first_byte_us() const { return first_byte_us_; }
+  int64_t dsr_answered_us() const { return dsr_answered_us_; }
+  /// Waits for the program to end; returns its peak resident set in KiB.
+  long Wait(int* status);
+
+  bool answer_dsr = true;
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int64_t started_us_ = 0, first_byte_us_ = -1, dsr_answered_us_ = -1;
+  std::string received_;
+  size_t dsr_scan_ = 0;
+};
+
+/// Nanoseconds of CPU the process has used (from /proc/PID/schedstat).
+int64_t CpuNs(pid_t pid);
+/// Write system calls the process has made (from /proc/PID/io).
+int64_t WriteCalls(pid_t pid);
+
+}  // namespace bench

@@ -1,0 +1,307 @@
+// Measures the door as callers feel it and prints a table, each figure beside
+// its floor measured in the same run on the same kind of line:
+//   idle CPU        the door waiting at a question / a process blocked in read
+//   echo latency    keystrokes into a 40-character field / a minimal echo program
+//   start-up        exec to the first byte and to the whole welcome screen / exec of a one-byte writer
+//   a whole order   wall time, bytes and write calls per screen
+//   memory          peak resident set of the door
+// Usage: tallimar_bench [--door PATH] [--examples DIR] [--idle-seconds N] [--keys N]
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace fs = std::filesystem;
+using bench::NowUs;
+using bench::PtySession;
+
+namespace {
+
+struct Options {
+  std::string door = TALLIMAR_DEFAULT_BIN;
+  std::string examples = TALLIMAR_EXAMPLES;
+  int idle_seconds = 30;
+  int keys = 1000;
+  int startups = 20;
+};
+
+const std::vector<std::string> kDoorEnv = {"GATEWRIGHT_CONSOLE=none", "TERM=ansi"};
+
+std::string MakeNodeDir(const Options& o) {
+  char tmpl[] = "/tmp/tallimar-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  for (const auto& e : fs::directory_iterator(o.examples)) {
+    if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
+  }
+  return tmpl;
+}
+
+std::vector<std::string> DoorArgv(const Options& o) {
+  return {o.door, "tallimar.cfg", "/FD"};
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+double Median(std::vector<double> v) { return Percentile(std::move(v), 50); }
+
+struct Row {
+  std::string figure, value, floor, target;
+  bool ok;
+};
+std::vector<Row> table;
+
+void Add(std::string figure, std::string value, std::string floor, std::string target, bool ok) {
+  table.push_back({std::move(figure), std::move(value), std::move(floor), std::move(target), ok});
+}
+
+std::string Fmt(const char* f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+
+// The echo floor: a program that puts its terminal in raw mode and sends every byte back.
+int EchoFloor() {
+  termios t{};
+  tcgetattr(0, &t);
+  cfmakeraw(&t);
+  tcsetattr(0, TCSANOW, &t);
+  char c;
+  while (read(0, &c, 1) == 1) {
+    if (write(1, &c, 1) != 1) break;
+  }
+  return 0;
+}
+
+// Walks a door from start to the name question, which takes up to 40 characters.
+void ToNameField(PtySession& s) {
+  auto step = [&](const std::string& wait, const std::string& keys) {
+    if (!s.WaitFor(wait, 0, 10000)) throw std::runtime_error("door never showed: " + wait);
+    s.Send(keys);
+  };
+  size_t mark = 0;
+  auto step_after = [&](const std::string& wait, const std::string& keys) {
+    if (!s.WaitFor(wait, mark, 10000)) throw std::runtime_error("door never showed: " + wait);
+    mark = s.received().size();
+    s.Send(keys);
+  };
+  step("Credit Card ready?", "Y");
+  mark = s.received().size();
+  step_after("Which Credit Card", "V");
+  step_after("13 or 16 digits?", "16");
+  step_after("\x1b[19;71f", "1\r");
+  step_after("enter your card number", "4111111111111111");
+  step_after("re-enter your card number", "4111111111111111");
+  step_after("expiration date", "1228");
+  if (!s.WaitFor("name as it appears", mark, 10000)) throw std::runtime_error("no name question");
+}
+
+struct OrderFigures {
+  double wall_ms = 0;
+  std::vector<std::pair<std::string, std::pair<size_t, int64_t>>> screens;  // bytes, writes
+  long peak_kib = 0;
+  int status = -1;
+};
+
+OrderFigures WholeOrder(const Options& o) {
+  OrderFigures f;
+  std::string dir = MakeNodeDir(o);
+  PtySession s(DoorArgv(o), dir, kDoorEnv);
+  size_t last_bytes = 0;
+  int64_t last_writes = 0;
+  auto screen_done = [&](const std::string& name) {
+    int64_t w = bench::WriteCalls(s.pid());
+    f.screens.push_back({name, {s.received().size() - last_bytes, w - last_writes}});
+    last_bytes = s.received().size();
+    last_writes = w;
+  };
+  size_t mark = 0;
+  auto wait = [&](const std::string& text) {
+    if (!s.WaitFor(text, mark, 10000)) throw std::runtime_error("door never showed: " + text);
+    mark = s.received().size();
+  };
+  wait("Credit Card ready?");
+  screen_done("welcome screen");
+  s.Send("Y");
+  wait("Which Credit Card");
+  s.Send("V");
+  wait("13 or 16 digits?");
+  s.Send("16");
+  wait("\x1b[19;71f");
+  screen_done("item screen");
+  s.Send("1\r");
+  wait("enter your card number");
+  screen_done("order form");
+  s.Send("4111111111111111");
+  wait("re-enter your card number");
+  s.Send("4111111111111111");
+  wait("expiration date");
+  s.Send("1228");
+  wait("name as it appears");
+  s.Send("JOHN Q PUBLIC\r");
+  wait("Phone number");
+  s.Send("5551234567");
+  wait("Street Address");
+  s.Send("1 MAIN STREET\r");
+  wait("City");
+  s.Send("SPRINGFIELD\r");
+  wait("State");
+  s.Send("IL\r");
+  wait("Zip Code");
+  s.Send("62701\r");
+  wait("Country");
+  s.Send("USA\r");
+  wait("information above correct?");
+  s.Send("Y");
+  wait("as a charge from");
+  s.Send("Y");
+  wait("process this charge?");
+  s.Send("P");
+  f.peak_kib = s.Wait(&f.status);
+  f.wall_ms = double(NowUs() - s.started_us()) / 1000.0;
+  fs::remove_all(dir);
+  return f;
+}
+
+std::vector<double> EchoLatencies(PtySession& s, int keys) {
+  std::vector<double> us;
+  for (int i = 0; i < keys; ++i) {
+    bool type = i % 2 == 0;  // a character, then a backspace, so the field never fills
+    std::string key = type ? "x" : "\b";
+    std::string echo = type ? "x" : "\b \b";
+    size_t from = s.received().size();
+    int64_t t0 = NowUs();
+    s.Send(key);
+    if (!s.WaitFor(echo, from, 2000)) throw std::runtime_error("no echo");
+    us.push_back(double(NowUs() - t0));
+  }
+  return us;
+}
+
+void Run(const Options& o) {
+  // Idle CPU runs beside everything else: a door at its first question and a
+  // process blocked in read, each on its own pseudo-terminal.
+  std::string idle_dir = MakeNodeDir(o);
+  PtySession idle_door(DoorArgv(o), idle_dir, kDoorEnv);
+  PtySession idle_floor({"/bin/cat"}, idle_dir, {});
+  if (!idle_door.WaitFor("Credit Card ready?", 0, 10000)) throw std::runtime_error("idle door");
+  int64_t idle_t0 = NowUs();
+  int64_t door_cpu0 = bench::CpuNs(idle_door.pid());
+  int64_t floor_cpu0 = bench::CpuNs(idle_floor.pid());
+
+  // Start-up.
+  std::vector<double> first, welcome, after_report, floor_first;
+  for (int i = 0; i < o.startups; ++i) {
+    std::string dir = MakeNodeDir(o);
+    {
+      PtySession s(DoorArgv(o), dir, kDoorEnv);
+      if (!s.WaitFor("Credit Card ready? ", 0, 10000)) throw std::runtime_error("no welcome");
+      int64_t done = NowUs();
+      first.push_back(double(s.first_byte_us() - s.started_us()) / 1000.0);
+      welcome.push_back(double(done - s.started_us()) / 1000.0);
+      if (s.dsr_answered_us() > 0) after_report.push_back(double(done - s.dsr_answered_us()) / 1000.0);
+    }
+    {
+      PtySession f({"/usr/bin/printf", "x"}, dir, {});
+      f.WaitFor("x", 0, 5000);
+      floor_first.push_back(double(f.first_byte_us() - f.started_us()) / 1000.0);
+      f.Wait(nullptr);
+    }
+    fs::remove_all(dir);
+  }
+  double first_ms = Median(first), floor_ms = Median(floor_first);
+  Add("start-up: exec to first byte (median)", Fmt("%.2f ms", first_ms),
+      Fmt("%.2f ms", floor_ms), "< 20 ms", first_ms < 20);
+  double report_ms = Median(after_report);
+  Add("start-up: cursor report to whole welcome screen", Fmt("%.2f ms", report_ms), "-",
+      "< 50 ms", !after_report.empty() && report_ms < 50);
+  Add("start-up: exec to whole welcome screen", Fmt("%.2f ms", Median(welcome)), "-", "-", true);
+
+  // Echo latency at the name question.
+  std::string echo_dir = MakeNodeDir(o);
+  {
+    PtySession s(DoorArgv(o), echo_dir, kDoorEnv);
+    ToNameField(s);
+    std::vector<double> door_us = EchoLatencies(s, o.keys);
+    PtySession f({"/proc/self/exe", "--echo-floor"}, echo_dir, {});
+    std::vector<double> floor_us = EchoLatencies(f, o.keys);
+    double p50 = Percentile(door_us, 50) / 1000, p99 = Percentile(door_us, 99) / 1000;
+    double f50 = Percentile(floor_us, 50) / 1000, f99 = Percentile(floor_us, 99) / 1000;
+    Add("echo latency p50", Fmt("%.3f ms", p50), Fmt("%.3f ms", f50), "-", true);
+    Add("echo latency p99", Fmt("%.3f ms", p99), Fmt("%.3f ms", f99), "< 1 ms and < 3x floor",
+        p99 < 1.0 && p99 < 3 * std::max(f99, 0.05));
+  }
+  fs::remove_all(echo_dir);
+
+  // A whole scripted order.
+  OrderFigures order = WholeOrder(o);
+  Add("whole order: wall time", Fmt("%.0f ms", order.wall_ms), "-", "-", order.status == 0);
+  for (const auto& [name, fig] : order.screens) {
+    Add(name + ": bytes / write calls",
+        std::to_string(fig.first) + " / " + std::to_string(fig.second), "-", "1 write a screen",
+        fig.second <= 2);
+  }
+  Add("peak resident memory", Fmt("%.0f KiB", double(order.peak_kib)), "-", "< 4096 KiB",
+      order.peak_kib < 4096);
+
+  // Finish the idle figures.
+  int64_t left = o.idle_seconds * 1000000LL - (NowUs() - idle_t0);
+  if (left > 0) usleep(useconds_t(left));
+  double secs = double(NowUs() - idle_t0) / 1e6;
+  double door_ms_min = double(bench::CpuNs(idle_door.pid()) - door_cpu0) / 1e6 * 60 / secs;
+  double floor_ms_min = double(bench::CpuNs(idle_floor.pid()) - floor_cpu0) / 1e6 * 60 / secs;
+  Add(Fmt("idle CPU over %.0f s, per minute", secs), Fmt("%.2f ms", door_ms_min),
+      Fmt("%.2f ms", floor_ms_min), "< 60 ms", door_ms_min < 60);
+  fs::remove_all(idle_dir);
+}
+
+void Print() {
+  std::printf("\n%-48s %-16s %-14s %-22s %s\n", "figure", "door", "floor", "target", "ok");
+  std::printf("%s\n", std::string(106, '-').c_str());
+  for (const auto& r : table) {
+    std::printf("%-48s %-16s %-14s %-22s %s\n", r.figure.c_str(), r.value.c_str(),
+                r.floor.c_str(), r.target.c_str(), r.ok ? "yes" : "NO");
+  }
+  std::printf("\nmachine: %ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--echo-floor") return EchoFloor();
+    if (a == "--door") o.door = next();
+    else if (a == "--examples") o.examples = next();
+    else if (a == "--idle-seconds") o.idle_seconds = std::atoi(next().c_str());
+    else if (a == "--keys") o.keys = std::atoi(next().c_str());
+    else if (a == "--startups") o.startups = std::atoi(next().c_str());
+  }
+  try {
+    Run(o);
+  } catch (const std::exception& e) {
+    Print();
+    std::fprintf(stderr, "tallimar_bench: %s\n", e.what());
+    return 2;
+  }
+  Print();
+  bool all = std::all_of(table.begin(), table.end(), [](const Row& r) { return r.ok; });
+  return all ? 0 : 1;
+}
