@@ -33,6 +33,18 @@ struct Item {
   std::string ItemName, ItemInfo1, ItemInfo2, ItemInfo3, ItemInfo4, ItemPrice;
 };
 
+/// The values that the order form shows, each at its own place.
+enum class FormField {
+  kCardType, kHolderName, kPhone, kOrderItem, kItemPrice, kCardNumber, kExpiry,
+  kStreet, kCity, kState, kZip, kCountry, kCount
+};
+
+/// Where a value was last drawn on the form and how many cells it took, so a
+/// correction can blank the old value before a shorter one is drawn.
+struct FormPlace {
+  int16_t row = 0, col = 0, len = 0;
+};
+
 struct OrderState {
   Order order;
   DoorSettings settings;
@@ -40,6 +52,7 @@ struct OrderState {
   std::vector<Item> items;
   int16_t ItemCount = 0;
   std::string Correcting = "n";
+  std::array<FormPlace, static_cast<size_t>(FormField::kCount)> drawn{};
 };
 
 }  // namespace tallimar

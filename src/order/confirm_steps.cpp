@@ -1,0 +1,51 @@
+// The last questions before an order is recorded: the affirmation of how the
+// charge shows on the card statement, process / change / abort, and the
+// confirmation of an abort.
+#include <string>
+
+#include "framework/exit.h"
+#include "order/dialogue_area.h"
+#include "order/steps.h"
+
+namespace tallimar {
+
+namespace {
+
+// Two question lines and a one-key answer at row 20, upper-cased.
+std::string AskTwoLines(Door& d, const std::string& first, const std::string& second) {
+  ClearDialogueArea(d);
+  ShowQuestionLine(d, first, 18);
+  ShowQuestionLine(d, second, 19);
+  AskAnswer(d, 1, "", 20, 5);
+  return UpperText(d.InputText);
+}
+
+}  // namespace
+
+Step AffirmStep(Door& d) {
+  while (AskTwoLines(d, "Do you understand that this charge will show up on",
+                     "your credit card as a charge from Corvanth BBS?") != "Y") {
+  }
+  return Step::kProcess;
+}
+
+Step ProcessStep(Door& d) {
+  for (;;) {
+    std::string key = AskTwoLines(d, "Do you want me to process this charge? Press %{P{ to",
+                                  "process, %{C{ to make more changes, or %{A{ to abort.");
+    if (key == "P") return Step::kRecord;
+    if (key == "C") return Step::kReview;
+    if (key == "A") return Step::kAbort;
+  }
+}
+
+Step AbortStep(Door& d) {
+  for (;;) {
+    std::string key = AskTwoLines(d, "Do you really want abort this charge?",
+                                  "Press %{Y{ to abort, or %{N{ to return.");
+    if (key == "Y") EndAtOnce(d);
+    if (key == "N") return Step::kProcess;
+  }
+}
+
+}  // namespace tallimar

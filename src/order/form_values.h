@@ -1,0 +1,26 @@
+// The values on the order form: each field's place, and the drawing that
+// remembers where a value stands so that a correction can blank it first.
+#pragma once
+
+#include <string>
+
+#include "door.h"
+
+namespace tallimar {
+
+/// The expired mark of the expiration date: a blinking light green EXPIRED.
+inline const std::string kExpiredMark = "%`EXPIRED`";
+
+/// Draws `text` in cyan at (row, col) and remembers the cells it takes. In
+/// correction mode the field's old value is blanked first when `blankOld`.
+void DrawFormValue(Door& d, FormField field, const std::string& text, int row, int col,
+                   bool blankOld = true);
+/// Blanks the field's last drawn value (nothing when none is remembered).
+void BlankFormValue(Door& d, FormField field);
+/// How many cells a value takes on the screen once its colour codes are gone.
+int ShownLength(const std::string& text);
+
+/// The city as the form shows it: followed by ", " when there is one.
+std::string CityShown(const Order& o);
+
+}  // namespace tallimar

@@ -1,0 +1,96 @@
+// The cardholder's details: name and phone (block 3) and the postal address
+// (block 4). Each value is drawn on the form as soon as it is typed; an empty
+// value asks its field again.
+#include <string>
+
+#include "order/dialogue_area.h"
+#include "order/form_values.h"
+#include "order/steps.h"
+
+namespace tallimar {
+
+namespace {
+
+const std::string kZipPrompt = "Please enter your Zip Code:" + std::string(23, ' ');
+const std::string kCountryPrompt = "Please enter your Country:" + std::string(23, ' ');
+
+struct TextField {
+  const char* prompt;
+  int answerRow;
+  bool upper;
+};
+
+// Asks one text field until it is not empty; `show` draws the stored value.
+template <class Show>
+std::string AskTextField(Door& d, const TextField& f, Show show) {
+  for (;;) {
+    ClearDialogueArea(d);
+    ShowQuestionLine(d, f.prompt, 18);
+    AskAnswer(d, 40, "", f.answerRow, 5);
+    std::string value = f.upper ? UpperText(d.InputText) : d.InputText;
+    show(value);
+    if (!value.empty()) return value;
+  }
+}
+
+}  // namespace
+
+Step NameStep(Door& d) {
+  Order& o = d.os.order;
+  o.HolderName = AskTextField(d, {"Please enter your name as it appears on the card:", 20, true},
+                              [&](const std::string& v) {
+                                DrawFormValue(d, FormField::kHolderName, v, 6, 45);
+                              });
+  return Step::kPhone;
+}
+
+Step PhoneStep(Door& d) {
+  Order& o = d.os.order;
+  for (;;) {
+    ClearDialogueArea(d);
+    ShowQuestionLine(d, "Please enter your Phone number in case of a problem:", 18);
+    ShowQuestionLine(d, "(XXX) XXX-XXXX", 19);
+    AskAnswer(d, 3, "(", 20, 5);
+    std::string area = d.InputText;
+    AskAnswer(d, 3, ") ", 20, 9);
+    std::string exchange = d.InputText;
+    AskAnswer(d, 4, "-", 20, 14);
+    std::string line = d.InputText;
+    o.Phone = "(" + area + ")" + exchange + "-" + line;
+    DrawFormValue(d, FormField::kPhone, o.Phone, 7, 61);
+    if (!area.empty() && !exchange.empty() && !line.empty()) break;
+  }
+  return d.os.Correcting == "y" ? Step::kReview : Step::kAddress;
+}
+
+Step AddressStep(Door& d) {
+  Order& o = d.os.order;
+  o.Street = AskTextField(d, {"Please enter your Street Address:", 19, true},
+                          [&](const std::string& v) {
+                            DrawFormValue(d, FormField::kStreet, v, 9, 50);
+                          });
+  o.City = AskTextField(d, {"Please enter your City:", 19, true}, [&](const std::string& v) {
+    // The old state and zip stand right of the old city, where the new city
+    // may now reach: they go together with it.
+    if (d.os.Correcting == "y") {
+      BlankFormValue(d, FormField::kState);
+      BlankFormValue(d, FormField::kZip);
+    }
+    DrawFormValue(d, FormField::kCity, v + ", ", 10, 50);
+  });
+  const int cityLen = static_cast<int>(o.City.size());
+  o.State = AskTextField(d, {"Please enter your State:", 19, true}, [&](const std::string& v) {
+    DrawFormValue(d, FormField::kState, v, 10, cityLen + 52);
+  });
+  o.Zip = AskTextField(d, {kZipPrompt.c_str(), 19, false},
+                       [&](const std::string& v) {
+                         DrawFormValue(d, FormField::kZip, v, 10, cityLen + 55);
+                       });
+  o.Country = AskTextField(d, {kCountryPrompt.c_str(), 19, true},
+                           [&](const std::string& v) {
+                             DrawFormValue(d, FormField::kCountry, v, 11, 50);
+                           });
+  return Step::kReview;
+}
+
+}  // namespace tallimar

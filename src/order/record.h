@@ -1,0 +1,23 @@
+// The two records of a processed order: the line of the order ledger
+// "BBSTALLY.TLY" and the notification "lastcall.tly" for the sysop.
+#pragma once
+
+#include <string>
+
+#include "door.h"
+
+namespace tallimar {
+
+/// The credit line of the notification.
+inline const std::string kCreditLine =
+    "Tallimar: a credit-card order door for BBS systems on Linux.";
+
+/// The price as the ledger records it: no blanks, no "$", and for a price
+/// with a point the part before it followed by the text's last two characters.
+std::string LedgerAmountOf(const std::string& price);
+/// The 12 quoted, comma-separated fields and CR LF.
+std::string LedgerLine(Door& d);
+/// The 19 lines of the notification, each ending in CR LF.
+std::string NotificationText(Door& d);
+
+}  // namespace tallimar

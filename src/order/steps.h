@@ -1,0 +1,52 @@
+// The states of the order dialogue. Each step works on the door's order and
+// returns the state that follows it; the steps that end the program throw
+// DoorEnd instead of returning.
+#pragma once
+
+#include <string>
+
+#include "door.h"
+
+namespace tallimar {
+
+enum class Step {
+  kCard, kItem, kForm, kNumber, kExpiry, kName, kPhone, kAddress,
+  kReview, kAffirm, kProcess, kAbort, kRecord
+};
+
+/// Welcome screen, card menu, ready question, card choice, VISA length.
+Step CardStep(Door& d);
+/// Reads "subscrib.lst", shows the item list and takes the caller's choice.
+Step ItemStep(Door& d);
+/// Draws the order form with every value of the order at its place.
+Step FormStep(Door& d);
+/// The card number, typed twice group by group and compared.
+Step NumberStep(Door& d);
+/// The expiration date, compared with today's month.
+Step ExpiryStep(Door& d);
+/// The cardholder's name.
+Step NameStep(Door& d);
+/// The phone number in three parts.
+Step PhoneStep(Door& d);
+/// Street, city, state, zip and country.
+Step AddressStep(Door& d);
+/// "Is all the information above correct?" and the block to correct.
+Step ReviewStep(Door& d);
+/// The caller affirms how the charge will show on the card statement.
+Step AffirmStep(Door& d);
+/// Process, make more changes, or abort.
+Step ProcessStep(Door& d);
+/// Confirms an abort; "Y" ends the program at once.
+Step AbortStep(Door& d);
+/// Appends the ledger line, writes the notification and leaves the door.
+[[noreturn]] void RecordStep(Door& d);
+
+/// Runs the states from `first` until one of them ends the program.
+[[noreturn]] void RunSteps(Door& d, Step first);
+
+/// True when an expiry of `month` and `year` (as typed) has passed on the
+/// date `today` ("MM-DD-YYYY") for a card of `cardType`, or names no month.
+bool ExpiryRefused(const std::string& month, const std::string& year,
+                   const std::string& cardType, const std::string& today);
+
+}  // namespace tallimar
