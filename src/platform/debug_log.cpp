@@ -1,0 +1,74 @@
+#include "platform/debug_log.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace tallimar {
+namespace {
+
+// The one process-wide log: a free function must reach it from every layer
+// without a Door at hand, and it carries nothing the door's logic reads.
+int g_log_fd = -1;
+
+}  // namespace
+
+void OpenDebugLog(const Environment& env) {
+  CloseDebugLog();
+  auto path = env.Get("GATEWRIGHT_DEBUG_LOG");
+  if (!path || path->empty()) return;
+  int fd;
+  do {
+    fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
+  g_log_fd = fd;
+}
+
+void CloseDebugLog() {
+  if (g_log_fd >= 0) ::close(g_log_fd);
+  g_log_fd = -1;
+}
+
+bool DebugLogOn() { return g_log_fd >= 0; }
+
+std::string EscapeForLog(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f || c == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void DebugLog(std::string_view message) {
+  if (g_log_fd < 0) return;
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm t {};
+  localtime_r(&ts.tv_sec, &t);
+  char stamp[128];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d %02d:%02d:%02d.%03d [%d] ", t.tm_mon + 1,
+                t.tm_mday, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec,
+                static_cast<int>(ts.tv_nsec / 1000000), static_cast<int>(getpid()));
+  std::string line = stamp + EscapeForLog(message) + "\n";
+  // One write per line, so lines of several nodes appending at once never mix.
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t n = ::write(g_log_fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace tallimar

@@ -1,0 +1,29 @@
+// An optional debug log for the sysop and the developers, off unless
+// GATEWRIGHT_DEBUG_LOG names a file. Each message becomes one line with a time
+// stamp and the process id (several nodes may share the file), its control
+// and 8-bit bytes escaped so the log stays plain text.
+//
+// Never give it what the caller types, its echo, card fields or passwords:
+// the log is only 0600, it is not a safe place for them, and a sysop may hand
+// it on. Give it file names, error details and the door's own states.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace tallimar {
+
+/// Switches the log on when GATEWRIGHT_DEBUG_LOG is set; a file that cannot be opened leaves it off.
+void OpenDebugLog(const Environment& env);
+/// Switches the log off and closes its file.
+void CloseDebugLog();
+/// True while the log is on.
+bool DebugLogOn();
+/// Appends one line; does nothing while the log is off and never fails.
+void DebugLog(std::string_view message);
+/// `text` with bytes below 0x20, 0x7F, bytes from 0x80 and `\` written as \xHH.
+std::string EscapeForLog(std::string_view text);
+
+}  // namespace tallimar

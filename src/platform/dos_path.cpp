@@ -1,0 +1,114 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+namespace tallimar {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+/// The one entry of `dir` equal to `name` ignoring case; nullopt for none or
+/// several. `err` gets the errno when the directory cannot be read.
+std::optional<std::string> SingleMatch(const std::string& dir, const std::string& name, int& err) {
+  err = 0;
+  std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
+  if (!d) {
+    err = errno;
+    return std::nullopt;
+  }
+  std::optional<std::string> found;
+  while (const dirent* e = readdir(d.get())) {
+    if (!SameIgnoringCase(e->d_name, name)) continue;
+    if (found) return std::nullopt;
+    found = e->d_name;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+DosPath ParseDosPath(std::string_view path, const Environment& env) {
+  DosPath out;
+  out.empty_text = path.empty();
+  std::string rest(path);
+  if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
+    auto dir = env.Get(std::string("GATEWRIGHT_DRIVE_") + Upper(rest[0]));
+    rest.erase(0, 2);
+    // A mapped drive holds the whole DOS tree of that letter, so "C:\PCB" and
+    // "C:PCB" both lie inside it; an unmapped drive leaves the path as written.
+    if (dir && !dir->empty()) out.base = *dir;
+  }
+  if (out.base.empty() && !rest.empty() && (rest[0] == '\\' || rest[0] == '/')) out.base = "/";
+  std::string name;
+  auto flush = [&] {
+    if (!name.empty() && name != ".") out.names.push_back(name);
+    name.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      name += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+PathLookup LookupDosPath(const DosPath& path) {
+  if (path.empty_text) return {EINVAL, ""};
+  std::string cur = path.base;
+  if (path.names.empty()) return {0, cur.empty() ? "." : cur};
+  for (size_t i = 0; i < path.names.size(); ++i) {
+    const std::string& name = path.names[i];
+    const bool last = i + 1 == path.names.size();
+    std::string exact = JoinPath(cur, name);
+    struct stat st {};
+    if (stat(exact.c_str(), &st) == 0) {
+      if (!last && !S_ISDIR(st.st_mode)) return {ENOTDIR, exact};
+      cur = exact;
+      continue;
+    }
+    int err = errno;
+    if (err == ENOTDIR) return {ENOTDIR, exact};
+    if (err != ENOENT) return {err, exact};
+    int dir_err = 0;
+    auto match = SingleMatch(cur, name, dir_err);
+    if (dir_err == ENOENT || dir_err == ENOTDIR) return {ENOTDIR, exact};
+    if (dir_err != 0) return {dir_err, exact};
+    if (!match) return {last ? ENOENT : ENOTDIR, exact};
+    std::string found = JoinPath(cur, *match);
+    if (!last) {
+      if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {ENOTDIR, found};
+    }
+    cur = found;
+  }
+  return {0, cur};
+}
+
+}  // namespace tallimar

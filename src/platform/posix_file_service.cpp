@@ -1,0 +1,331 @@
+#include "platform/posix_file_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "door_end.h"
+#include "platform/debug_log.h"
+#include "platform/dos_path.h"
+
+namespace tallimar {
+namespace {
+
+/// A descriptor closed on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  /// Closes now, reporting the error that a network file system may keep for close.
+  int Close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void Fail(int err, const std::string& what, const std::string& path) {
+  throw DosError{DosErrorNumber(err), 0, what + " " + path + ": " + std::strerror(err)};
+}
+
+[[noreturn]] void Fail(int number, const std::string& why) { throw DosError{number, 0, why}; }
+
+int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+/// Takes an exclusive open-file-description lock over [start, start + len)
+/// (len 0: to the end and beyond), waiting for other nodes to let go. Unlike a
+/// process-associated lock, a close of another descriptor of the same file
+/// elsewhere in the door does not drop it.
+void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(len);
+  fl.l_pid = 0;
+  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
+    if (errno != EINTR) Fail(errno, "lock", path);
+  }
+}
+
+/// Writes all of `bytes`, looping over short writes; 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+/// pwrite of all of `bytes` at `offset`; 0 or the errno of the failure.
+int PwriteAll(int fd, std::string_view bytes, uint64_t offset) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+/// Opens an existing file for reading. O_NONBLOCK keeps a FIFO named by
+/// mistake from hanging the open; it is cleared again at once.
+int OpenForRead(const std::string& path, struct stat& st) {
+  int fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) Fail(errno, "open", path);
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    Fail(err, "stat", path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(75, "a directory, not a file: " + path);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+mode_t CurrentUmask() {
+  // The door is single-threaded, so the moment with umask 0 harms nothing.
+  mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int DosErrorNumber(int err) {
+  switch (err) {
+    case ENOENT:
+      return 53;
+    case ENOTDIR:
+    case ELOOP:
+      return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EAGAIN:
+      return 70;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 61;
+    case EBADF:
+      return 52;
+    case EIO:
+      return 57;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return 64;
+    case EISDIR:
+      return 75;
+    case EEXIST:
+      return 58;
+    case ENOMEM:
+      return 7;
+    case ENXIO:
+    case ENODEV:
+      return 68;
+    default:
+      return 75;
+  }
+}
+
+std::optional<std::string> PosixFileService::Resolve(std::string_view path) {
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  if (found.error != 0) return std::nullopt;
+  return found.path;
+}
+
+std::string PosixFileService::ResolveForWrite(std::string_view path) {
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  if (found.error == 0 || found.error == ENOENT) return found.path;
+  if (found.error == ENOTDIR) Fail(76, "no such directory for " + std::string(path));
+  Fail(found.error, "resolve", std::string(path));
+}
+
+std::string PosixFileService::Existing(std::string_view path) {
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  if (found.error == 0) return found.path;
+  if (found.error == ENOTDIR) Fail(76, "no such directory for " + std::string(path));
+  Fail(found.error, "find", std::string(path));
+}
+
+bool PosixFileService::Exists(std::string_view path) {
+  auto p = Resolve(path);
+  if (!p) return false;
+  int fd = OpenFile(*p, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+std::string PosixFileService::ReadAll(std::string_view path) {
+  std::string p = Existing(path);
+  struct stat st {};
+  Fd fd(OpenForRead(p, st));
+  std::string data;
+  if (S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, "read", p);
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+std::string PosixFileService::ReadAt(std::string_view path, uint64_t offset, size_t length) {
+  std::string p = Existing(path);
+  struct stat st {};
+  Fd fd(OpenForRead(p, st));
+  std::string data(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(fd.get(), data.data() + got, length - got,
+                        static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, "read", p);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  return data;
+}
+
+uint64_t PosixFileService::Size(std::string_view path) {
+  std::string p = Existing(path);
+  struct stat st {};
+  if (stat(p.c_str(), &st) != 0) Fail(errno, "stat", p);
+  if (S_ISDIR(st.st_mode)) Fail(75, "a directory, not a file: " + p);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
+                                    unsigned create_mode, bool narrow_mode) {
+  std::string p = ResolveForWrite(path);
+  // The mode is given to open itself, so a file for card data is never wider
+  // than create_mode, not even between its creation and a later chmod.
+  Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_CREAT, static_cast<mode_t>(create_mode & 07777)));
+  if (fd.get() < 0) Fail(errno, "open", p);
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (S_ISDIR(st.st_mode)) Fail(75, "a directory, not a file: " + p);
+  if (narrow_mode) {
+    mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
+    if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
+      // Another account owns the file; its owner chose the mode, and the
+      // order is worth more than failing over it.
+      DebugLog("cannot narrow the mode of " + p + ": " + std::strerror(errno));
+    }
+  }
+  LockRange(fd.get(), 0, 0, p);
+  // The size is taken under the lock, so no other node's line lies after it.
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  const off_t before = st.st_size;
+  int err = WriteAll(fd.get(), bytes);
+  if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  if (err != 0) {
+    // Take back a partial line, so the file is as it was before the append.
+    if (ftruncate(fd.get(), before) != 0) {
+      DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
+    }
+    Fail(err, "append", p);
+  }
+  if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
+}
+
+void PosixFileService::ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
+                                    bool force_mode) {
+  std::string p = ResolveForWrite(path);
+  mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
+  struct stat old {};
+  if (stat(p.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) Fail(75, "a directory, not a file: " + p);
+    if (!force_mode) final_mode = old.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    Fail(errno, "stat", p);
+  }
+  std::string dir = DirectoryOf(p);
+  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".XXXXXX");
+  // mkostemp makes the file 0600, which it stays while it holds the new text.
+  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (raw < 0) Fail(errno, "create a temporary file for", p);
+  Fd fd(raw);
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
+  if (fsync(fd.get()) != 0) fail(errno, "sync");
+  if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+  // Make the rename itself durable; a failure here leaves the new file in place.
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
+                               bool lock) {
+  std::string p = Existing(path);
+  Fd fd(OpenFile(p, O_WRONLY));
+  if (fd.get() < 0) Fail(errno, "open", p);
+  if (bytes.empty()) return;
+  if (lock) LockRange(fd.get(), offset, bytes.size(), p);
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  // Records are written only where they already are: a file is never extended.
+  if (offset > static_cast<uint64_t>(st.st_size) ||
+      bytes.size() > static_cast<uint64_t>(st.st_size) - offset) {
+    Fail(63, "record past the end of " + p);
+  }
+  if (int err = PwriteAll(fd.get(), bytes, offset); err != 0) Fail(err, "write", p);
+  if (int err = fd.Close(); err != 0) Fail(err, "close", p);
+}
+
+}  // namespace tallimar

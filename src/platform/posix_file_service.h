@@ -1,0 +1,38 @@
+// The DOS file services on a Linux file system: DOS paths found as
+// dos_path.h describes, failures thrown as DosError with the error table's
+// numbers, and every descriptor opened O_CLOEXEC so a sysop shell inherits none.
+#pragma once
+
+#include "platform/environment.h"
+#include "platform/file_service.h"
+
+namespace tallimar {
+
+/// The error table's number for a failed system call's errno.
+int DosErrorNumber(int err);
+
+class PosixFileService : public FileService {
+ public:
+  /// `env` supplies the drive mappings (GATEWRIGHT_DRIVE_X); it must outlive this.
+  explicit PosixFileService(const Environment& env) : env_(env) {}
+
+  std::optional<std::string> Resolve(std::string_view path) override;
+  std::string ResolveForWrite(std::string_view path) override;
+  bool Exists(std::string_view path) override;
+  std::string ReadAll(std::string_view path) override;
+  std::string ReadAt(std::string_view path, uint64_t offset, size_t length) override;
+  uint64_t Size(std::string_view path) override;
+  void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
+                    bool narrow_mode) override;
+  void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
+                    bool force_mode) override;
+  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
+
+ private:
+  /// The Linux path of an existing file; throws 53 or 76 when there is none.
+  std::string Existing(std::string_view path);
+
+  const Environment& env_;
+};
+
+}  // namespace tallimar
