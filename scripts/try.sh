@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Try the door: builds it, copies the example files to a scratch directory and
+# runs a local order there in this terminal (the "LOCAL" switch: you are the
+# caller, at the sysop's keyboard). Afterwards it prints the ledger line and the
+# notification that a processed order leaves behind.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tallimar-try.XXXXXX")"
+cp examples/tallimar.cfg examples/tallimar.scr examples/subscrib.lst "$scratch"/
+echo "Scratch directory: $scratch"
+
+status=0
+(cd "$scratch" && "$root/build/default/tallimar" tallimar.cfg LOCAL) || status=$?
+
+echo
+if [ -f "$scratch/BBSTALLY.TLY" ]; then
+  echo "Ledger line (BBSTALLY.TLY):"
+  cat "$scratch/BBSTALLY.TLY"
+else
+  echo "No order was recorded (no BBSTALLY.TLY)."
+fi
+if [ -f "$scratch/lastcall.tly" ]; then
+  echo
+  echo "Notification (lastcall.tly):"
+  cat "$scratch/lastcall.tly"
+fi
+if [ -f "$scratch/GATEWR.ERR" ]; then
+  echo
+  echo "Error log (GATEWR.ERR):"
+  cat "$scratch/GATEWR.ERR"
+fi
+exit "$status"
