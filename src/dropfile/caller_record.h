@@ -12,6 +12,16 @@ namespace tallimar {
 
 class Clock;
 
+/// A numeric drop-file line whose value was clamped to its field's range:
+/// which format and line, the line's text as read and the value stored.
+struct ClampedLine {
+  int16_t kind = 0;
+  int line = 0;
+  std::string text;
+  int32_t value = 0;
+  bool operator==(const ClampedLine&) const = default;
+};
+
 struct CallerRecord {
   // Drop-file identity.
   std::string DropFilePath;
@@ -62,7 +72,7 @@ struct CallerRecord {
 
   // PCBoard write-back: fixed-layout buffers kept whole.
   std::string NodeChatStatus, LanguageExt;
-  std::string PcboardSysBuffer;  // the 128-byte record (and any bytes after it)
+  std::string PcboardSysBuffer;  // the 128-byte record; bytes after it stay on disk only
   std::string UsersRecordBuffer; // the caller's 400-byte users-file record
   std::string UsersSysBuffer;    // the 258-byte USERS.SYS record
 
@@ -89,12 +99,13 @@ struct CallerRecord {
 
   // DOOR32.SYS: comm type (line 1) and the connection's handle (line 2).
   int16_t Door32CommType = 0;
-  int32_t Door32Handle = -1;
+  int32_t Door32Handle = -1;  // -1: the file names no handle
 
-  /// Numeric drop-file lines as read, keyed by line number, for lines whose
-  /// value was clamped: the writer puts the text back unless the door changed
-  /// the value (kept by the readers that need it).
-  std::vector<std::pair<int, std::string>> ClampedLines;
+  /// Numeric drop-file lines whose value did not fit their field and was
+  /// clamped: the writer puts the text back unless the door changed the value.
+  std::vector<ClampedLine> ClampedLines;
+
+  bool operator==(const CallerRecord&) const = default;
 };
 
 /// Minute of the day from a "HH:MM..." text.

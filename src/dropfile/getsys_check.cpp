@@ -1,0 +1,34 @@
+#include "dropfile/getsys_check.h"
+
+#include <string>
+
+#include "display/DISPLAY.h"
+#include "display/local_utils.h"
+#include "door_end.h"
+#include "dropfile/GETSYS.h"
+
+namespace tallimar {
+
+void CheckDropFileExists(Door& d, std::string_view path, int location) {
+  if (d.files.Exists(path)) return;
+  const std::string text = "Error reading System File!!";
+  d.screen.ClearAll();
+  d.screen.Beep();
+  d.screen.SetColor(0x0C);  // light red on black
+  d.screen.SetCursor(19, 20);
+  d.screen.Write(text);
+  d.terminal.Notice(text);
+  WaitSeconds(d, 4);
+  DoorError(d, 53, location);
+}
+
+void EndPcboardSysError(Door& d) {
+  const std::string text = "Error reading PCBOARD.SYS";
+  d.screen.Beep();
+  d.screen.Write(text);
+  d.terminal.Notice(text);
+  WaitSeconds(d, 4);
+  throw DoorEnd{1};
+}
+
+}  // namespace tallimar
