@@ -96,6 +96,15 @@ struct Door {
   std::optional<ConfigInput> config;
   bool ending = false;  // ExitDoor or DoorError has begun
 
+  /// Tells whether an inherited descriptor (DOOR32.SYS line 2) is an open
+  /// socket or terminal other than the console; main sets it, unset means no.
+  std::function<bool(int)> CallerHandleUsable;
+  /// Where the caller's escape sequence filter stands between passes (the
+  /// rest of a sequence, a late cursor report included, is swallowed).
+  int16_t CallerEscState = 0;
+  /// Monotonic ms of the last port refresh (one per idle second at most).
+  int64_t LastRefreshMono = -1;
+
   // The order dialogue's state.
   OrderState os;
 };

@@ -91,6 +91,8 @@ class FakeSerialKit : public SerialKit {
     return is_serial_device;
   }
   bool IsOpen() const override { return open_; }
+  void SetConnectionOverride(std::string spec) override { connection_override = std::move(spec); }
+  std::string connection_override;  // what start-up named in place of the port
 
   /// True when the script has reached its hang-up (the waiter wakes for it).
   bool HangUpPending() { return open_ && !lost_ && script.HangUpReached(); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace tallimar {
@@ -50,6 +51,9 @@ class SerialKit {
   virtual bool IsOpen() const = 0;
   /// Descriptor to poll for input, or -1.
   virtual int PollFd() const { return -1; }
+  /// A connection named by start-up (DOOR32.SYS: "fd:N") that the next
+  /// direct-mode ComOpen uses in place of the port's device, whatever the port.
+  virtual void SetConnectionOverride(std::string spec) {}
 };
 
 }  // namespace tallimar
