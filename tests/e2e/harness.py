@@ -1,0 +1,624 @@
+"""Drives the real `tallimar` binary for end-to-end tests.
+
+The caller sits on a pseudo-terminal in FOSSIL mode ("/FD"): the door runs in
+its own session with the pty slave as controlling terminal, standard input and
+standard output, as BBS software starts a native door. The caller's bytes are
+decoded as CP437 and rendered by pyte, an independent terminal emulator, so a
+test reads the caller's screen as text rows. Nothing here sleeps for a fixed
+time: every wait is select() on the descriptors against a deadline.
+"""
+
+import datetime
+import fcntl
+import glob
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+import pyte
+
+# The wall clock the door sees wherever a check includes the clock. faketime
+# starts the clock there when the door starts and lets it run on.
+FAKE_START = datetime.datetime(2026, 12, 22, 12, 0, 0)
+FAKE_START_TEXT = FAKE_START.strftime("%Y-%m-%d %H:%M:%S")
+FAKE_DATE_TEXT = FAKE_START.strftime("%m-%d-%Y")
+
+EXAMPLE_FILES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS")
+
+CSI = "\x1b["
+
+
+def sanitized():
+    """True under the AddressSanitizer build, which runs several times slower."""
+    return os.environ.get("TALLIMAR_SANITIZE", "").upper() in ("ON", "1", "TRUE", "YES")
+
+
+def scaled(seconds):
+    """A deadline, longer under the sanitizer build."""
+    return seconds * (4 if sanitized() else 1)
+
+
+def binary():
+    path = os.environ.get("TALLIMAR_BIN")
+    if not path:
+        raise RuntimeError("TALLIMAR_BIN is not set: point it at the built tallimar binary")
+    if not os.access(path, os.X_OK):
+        raise RuntimeError("TALLIMAR_BIN=%s is not an executable file" % path)
+    return path
+
+
+def source_dir():
+    path = os.environ.get("TALLIMAR_SOURCE_DIR")
+    if not path:
+        path = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+    return path
+
+
+def examples_dir():
+    return os.path.join(source_dir(), "examples")
+
+
+def faketime_library():
+    """Path of libfaketime, or None when Debian's faketime is not installed."""
+    found = sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")) + \
+        sorted(glob.glob("/usr/lib/faketime/libfaketime.so.1"))
+    return found[0] if found else None
+
+
+def require_tool(test, name):
+    """Skips the test (not fails) when a needed program is not installed."""
+    if shutil.which(name) is None:
+        test.skipTest("%s is not installed; install the Debian package that provides it" % name)
+
+
+def require_examples(test, *names):
+    for name in names or EXAMPLE_FILES:
+        if not os.path.exists(os.path.join(examples_dir(), name)):
+            test.fail("example file examples/%s is missing" % name)
+
+
+def dos_lines(data):
+    """Splits a text file the way the door reads one: CR LF, LF or a lone CR
+    end a line, CR CR LF is one line end, a trailing Ctrl-Z is ignored."""
+    if data.endswith(b"\x1a"):
+        data = data[:-1]
+    data = data.replace(b"\r\r\n", b"\n").replace(b"\r\n", b"\n").replace(b"\r", b"\n")
+    lines = data.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return lines
+
+
+def crlf(lines):
+    """The bytes of a text file the door writes: every line ended by CR LF."""
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+class Scratch:
+    """A scratch directory holding copies of the example files."""
+
+    def __init__(self, copy=EXAMPLE_FILES):
+        self.path = tempfile.mkdtemp(prefix="tallimar-e2e-")
+        for name in copy:
+            shutil.copyfile(os.path.join(examples_dir(), name), self.file(name))
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        with open(self.file(name), "wb") as f:
+            f.write(data)
+
+    def exists(self, name):
+        return os.path.exists(self.file(name))
+
+    def remove(self, name):
+        os.remove(self.file(name))
+
+    def listing(self):
+        return sorted(os.listdir(self.path))
+
+    def set_config_line(self, number, text, name="tallimar.cfg"):
+        """Replaces line `number` (from 1) of the configuration file."""
+        lines = dos_lines(self.read(name))
+        lines[number - 1] = text.encode("cp437")
+        self.write(name, crlf(lines))
+
+    def cleanup(self):
+        if os.environ.get("TALLIMAR_E2E_KEEP"):
+            print("kept scratch directory", self.path)
+            return
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class RecordingScreen(pyte.Screen):
+    """A pyte screen that keeps what it showed before each full clear, and
+    collects the terminal's answers (the cursor-position report)."""
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.answers = []
+        self.earlier = []
+
+    def write_process_input(self, data):
+        self.answers.append(data)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        if how in (2, 3):
+            self.earlier.append(list(self.display))
+        super().erase_in_display(how, *args, **kwargs)
+
+    def reset(self):
+        if hasattr(self, "earlier"):
+            self.earlier.append(list(self.display))
+        super().reset()
+
+
+class Terminal:
+    """One side of a pseudo-terminal as a user sees it: the bytes that came,
+    and the screen pyte renders from them."""
+
+    def __init__(self, master, encoding, answer_cpr):
+        self.master = master
+        self.encoding = encoding
+        self.answer_cpr = answer_cpr
+        self.raw = bytearray()
+        self.screen = RecordingScreen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+        self.decoder_tail = b""
+        self.closed = False
+        self.cpr_requests = 0
+
+    def feed(self, data):
+        self.raw += data
+        if self.encoding == "cp437":
+            text = data.decode("cp437")
+        else:
+            data = self.decoder_tail + data
+            # Keep an incomplete UTF-8 sequence for the next read.
+            cut = len(data)
+            for back in range(1, min(4, len(data)) + 1):
+                byte = data[-back]
+                if byte & 0xC0 == 0x80:
+                    continue
+                if byte >= 0xC0:
+                    need = 2 if byte < 0xE0 else 3 if byte < 0xF0 else 4
+                    if back < need:
+                        cut = len(data) - back
+                break
+            self.decoder_tail = data[cut:]
+            text = data[:cut].decode("utf-8", errors="replace")
+        self.stream.feed(text)
+        answers, self.screen.answers = self.screen.answers, []
+        for answer in answers:
+            if answer.endswith("R"):
+                self.cpr_requests += 1
+                if not self.answer_cpr:
+                    continue
+            if self.master is not None and not self.closed:
+                try:
+                    os.write(self.master, answer.encode("ascii"))
+                except OSError:
+                    pass
+
+    def rows(self):
+        return list(self.screen.display)
+
+    def row(self, n):
+        """Text of screen row n (from 1), 80 characters."""
+        return self.screen.display[n - 1]
+
+    def text_at(self, row, col, length):
+        """`length` characters from row, column (both from 1)."""
+        return self.row(row)[col - 1:col - 1 + length]
+
+    def cell(self, row, col):
+        return self.screen.buffer[row - 1][col - 1]
+
+    def cursor(self):
+        """Cursor (row, column), both from 1."""
+        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def shows(self, text):
+        return any(text in line for line in self.screen.display)
+
+    def ever_showed(self, text):
+        return self.shows(text) or any(text in line for shot in self.screen.earlier for line in shot)
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (i + 1, line) for i, line in enumerate(self.screen.display))
+
+
+class DoorTimeout(AssertionError):
+    pass
+
+
+class Door:
+    """One run of the door with a caller on a pseudo-terminal.
+
+    args are the words after the program name. With fake_time the door runs
+    under faketime from FAKE_START. With console a second pty is the sysop's
+    console (GATEWRIGHT_CONSOLE names its slave), else GATEWRIGHT_CONSOLE=none.
+    """
+
+    def __init__(self, scratch, args=("tallimar.cfg", "/FD"), env=None, fake_time=True,
+                 console=False, answer_cpr=True, fossil_stdio=True):
+        self.scratch = scratch
+        self.args = list(args)
+        self.extra_env = dict(env or {})
+        self.fake_time = fake_time
+        self.want_console = console
+        self.answer_cpr = answer_cpr
+        self.proc = None
+        self.caller = None
+        self.console = None
+        self.console_slave = None
+        self.console_slave_path = None
+        self.started = None
+        self.ended = None
+        self.exit_code = None
+        self.stderr_path = os.path.join(scratch.path, ".door-stderr")
+        self.started_fake = FAKE_START if fake_time else None
+
+    # -- start and stop ------------------------------------------------------
+
+    def command(self):
+        return [binary()] + self.args
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("GATEWRIGHT_") and not k.startswith("FAKETIME")}
+        env["TZ"] = "UTC"
+        env["TERM"] = "xterm"
+        env["GATEWRIGHT_CONSOLE"] = self.console_slave_path or "none"
+        # faketime preloads its library in front of the sanitizer runtime.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+        if self.fake_time:
+            # The library of Debian's faketime is preloaded directly: its
+            # wrapper program would run the door as its own child, so signals
+            # and the exit code would reach the wrapper instead of the door.
+            env["LD_PRELOAD"] = faketime_library()
+            env["FAKETIME"] = "@" + FAKE_START_TEXT
+            env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+        env.update(self.extra_env)
+        return env
+
+    def start(self):
+        if self.fake_time and faketime_library() is None:
+            raise unittest.SkipTest("libfaketime is not installed (Debian package faketime)")
+        master, slave = os.openpty()
+        self.caller = Terminal(master, "cp437", self.answer_cpr)
+        if self.want_console:
+            cmaster, cslave = os.openpty()
+            self.console = Terminal(cmaster, "utf-8", True)
+            self.console_slave = cslave
+            self.console_slave_path = os.ttyname(cslave)
+        stderr = open(self.stderr_path, "wb")
+
+        def become_controlled():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.started = time.monotonic()
+        try:
+            self.proc = subprocess.Popen(
+                self.command(), stdin=slave, stdout=slave, stderr=stderr,
+                cwd=self.scratch.path, env=self.environment(),
+                start_new_session=True, preexec_fn=become_controlled, close_fds=True)
+        finally:
+            os.close(slave)
+            stderr.close()
+        return self
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        if self.proc is not None and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait()
+        for term in (self.caller, self.console):
+            if term is not None and not term.closed:
+                term.closed = True
+                os.close(term.master)
+        if self.console_slave is not None:
+            os.close(self.console_slave)
+            self.console_slave = None
+
+    # -- the event pump ------------------------------------------------------
+
+    def _terminals(self):
+        return [t for t in (self.caller, self.console) if t is not None and not t.closed]
+
+    def pump(self, timeout):
+        """Reads whatever arrives within `timeout` seconds (returns at the
+        first read). Returns True when something was read."""
+        fds = {t.master: t for t in self._terminals() if not getattr(t, "eof", False)}
+        if not fds:
+            if self.proc is not None and self.exit_code is None:
+                try:
+                    self.proc.wait(timeout=max(0.0, timeout))
+                except subprocess.TimeoutExpired:
+                    pass
+            self._reap()
+            return False
+        ready, _, _ = select.select(list(fds), [], [], max(0.0, timeout))
+        got = False
+        for fd in ready:
+            term = fds[fd]
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                data = b""
+            if data:
+                term.feed(data)
+                got = True
+            else:
+                term.eof = True
+        self._reap()
+        return got
+
+    def _reap(self):
+        if self.proc is not None and self.exit_code is None:
+            code = self.proc.poll()
+            if code is not None:
+                self.exit_code = code
+                self.ended = time.monotonic()
+
+    def wait_for(self, predicate, timeout=5.0, what="the condition"):
+        """Pumps until predicate() holds, or fails showing the caller's screen."""
+        deadline = time.monotonic() + scaled(timeout)
+        while True:
+            if predicate():
+                return
+            if self.exit_code is not None and self._caller_drained():
+                raise DoorTimeout("the door ended (exit code %s) before %s\n%s"
+                                  % (self.exit_code, what, self.describe()))
+            now = time.monotonic()
+            if now >= deadline:
+                raise DoorTimeout("timed out after %.1f s waiting for %s\n%s"
+                                  % (scaled(timeout), what, self.describe()))
+            self.pump(min(0.2, deadline - now))
+
+    def _caller_drained(self):
+        c = self.caller
+        return c is None or c.closed or getattr(c, "eof", False)
+
+    def wait_for_text(self, text, timeout=5.0):
+        self.wait_for(lambda: self.caller.shows(text), timeout, repr(text) + " on the caller's screen")
+
+    def wait_for_at(self, row, col, text, timeout=5.0):
+        self.wait_for(lambda: self.caller.text_at(row, col, len(text)) == text, timeout,
+                      "%r at row %d, column %d" % (text, row, col))
+
+    def wait_for_cursor(self, row, col, timeout=5.0):
+        self.wait_for(lambda: self.caller.cursor() == (row, col), timeout,
+                      "the caller's cursor at row %d, column %d" % (row, col))
+
+    def wait_for_console(self, text, timeout=5.0):
+        self.wait_for(lambda: self.console.ever_showed(text), timeout,
+                      repr(text) + " on the console")
+
+    def settle(self, quiet=0.15, limit=3.0):
+        """Reads until the door has sent nothing for `quiet` seconds."""
+        deadline = time.monotonic() + scaled(limit)
+        while time.monotonic() < deadline:
+            if not self.pump(quiet):
+                return
+
+    def wait_exit(self, timeout=10.0):
+        """Waits for the door to end, reading its output meanwhile."""
+        deadline = time.monotonic() + scaled(timeout)
+        while self.exit_code is None:
+            now = time.monotonic()
+            if now >= deadline:
+                raise DoorTimeout("the door did not end within %.1f s\n%s"
+                                  % (scaled(timeout), self.describe()))
+            if self._terminals() and any(not getattr(t, "eof", False) for t in self._terminals()):
+                self.pump(min(0.1, deadline - now))
+            else:
+                try:
+                    self.proc.wait(timeout=min(0.1, deadline - now))
+                except subprocess.TimeoutExpired:
+                    pass
+                self._reap()
+        # Take what is still buffered on the caller's side.
+        while self._terminals() and self.pump(0):
+            pass
+        return self.exit_code
+
+    # -- input ---------------------------------------------------------------
+
+    def send(self, keys):
+        """Types keys as the caller (text is sent as CP437)."""
+        if isinstance(keys, str):
+            keys = keys.encode("cp437")
+        self.sent_mark = len(self.caller.raw)
+        os.write(self.caller.master, keys)
+
+    def wait_prompt(self, row, col, text, timeout=5.0, fresh=None):
+        """Waits until `text` stands at row, column and its bytes (or the
+        bytes `fresh`, for a text split by colour codes) came after the
+        caller's last keys, so a question asked again is not taken for the
+        one still on the screen."""
+        head = (fresh if fresh is not None else text).encode("cp437")
+        mark = getattr(self, "sent_mark", 0)
+        self.wait_for(lambda: head in self.caller.raw[mark:]
+                      and self.caller.text_at(row, col, len(text)) == text,
+                      timeout, "%r at row %d, column %d" % (text, row, col))
+
+    def console_send(self, keys):
+        """Types keys on the sysop's console terminal."""
+        if isinstance(keys, str):
+            keys = keys.encode("utf-8")
+        os.write(self.console.master, keys)
+
+    def hang_up(self):
+        """The caller hangs up: the pty master closes, the door's session
+        gets SIGHUP and its reads end."""
+        self.hang_up_at = time.monotonic()
+        self.caller.closed = True
+        os.close(self.caller.master)
+
+    def signal(self, signo):
+        self.signal_at = time.monotonic()
+        os.kill(self.proc.pid, signo)
+
+    # -- results -------------------------------------------------------------
+
+    def wall_time(self):
+        return (self.ended or time.monotonic()) - self.started
+
+    def stderr(self):
+        try:
+            with open(self.stderr_path, "rb") as f:
+                return f.read().decode("utf-8", errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def fake_now_window(self, slack=1.0):
+        """The fake wall-clock times that the door can have seen so far: from
+        its start to now, with a little slack for faketime's own start."""
+        elapsed = time.monotonic() - self.started
+        first = FAKE_START
+        last = FAKE_START + datetime.timedelta(seconds=elapsed + slack)
+        return first, last
+
+    def describe(self):
+        parts = ["--- caller's screen (cursor %s) ---" % (self.caller.cursor(),), self.caller.dump()]
+        if self.console is not None:
+            parts += ["--- console ---", self.console.dump()]
+        err = self.stderr()
+        if err:
+            parts += ["--- door's stderr ---", err[-2000:]]
+        if self.exit_code is not None:
+            parts.append("--- exit code %s ---" % self.exit_code)
+        return "\n".join(parts)
+
+
+def clock_texts(first, last):
+    """Every HH:MM:SS text between two datetimes, both included."""
+    texts = []
+    t = first.replace(microsecond=0)
+    while t <= last:
+        texts.append(t.strftime("%H:%M:%S"))
+        t += datetime.timedelta(seconds=1)
+    return texts
+
+
+# -- the colour-code language, for the visible text of screen lines --------
+
+CODE_CHARS = "@^|{}~`"
+
+
+def visible_text(text):
+    """The text that a line with colour codes shows: modifiers ("*", "%")
+    go together with the opening code character they stand before, and each
+    pair of a code character loses both of its characters."""
+    plain = text
+    if "*" in plain or "%" in plain:
+        starts = [p for p in (plain.find("*"), plain.find("%")) if p >= 0]
+        p = min(starts) if len(starts) == 2 else 0
+        length = len(plain)
+        while p < length:
+            if plain[p:p + 2] in ("%*", "*%") and p + 2 < len(plain) and plain[p + 2] in CODE_CHARS:
+                plain = plain[:p] + plain[p + 3:]
+            if p + 1 < len(plain) and plain[p] in "*%" and plain[p + 1] in CODE_CHARS:
+                plain = plain[:p] + plain[p + 2:]
+            p += 1
+    # Pair removal follows the scan of the coloured form, which goes on inside
+    # each pair after its opening character.
+    work = text
+    s = 0
+    while True:
+        positions = [i for i in range(s, len(work)) if work[i] in CODE_CHARS]
+        if not positions:
+            break
+        start = positions[0]
+        ch = work[start]
+        end = work.find(ch, start + 1)
+        if end < 0:
+            s = start + 1
+            continue
+        for _ in range(2):
+            k = plain.find(ch)
+            if k >= 0:
+                plain = plain[:k] + plain[k + 1:]
+        head = work[:start]
+        if head.endswith(("%*", "*%")):
+            head = head[:-2]
+        elif head.endswith(("*", "%")):
+            head = head[:-1]
+        # Markers that cannot be code characters keep the remaining text's
+        # positions apart, as the inserted colour sequences do.
+        work = head + "\0" + work[start + 1:end] + "\0" + work[end + 1:]
+        s = len(head) + 1
+    return plain
+
+
+def centred_column(visible):
+    """Column (from 1) at which a centred line starts."""
+    gap = 80 - len(visible)
+    if len(visible) > 80:
+        return None
+    return gap // 2 if gap >= 2 else 1
+
+
+NUMBER_RE = re.compile(r"^\s*([+-]?)(\d*)(?:\.(\d*))?")
+
+
+def numeric_value(text):
+    """The numeric value of a text: leading blanks skipped, an optional sign
+    and digits with an optional fraction, no digits 0, rounded half to even."""
+    m = NUMBER_RE.match(text)
+    sign, whole, frac = m.group(1), m.group(2), m.group(3)
+    if not whole and not frac:
+        return 0
+    value = float((whole or "0") + "." + (frac or "0"))
+    value = round(value)
+    return -value if sign == "-" else value
+
+
+def overlay(rows, row, col, text):
+    """Writes text into a list of 80-column rows at row, column (from 1)."""
+    line = rows[row - 1]
+    rows[row - 1] = (line[:col - 1] + text + line[col - 1 + len(text):])[:80]
+
+
+class DoorTestCase(unittest.TestCase):
+    """A test with a scratch directory of example files and door runs that
+    are ended and cleaned up whatever the test's outcome."""
+
+    examples = EXAMPLE_FILES
+
+    def setUp(self):
+        for name in self.examples:
+            if not os.path.exists(os.path.join(examples_dir(), name)):
+                self.fail("example file examples/%s is missing" % name)
+        self.scratch = Scratch(self.examples)
+        self.addCleanup(self.scratch.cleanup)
+
+    def door(self, **kwargs):
+        door = Door(self.scratch, **kwargs)
+        self.addCleanup(door.close)
+        return door.start()
