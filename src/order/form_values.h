@@ -17,7 +17,9 @@ void DrawFormValue(Door& d, FormField field, const std::string& text, int row, i
                    bool blankOld = true);
 /// Blanks the field's last drawn value (nothing when none is remembered).
 void BlankFormValue(Door& d, FormField field);
-/// How many cells a value takes on the screen once its colour codes are gone.
+/// The cells a value may cover: its length (colour codes only ever shorten
+/// what shows, and every place ends at a row's end or well before the next
+/// value), and 7 for the expired mark.
 int ShownLength(const std::string& text);
 
 /// The city as the form shows it: followed by ", " when there is one.

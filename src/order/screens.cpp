@@ -1,0 +1,88 @@
+#include "order/screens.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "door_end.h"
+#include "framework/drop_file_choice.h"
+#include "framework/startup.h"
+#include "platform/numeric.h"
+#include "platform/text_lines.h"
+
+namespace tallimar {
+
+namespace {
+
+std::string Trimmed(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::string> ReadLines(Door& d, std::string_view path) {
+  return SplitTextLines(d.files.ReadAll(path));
+}
+
+// A local run has no configuration file open: the door's settings still live
+// in the file named on the command line, behind the framework's own lines
+// (six of them when the drop file is GTUSER.BBS, else four).
+void OpenConfigForSettings(Door& d) {
+  std::string path = Trimmed(d.ConfigPath);
+  if (path.empty() && !d.args.empty()) path = Trimmed(d.args.front());
+  if (path.empty()) throw DosError{53, 0, "no configuration file named"};
+  std::vector<std::string> lines = ReadLines(d, path);
+  std::string dropFile = ExpandDropFilePath(d, lines.empty() ? std::string() : lines.front());
+  constexpr int kGtuserBbs = 9;
+  size_t framework = DropFileKindFor(dropFile) == kGtuserBbs ? 6 : 4;
+  d.config = ConfigInput{lines, std::min(framework, lines.size())};
+}
+
+}  // namespace
+
+void ReadDoorSettings(Door& d) {
+  if (!d.config) OpenConfigForSettings(d);
+  std::vector<std::string> lines;
+  for (int i = 0; i < kDoorSettingLines; ++i) lines.push_back(ReadConfigLine(d));
+  CloseConfig(d);
+  DoorSettings& s = d.os.settings;
+  s.VisaOffered = lines[14];
+  s.MasterCardOffered = lines[15];
+  s.AmexOffered = lines[16];
+  s.JcbOffered = lines[17];
+  s.LedgerTag = lines[22];
+}
+
+void ReadScreens(Door& d) {
+  std::vector<std::string> lines = ReadLines(d, "tallimar.scr");
+  if (lines.size() < 3 * kScreenLines) {
+    throw DosError{62, 0, "tallimar.scr holds " + std::to_string(lines.size()) + " lines"};
+  }
+  auto screen = [&](int n) {
+    auto first = lines.begin() + n * kScreenLines;
+    return std::vector<std::string>(first, first + kScreenLines);
+  };
+  d.os.IntroScreen = screen(0);
+  d.os.ItemScreen = screen(1);
+  d.os.FormScreen = screen(2);
+}
+
+void ReadItemList(Door& d) {
+  std::vector<std::string> lines = ReadLines(d, "subscrib.lst");
+  if (lines.empty()) throw DosError{62, 0, "subscrib.lst is empty"};
+  // The list has room for ten items; a longer announcement keeps its first ten.
+  int count = std::clamp<int>(NumericValue16(lines.front()), 0, kMaxItems);
+  if (lines.size() < 1 + 6 * static_cast<size_t>(count)) {
+    throw DosError{62, 0, "subscrib.lst ends before its last item"};
+  }
+  std::vector<Item> items;
+  for (int i = 0; i < count; ++i) {
+    const std::string* f = &lines[1 + 6 * i];
+    items.push_back(Item{f[0].substr(0, 12), f[1].substr(0, 9), f[2].substr(0, 9),
+                         f[3].substr(0, 9), f[4].substr(0, 9), f[5].substr(0, 7)});
+  }
+  d.os.items = std::move(items);
+  d.os.ItemCount = static_cast<int16_t>(count);
+}
+
+}  // namespace tallimar
