@@ -307,6 +307,7 @@ class Door:
             self.console = Terminal(cmaster, "utf-8", True)
             self.console_slave = cslave
             self.console_slave_path = os.ttyname(cslave)
+            self.console_initial_attrs = termios.tcgetattr(cslave)
         stderr = open(self.stderr_path, "wb")
 
         def become_controlled():

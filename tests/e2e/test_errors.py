@@ -1,0 +1,64 @@
+"""Missing or short screen and item files end the door through the
+fatal-error path: the report, a line in GATEWR.ERR, exit code 1, and nothing
+written back."""
+
+import re
+import unittest
+
+import harness
+from caller import Caller
+from order_model import READY_Q
+
+LOG_LINE = re.compile(
+    r"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?: \d+|-\d+)  "
+    r"ON (?P<date>\d\d-\d\d-\d{4}) AT (?P<time>\d\d:\d\d:\d\d)\r\n")
+
+
+class FatalErrorTest(harness.DoorTestCase):
+
+    def assertFatal(self, door, number, message):
+        self.assertEqual(door.wait_exit(15.0), 1, door.describe())
+        first, last = door.fake_now_window()
+        log = self.scratch.read("GATEWR.ERR").decode("cp437")
+        m = LOG_LINE.fullmatch(log)
+        self.assertIsNotNone(m, "GATEWR.ERR holds %r" % log)
+        self.assertEqual(int(m.group("number")), number)
+        self.assertEqual(m.group("date"), harness.FAKE_DATE_TEXT)
+        self.assertIn(m.group("time"), harness.clock_texts(first, last))
+        # With no console the report goes to standard error; the caller is
+        # told nothing.
+        self.assertIn(message, door.stderr())
+        self.assertFalse(door.caller.ever_showed(message))
+        self.assertFalse(door.caller.ever_showed("Aborting"))
+        self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys)
+        self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
+
+    def setUp(self):
+        super().setUp()
+        self.door_sys = self.scratch.read("DOOR.SYS")
+
+    def test_missing_screen_file(self):
+        self.scratch.remove("tallimar.scr")
+        door = self.door()
+        self.assertFatal(door, 53, "File not found")
+        self.assertFalse(door.caller.ever_showed(READY_Q))
+
+    def test_screen_file_of_65_lines(self):
+        lines = harness.dos_lines(self.scratch.read("tallimar.scr"))
+        self.assertEqual(len(lines), 66)
+        self.scratch.write("tallimar.scr", harness.crlf(lines[:65]))
+        door = self.door()
+        self.assertFatal(door, 62, "Input Past End")
+        self.assertFalse(door.caller.ever_showed(READY_Q))
+
+    def test_missing_item_list(self):
+        self.scratch.remove("subscrib.lst")
+        door = self.door()
+        caller = Caller(door)
+        caller.ready("Y")
+        caller.card("V", 13)
+        self.assertFatal(door, 53, "File not found")
+
+
+if __name__ == "__main__":
+    unittest.main()
