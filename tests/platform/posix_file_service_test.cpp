@@ -1,0 +1,413 @@
+#include "platform/posix_file_service.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "door_end.h"
+#include "fakes/fake_environment.h"
+#include "scratch_dir.h"
+
+namespace tallimar {
+namespace {
+
+/// The error number an operation throws, or 0 when it returns.
+int ErrorOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const DosError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+/// Names in a directory, "." and ".." left out.
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+/// Sets the umask for one test and puts the old one back.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t m) : old_(umask(m)) {}
+  ~UmaskScope() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+class PosixFileServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    env.vars["GATEWRIGHT_DRIVE_C"] = dir.path();
+  }
+  /// `op` run in a child that may exceed `limit` bytes of file size only with EFBIG.
+  int ErrorUnderFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
+    return RunInChild([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 253;
+      return ErrorOf(op);
+    });
+  }
+  /// `op` run as an unprivileged user; skips the test where that cannot be done.
+  int ErrorAsNobody(const std::function<void()>& op) {
+    int rc = RunInChild([&] { return ErrorOf(op); }, /*unprivileged=*/true);
+    if (rc == kCannotDropPrivileges) skipped_ = true;
+    return rc;
+  }
+
+  ScratchDir dir;
+  FakeEnvironment env;
+  PosixFileService files{env};
+  bool skipped_ = false;
+};
+
+TEST_F(PosixFileServiceTest, UpperCasePathFindsLowerCaseFileAndRewritesItUnderItsOwnName) {
+  dir.Mkdir("node1");
+  dir.Write("node1/door.sys", "old\r\n");
+  dir.Write("node1/users", std::string(10, '.'));
+
+  EXPECT_EQ(files.Resolve("C:\\NODE1\\DOOR.SYS"), dir / "node1/door.sys");
+  EXPECT_EQ(files.ReadAll("C:\\NODE1\\DOOR.SYS"), "old\r\n");
+  EXPECT_TRUE(files.Exists("C:\\NODE1\\DOOR.SYS"));
+
+  files.ReplaceWhole("C:\\NODE1\\DOOR.SYS", "new\r\n", 0644, false);
+  files.AppendLocked("C:\\NODE1\\DOOR.SYS", "more\r\n", 0644, false);
+  files.WriteAt("C:\\NODE1\\USERS", 2, "ab", true);
+
+  EXPECT_EQ(Listing(dir / "node1"), (std::set<std::string>{"door.sys", "users"}));
+  EXPECT_EQ(dir.Read("node1/door.sys"), "new\r\nmore\r\n");
+  EXPECT_EQ(dir.Read("node1/users"), "..ab......");
+
+  // A new file keeps the spelling it was given, in the directory that was found.
+  EXPECT_EQ(files.ResolveForWrite("C:\\NODE1\\BBSTALLY.TLY"), dir / "node1/BBSTALLY.TLY");
+  files.AppendLocked("C:\\Node1\\BBSTALLY.TLY", "line\r\n", 0600, true);
+  EXPECT_EQ(dir.Read("node1/BBSTALLY.TLY"), "line\r\n");
+}
+
+TEST_F(PosixFileServiceTest, NamesDifferingOnlyInCaseCountAsNotFoundUnlessOneIsExact) {
+  dir.Write("Data.txt", "one");
+  dir.Write("DATA.txt", "two");
+  EXPECT_EQ(files.ReadAll("C:\\Data.txt"), "one");
+  EXPECT_EQ(files.ReadAll("C:\\DATA.txt"), "two");
+  EXPECT_FALSE(files.Resolve("C:\\data.TXT"));
+  EXPECT_FALSE(files.Exists("C:\\data.TXT"));
+  EXPECT_EQ(ErrorOf([&] { files.ReadAll("C:\\data.TXT"); }), 53);
+}
+
+TEST_F(PosixFileServiceTest, DriveLetterMapsToItsDirectoryOrIsDropped) {
+  dir.Mkdir("pcb");
+  dir.Write("pcb/pcboard.sys", "rec");
+  EXPECT_EQ(files.ReadAll("C:\\PCB\\PCBOARD.SYS"), "rec");
+  EXPECT_EQ(files.ReadAll("c:pcb\\pcboard.sys"), "rec");
+
+  std::string unmapped = "D:" + dir.path() + "\\PCB\\PCBOARD.SYS";
+  EXPECT_EQ(files.ReadAll(unmapped), "rec");
+  EXPECT_EQ(ErrorOf([&] { files.ReadAll("D:\\PCB\\PCBOARD.SYS"); }), 76);
+}
+
+TEST_F(PosixFileServiceTest, FailuresCarryTheErrorTableNumbers) {
+  dir.Mkdir("sub");
+  dir.Write("plain", "x");
+  const std::string too_long = "C:\\" + std::string(300, 'N');
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    int number;
+  };
+  const Case cases[] = {
+      {"read missing file", [&] { files.ReadAll("C:\\MISSING"); }, 53},
+      {"size of missing file", [&] { files.Size("C:\\MISSING"); }, 53},
+      {"write-at missing file", [&] { files.WriteAt("C:\\MISSING", 0, "x", false); }, 53},
+      {"read in missing dir", [&] { files.ReadAll("C:\\NODIR\\X"); }, 76},
+      {"append in missing dir", [&] { files.AppendLocked("C:\\NODIR\\X", "x", 0600, true); }, 76},
+      {"replace in missing dir", [&] { files.ReplaceWhole("C:\\NODIR\\X", "x", 0644, false); }, 76},
+      {"file used as a dir", [&] { files.ReadAll("C:\\PLAIN\\X"); }, 76},
+      {"read a directory", [&] { files.ReadAll("C:\\SUB"); }, 75},
+      {"read-at a directory", [&] { files.ReadAt("C:\\SUB", 0, 4); }, 75},
+      {"size of a directory", [&] { files.Size("C:\\SUB"); }, 75},
+      {"append to a directory", [&] { files.AppendLocked("C:\\SUB", "x", 0600, true); }, 75},
+      {"replace a directory", [&] { files.ReplaceWhole("C:\\SUB", "x", 0644, false); }, 75},
+      {"name too long", [&] { files.ReadAll(too_long); }, 64},
+      {"empty name", [&] { files.ReadAll(""); }, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.op), c.number);
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"sub", "plain"}));
+}
+
+TEST_F(PosixFileServiceTest, ErrnoMapping) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},        {EROFS, 70},
+      {ENOSPC, 61}, {EDQUOT, 61},  {EFBIG, 61},  {EBADF, 52},        {EIO, 57},
+      {EISDIR, 75}, {ENAMETOOLONG, 64},
+  };
+  for (auto [err, number] : cases) {
+    SCOPED_TRACE(err);
+    EXPECT_EQ(DosErrorNumber(err), number);
+  }
+}
+
+TEST_F(PosixFileServiceTest, ExistsMeansARegularFileThatOpensForReading) {
+  dir.Mkdir("sub");
+  dir.Write("here", "");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  // Node directories on Linux easily make paths longer than a DOS name buffer.
+  std::string deep = "node-directory-with-a-long-name/and-another-level-below-it";
+  dir.Mkdir("node-directory-with-a-long-name");
+  dir.Mkdir(deep);
+  dir.Write(deep + "/DOOR.SYS", "x");
+  std::string long_path = dir / deep + "/DOOR.SYS";
+  ASSERT_GT(long_path.size(), 79u);
+
+  EXPECT_TRUE(files.Exists("C:\\HERE"));
+  EXPECT_TRUE(files.Exists(long_path));
+  EXPECT_FALSE(files.Exists("C:\\SUB"));
+  EXPECT_FALSE(files.Exists("C:\\FIFO"));  // and does not hang waiting for a writer
+  EXPECT_FALSE(files.Exists("C:\\NOTHERE"));
+  EXPECT_FALSE(files.Exists("C:\\NODIR\\X"));
+  EXPECT_FALSE(files.Exists(""));
+}
+
+TEST_F(PosixFileServiceTest, ReadAtGivesFewerBytesAtTheEnd) {
+  dir.Write("rec", "0123456789");
+  EXPECT_EQ(files.ReadAt("C:\\REC", 2, 3), "234");
+  EXPECT_EQ(files.ReadAt("C:\\REC", 8, 5), "89");
+  EXPECT_EQ(files.ReadAt("C:\\REC", 10, 5), "");
+  EXPECT_EQ(files.ReadAt("C:\\REC", 99, 5), "");
+  EXPECT_EQ(files.Size("C:\\REC"), 10u);
+}
+
+TEST_F(PosixFileServiceTest, AppendCreatesWithTheGivenModeAndNarrowsOnRequest) {
+  UmaskScope no_umask(0);
+  files.AppendLocked("C:\\BBSTALLY.TLY", "a\r\n", 0600, true);
+  EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0600);
+
+  dir.Write("wide.tly", "old\r\n", 0644);
+  files.AppendLocked("C:\\WIDE.TLY", "b\r\n", 0600, true);
+  EXPECT_EQ(dir.Mode("wide.tly"), 0600);
+  EXPECT_EQ(dir.Read("wide.tly"), "old\r\nb\r\n");
+
+  dir.Write("gatewr.err", "", 0644);
+  files.AppendLocked("C:\\GATEWR.ERR", "c\r\n", 0600, false);
+  EXPECT_EQ(dir.Mode("gatewr.err"), 0644);
+
+  dir.Write("narrow.tly", "", 0604);
+  files.AppendLocked("C:\\NARROW.TLY", "", 0640, true);
+  EXPECT_EQ(dir.Mode("narrow.tly"), 0600);  // narrowing never widens
+}
+
+TEST_F(PosixFileServiceTest, AppendThatDoesNotFitLeavesTheFileAsItWas) {
+  const std::string before = "\"first\",\"line\"\r\n";
+  dir.Write("BBSTALLY.TLY", before, 0600);
+  // The limit lets part of the line in, so the write is short before it fails.
+  int number = ErrorUnderFileSizeLimit(before.size() + 5, [&] {
+    files.AppendLocked("C:\\BBSTALLY.TLY", std::string(100, 'x'), 0600, true);
+  });
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), before);
+}
+
+TEST_F(PosixFileServiceTest, ReplaceKeepsTheOldModeAndLeavesNoTemporary) {
+  dir.Write("door.sys", "old", 0640);
+  files.ReplaceWhole("C:\\DOOR.SYS", "new", 0600, false);
+  EXPECT_EQ(dir.Read("door.sys"), "new");
+  EXPECT_EQ(dir.Mode("door.sys"), 0640);
+
+  dir.Write("lastcall.tly", "old", 0644);
+  files.ReplaceWhole("C:\\LASTCALL.TLY", "card", 0600, true);
+  EXPECT_EQ(dir.Mode("lastcall.tly"), 0600);
+
+  {
+    UmaskScope umask022(022);
+    files.ReplaceWhole("C:\\fresh.txt", "x", 0666, false);
+    EXPECT_EQ(dir.Mode("fresh.txt"), 0644);
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"door.sys", "lastcall.tly", "fresh.txt"}));
+}
+
+TEST_F(PosixFileServiceTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
+  dir.Write("lastcall.tly", "old", 0600);
+  int number = ErrorUnderFileSizeLimit(10, [&] {
+    files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, true);
+  });
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(dir.Read("lastcall.tly"), "old");
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"lastcall.tly"}));
+}
+
+TEST_F(PosixFileServiceTest, WriteAtNeverExtendsTheFile) {
+  dir.Write("users", "0123456789");
+  files.WriteAt("C:\\USERS", 6, "abcd", false);  // up to the last byte: fine
+  EXPECT_EQ(dir.Read("users"), "012345abcd");
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 7, "WXYZ", true); }), 63);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 20, "W", false); }), 63);
+  EXPECT_EQ(dir.Read("users"), "012345abcd");
+}
+
+TEST_F(PosixFileServiceTest, PermissionFailuresAs70ForAnUnprivilegedUser) {
+  // Modes that shut out the owner as well, so the cases hold for any user.
+  dir.Write("secret", "s", 0000);
+  dir.Write("readonly", "r", 0444);
+  dir.Mkdir("locked");
+  dir.Write("locked/door.sys", "d", 0666);
+  chmod((dir / "locked").c_str(), 0555);
+  dir.Mkdir("closed");
+  dir.Write("closed/x", "x", 0644);
+  chmod((dir / "closed").c_str(), 0000);
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+  };
+  const Case cases[] = {
+      {"read unreadable", [&] { files.ReadAll("C:\\SECRET"); }},
+      {"append to read-only", [&] { files.AppendLocked("C:\\READONLY", "x", 0600, false); }},
+      {"write-at read-only", [&] { files.WriteAt("C:\\READONLY", 0, "x", true); }},
+      {"replace in read-only dir", [&] { files.ReplaceWhole("C:\\LOCKED\\DOOR.SYS", "x", 0644, false); }},
+      {"read through closed dir", [&] { files.ReadAll("C:\\CLOSED\\X"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorAsNobody(c.op), 70);
+    if (skipped_) GTEST_SKIP() << "cannot switch to an unprivileged user here";
+  }
+  EXPECT_EQ(RunInChild([&] { return files.Exists("C:\\SECRET") ? 1 : 0; }, true), 0);
+  EXPECT_EQ(dir.Read("readonly"), "r");
+  chmod((dir / "locked").c_str(), 0755);
+  EXPECT_EQ(dir.Read("locked/door.sys"), "d");
+  EXPECT_EQ(Listing(dir / "locked"), (std::set<std::string>{"door.sys"}));
+}
+
+/// Waits (bounded) until /proc/locks shows a request blocked on `path`.
+bool SomeoneWaitsForLockOn(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (int tries = 0; tries < 5000; ++tries) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) {
+        return true;
+      }
+    }
+    usleep(1000);
+  }
+  return false;
+}
+
+/// Holds an exclusive lock of its own open file description on a range.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, off_t start, off_t len)
+      : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+  }
+  ~HeldLock() { Release(); }
+  bool held() const { return held_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+/// In a forked child: drops the inherited descriptor of the parent's lock
+/// (which still holds it through its own copy), so that the child stands for
+/// another node, and bounds the child's life in case the lock is never let go.
+void ChildLetGoOf(HeldLock& lock) {
+  lock.Release();
+  alarm(20);
+}
+
+TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLock) {
+  if (access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks";
+  dir.Write("BBSTALLY.TLY", "A\r\n", 0600);
+  HeldLock other(dir / "BBSTALLY.TLY", 0, 0);
+  ASSERT_TRUE(other.held());
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ChildLetGoOf(other);
+    _exit(ErrorOf([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, true); }));
+  }
+  EXPECT_TRUE(SomeoneWaitsForLockOn(dir / "BBSTALLY.TLY"));
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n");
+  other.Release();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\nB\r\n");
+}
+
+TEST_F(PosixFileServiceTest, WriteAtLocksOnlyTheRecordItWrites) {
+  if (access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks";
+  dir.Write("users", std::string(40, '.'));
+  HeldLock other(dir / "users", 20, 10);
+  ASSERT_TRUE(other.held());
+  // Another record is free to be written meanwhile.
+  EXPECT_EQ(RunInChild([&] {
+              ChildLetGoOf(other);
+              return ErrorOf([&] { files.WriteAt("C:\\USERS", 0, "aa", true); });
+            }),
+            0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ChildLetGoOf(other);
+    _exit(ErrorOf([&] { files.WriteAt("C:\\USERS", 25, "bb", true); }));
+  }
+  EXPECT_TRUE(SomeoneWaitsForLockOn(dir / "users"));
+  EXPECT_EQ(dir.Read("users").substr(25, 2), "..");
+  other.Release();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(dir.Read("users"), "aa" + std::string(23, '.') + "bb" + std::string(13, '.'));
+}
+
+TEST_F(PosixFileServiceTest, DescriptorsAreClosedAndNotInheritable) {
+  dir.Write("f", "x");
+  auto open_fds = [] { return Listing("/proc/self/fd").size(); };
+  size_t before = open_fds();
+  files.ReadAll("C:\\F");
+  files.AppendLocked("C:\\F", "y", 0644, false);
+  files.ReplaceWhole("C:\\F", "z", 0644, false);
+  files.WriteAt("C:\\F", 0, "w", true);
+  ErrorOf([&] { files.WriteAt("C:\\F", 5, "w", true); });
+  EXPECT_EQ(open_fds(), before);
+}
+
+}  // namespace
+}  // namespace tallimar
