@@ -1,0 +1,11 @@
+// The screen save around the sysop's chat and shell. The console model holds
+// one page; the page and the copy speed of the PC adapter have no meaning here.
+#include "display/SCRSAVE.h"
+
+namespace tallimar {
+
+void SCRSAVE(Door& d, ScreenImage& buffer, int page, int fast) { CopyScreen(d, buffer, page, fast); }
+
+void CopyScreen(Door& d, ScreenImage& buffer, int page, int fast) { buffer = d.screen.Save(); }
+
+}  // namespace tallimar

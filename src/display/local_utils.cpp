@@ -1,0 +1,92 @@
+// Small routines on the local screen and the system.
+#include "display/local_utils.h"
+
+#include <string>
+
+#include "display/big_font.h"
+#include "door_end.h"
+
+namespace tallimar {
+
+void BigText(Door& d, std::string_view text, std::string_view fill, int row, int col, int attr) {
+  if (text.empty()) return;
+  const uint8_t ch = fill.empty() ? 219 : static_cast<uint8_t>(fill.front());
+  row &= 0xFF;
+  col &= 0xFF;
+  const auto a = static_cast<uint8_t>(attr & 0xFF);
+  for (int r = 0; r < 8; ++r) {
+    int x = col;
+    for (char c : text) {
+      const uint8_t bits = BigGlyph(static_cast<uint8_t>(c))[r];
+      for (int b = 0; b < 8; ++b) {
+        // Clear bits leave what is on the screen.
+        if (bits & (0x80 >> b)) d.screen.PutCell(row + r, x + b, ch, a);
+      }
+      x += 8;
+    }
+  }
+}
+
+void LocalBackspace(Door& d, int16_t& row, int16_t& col) {
+  int r = d.screen.CursorRow(), c = d.screen.CursorCol();
+  if (c > 1) {
+    --c;
+  } else if (r > 1) {
+    --r;
+    c = ConsoleScreen::kCols;
+  }
+  // As the PC's teletype output: the blank keeps the cell's colour and the
+  // cursor moves one on; the caller puts it back on the blanked cell.
+  d.screen.PutCell(r, c, ' ', d.screen.At(r, c).attr);
+  if (c < ConsoleScreen::kCols) {
+    d.screen.SetCursor(r, c + 1);
+  } else {
+    d.screen.SetCursor(r + 1, 1);
+  }
+  row = static_cast<int16_t>(r);
+  col = static_cast<int16_t>(c);
+}
+
+int PackAttr(int fg, int bg) { return (fg & 16) * 8 | (bg & 15) * 16 | (fg & 15); }
+
+void UnpackAttr(int& fg, int& bg, int attr) {
+  fg = (attr & 15) + ((attr & 128) != 0 ? 16 : 0);
+  bg = (attr / 16) & 7;
+}
+
+void WaitSeconds(Door& d, int n) {
+  // A negative count waits no more than 0 does.
+  if (n <= 0) return;
+  d.comm.Flush();
+  const int64_t deadline = d.clock.MonotonicMs() + int64_t{n} * 1000;
+  while (d.clock.MonotonicMs() < deadline) {
+    d.waiter.WaitUntil(deadline, false);
+    // A hang-up takes the carrier-loss path here; once the door is already
+    // ending nobody is left on the line to wait for.
+    d.comm.PollCarrier();
+    if (d.comm.ComCarrierLost() != 0) return;
+  }
+}
+
+int FileExists(Door& d, std::string_view name) {
+  if (name.empty()) return 0;
+  // The whole path is tested: node paths are often longer than DOS names.
+  try {
+    return d.files.Exists(name) ? -1 : 0;
+  } catch (const DosError&) {
+    return 0;
+  }
+}
+
+void DosVersion(Door& d, int16_t& major, int16_t& minor) {
+  auto [ma, mi] = d.env.DosVersion();
+  if (ma == 0) {
+    major = 1;
+    minor = 0;
+  } else {
+    major = static_cast<int16_t>(ma);
+    minor = static_cast<int16_t>(mi);
+  }
+}
+
+}  // namespace tallimar
