@@ -17,5 +17,8 @@ void DetectAnsi(Door& d);
 std::string ReadConfigLine(Door& d);
 /// Closes the configuration file.
 void CloseConfig(Door& d);
+/// The drop-file path of a first configuration line: blanks trimmed, upper
+/// case, then each BBS token replaced once by its variable (removed when unset).
+std::string ExpandDropFilePath(Door& d, std::string line);
 
 }  // namespace tallimar

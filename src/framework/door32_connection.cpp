@@ -1,0 +1,25 @@
+#include "framework/door32_connection.h"
+
+#include <string>
+
+#include "door_end.h"
+
+namespace tallimar {
+
+bool ApplyDoor32Connection(Door& d) {
+  if (d.UseFossil == 1) return false;
+  CallerRecord& r = d.rec;
+  int fd = r.Door32Handle;
+  if (fd >= 0 && d.CallerHandleUsable && d.CallerHandleUsable(fd)) {
+    d.comm.SetConnectionOverride("fd:" + std::to_string(fd));
+    return true;
+  }
+  if (r.Door32CommType == 0) {
+    r.BaudRate = "LOCAL";
+    return false;
+  }
+  // A serial or telnet call whose connection is not there.
+  throw DosError{68, 0, "DOOR32.SYS names no usable connection"};
+}
+
+}  // namespace tallimar

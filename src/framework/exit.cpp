@@ -1,0 +1,85 @@
+// The door's ways out. Both end by throwing DoorEnd; main catches it, and the
+// destructors on the way release the port and restore the terminals.
+#include "framework/exit.h"
+
+#include <string>
+
+#include "display/DISPLAY.h"
+#include "display/local_utils.h"
+#include "door_end.h"
+#include "dropfile/PUTSYS.h"
+#include "framework/local_notice.h"
+#include "framework/startup.h"
+#include "framework/text_util.h"
+#include "platform/numeric.h"
+
+namespace tallimar {
+
+namespace {
+
+// Leading blanks that centre a line for a caller without cursor positioning.
+std::string CentringPad(std::string plain) {
+  if (plain.size() > 78) plain.resize(78);
+  auto pad = int(RoundHalfEven((80.0 - double(plain.size())) / 2.0));
+  return std::string(size_t(pad), ' ');
+}
+
+void Farewell(Door& d) {
+  bool ansi = d.rec.AnsiOn == -1;
+  std::string name = TrimBlanks(d.rec.BbsDisplayName);
+  NewLines(d, 1);
+  std::string thanks = "Thank you for using ^" + d.DoorName + "^";
+  if (ansi) {
+    DisplayText(d, thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+  } else {
+    DisplayText(d, CentringPad("Thank YOU FOR USING " + d.DoorName) + thanks, 14, 0, 0, 0, 0, 0,
+                1, 0, 0, 1);
+  }
+  NewLines(d, 1);
+  std::string wait = "Please wait while |" + name + "| reloads.";
+  if (ansi) {
+    DisplayText(d, wait, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+  } else {
+    DisplayText(d, CentringPad("PLEASE WAIT WHILE " + name + " RELOADS.") + wait, 11, 0, 0, 0, 0,
+                0, 0, 0, 0, 1);
+  }
+  DisplayText(d, std::string(" "), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+void WriteBackFailed(Door& d) {
+  d.screen.Beep();
+  d.screen.ClearWindow();
+  BigText(d, "ERROR!", "#", 8, 20, PackAttr(31, 4));
+  d.screen.SetCursor(20, 20);
+  LocalNotice(d, "Error writing System File!!");
+  WaitSeconds(d, 4);
+}
+
+}  // namespace
+
+void ExitDoor(Door& d, std::string_view mode) {
+  d.ending = true;
+  d.comm.Ending();
+  CloseConfig(d);
+  if (d.LocalSwitch) {
+    // No drop file was read, so there is nothing to write back.
+    d.screen.LineEnd();
+    LocalNotice(d, "Returning you to DOS");
+  } else {
+    if (UpperAscii(mode) == "Y") Farewell(d);
+    if (!WriteDropFile(d)) WriteBackFailed(d);
+  }
+  if (d.rec.LocalMode == 0) d.comm.ComClose();
+  CloseConfig(d);
+  throw DoorEnd{0};
+}
+
+void EndAtOnce(Door& d) {
+  d.ending = true;
+  d.comm.Ending();
+  CloseConfig(d);
+  if (d.comm.IsOpen()) d.comm.ComClose();
+  throw DoorEnd{0};
+}
+
+}  // namespace tallimar

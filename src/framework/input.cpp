@@ -1,0 +1,221 @@
+// GetInput: the one routine through which the door reads. Each pass runs the
+// watches, refreshes the status line once per half-minute, tests the carrier,
+// takes one byte from the caller and one key from the local keyboard, and
+// then waits on the waiter until something arrives or the next deadline
+// (the wall clock's next second, the call's time-out, a key sequence, a watch).
+#include "framework/input.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "display/DISPLAY.h"
+#include "display/local_utils.h"
+#include "framework/caller_escape.h"
+#include "framework/sysop_keys.h"
+#include "framework/watches.h"
+
+namespace tallimar {
+
+namespace {
+
+// Screen lines an entry may wrap over; after that the echo stays at column 80.
+constexpr size_t kMaxWrappedLines = 20;
+
+struct Entry {
+  std::vector<std::string> wrapped;
+  size_t wrappedLen = 0;
+  int16_t startCol = 1;
+
+  size_t Length(const Door& d) const { return d.InputText.size() + wrappedLen; }
+};
+
+bool IsSingle(const std::string& key, char c) { return key.size() == 1 && key[0] == c; }
+bool IsPrintable(const std::string& key) {
+  return key.size() == 1 && uint8_t(key[0]) >= 32;
+}
+
+void NormalEnd(Door& d, Entry& e) {
+  if (d.NoLineEndOnce == 1) {
+    d.NoLineEndOnce = 0;
+  } else {
+    NewLines(d, 1);
+  }
+  if (!e.wrapped.empty()) {
+    std::string joined;
+    for (const std::string& w : e.wrapped) joined += w;
+    d.InputText = joined + d.InputText;
+  }
+}
+
+void Backspace(Door& d, Entry& e) {
+  if (!d.InputText.empty()) {
+    if (d.rec.LocalDisplay == -1) {
+      LocalBackspace(d, d.CurRow, d.CurCol);
+    } else if (d.CurCol > 1) {
+      --d.CurCol;
+    } else {
+      d.CurCol = 80;
+      --d.CurRow;
+    }
+    if (d.rec.LocalMode == 0) d.comm.ComSend(kBsStr + kEraseStr + kBsStr);
+    d.InputText.pop_back();
+    d.screen.SetCursor(d.CurRow, d.CurCol);
+  }
+  if (d.InputText.empty() && !e.wrapped.empty()) {
+    // Back into the previous screen line, just after the blank it broke at.
+    d.InputText = e.wrapped.back();
+    int len = int(d.InputText.size());
+    d.CurCol = int16_t(e.wrapped.size() == 1 ? len + e.startCol : len + 1);
+    --d.CurRow;
+    DisplayText(d, std::string(), 15, 0, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
+    e.wrapped.pop_back();
+    e.wrappedLen = 0;
+    for (const std::string& w : e.wrapped) e.wrappedLen += w.size();
+  }
+}
+
+void WordWrap(Door& d, Entry& e, int echoFg, int echoBg) {
+  if (d.CurCol < 80 || e.wrapped.size() >= kMaxWrappedLines) return;
+  std::string& line = d.InputText;
+  size_t blank = line.rfind(' ');
+  if (blank == std::string::npos) return;
+  size_t i = blank + 1;  // length up to and including the blank
+  size_t len = line.size();
+  std::string tail = line.substr(i);
+  e.wrapped.push_back(line.substr(0, i));
+  e.wrappedLen += i;
+  d.CurCol = int16_t(d.CurCol - int(len) + int(i));
+  d.SkipCodes = 1;
+  DisplayText(d, std::string(len - i, ' '), echoFg, echoBg, 0, 0, d.CurRow, d.CurCol, 1, 0, 0, 0);
+  d.SkipCodes = 1;
+  DisplayText(d, tail, echoFg, echoBg, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
+  line = tail;
+}
+
+// A printable character from either keyboard. True when it ends the call.
+bool TakeCharacter(Door& d, Entry& e, char c, int maxLen, int echoFg, int echoBg,
+                   int autoReturn, int echo) {
+  d.LastKeyTime = SecondsOfDay(d);
+  d.LastKeyMono = d.clock.MonotonicMs();
+  d.SkipCodes = 1;
+  if (maxLen > 0 && e.Length(d) >= size_t(maxLen) && autoReturn == 0) {
+    DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the bell alone
+    d.SkipCodes = 0;
+    return false;
+  }
+  if (echo == 1) DisplayText(d, std::string(1, c), echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  d.SkipCodes = 0;
+  d.InputText.push_back(c);
+  WordWrap(d, e, echoFg, echoBg);
+  return maxLen > 0 && e.Length(d) >= size_t(maxLen) && autoReturn == 1;
+}
+
+// The caller's byte of this pass: "" when none, DEL read as backspace, and
+// escape sequences swallowed whole.
+std::string CallerKey(Door& d) {
+  if (!d.comm.ComCharReady()) return "";
+  auto byte = uint8_t(d.comm.ComReadChar());
+  if (byte == 0) return "";
+  if (SwallowCallerByte(d.CallerEscState, byte)) return "";
+  if (byte == 127) byte = 8;
+  return std::string(1, char(byte));
+}
+
+int64_t NextDeadline(Door& d, int64_t startMono, int64_t timeoutSecs) {
+  int64_t now = d.clock.MonotonicMs();
+  // Just after the wall clock's next second, so no second of the clock is missed.
+  int64_t deadline = now + (1000 - d.clock.WallMillis());
+  if (timeoutSecs != 0) deadline = std::min(deadline, startMono + (timeoutSecs + 1) * 1000);
+  int64_t key = d.keyboard.PendingDeadlineMs();
+  if (key >= 0) deadline = std::min(deadline, key);
+  deadline = std::min(deadline, NextWatchDeadline(d));
+  return std::max(deadline, now + 1);
+}
+
+}  // namespace
+
+int32_t SecondsOfDay(Door& d) {
+  std::string t = d.clock.TimeText();
+  auto two = [&](size_t at) {
+    if (t.size() < at + 2) return 0;
+    return (t[at] - '0') * 10 + (t[at + 1] - '0');
+  };
+  return two(0) * 3600 + two(3) * 60 + two(6);
+}
+
+int KeyCodeOf(std::string_view key) {
+  int first = key.size() > 0 ? uint8_t(key[0]) : 0;
+  int second = key.size() > 1 ? uint8_t(key[1]) : 0;
+  return first + 256 * second;
+}
+
+void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
+              const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
+  d.InputText.clear();
+  d.LastKeyTime = SecondsOfDay(d);
+  d.LastKeyMono = d.clock.MonotonicMs();
+  const int64_t startMono = d.LastKeyMono;
+  const int64_t timeoutSecs = std::llabs(int64_t(timeout));
+  Entry e;
+  e.startCol = d.CurCol;
+  DisplayText(d, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+
+  bool refreshMark = false;
+  for (;;) {
+    CheckTimeouts(d, d.LastKeyTime);
+
+    int32_t now = SecondsOfDay(d);
+    if (now % 30 == 0) {
+      if (!refreshMark) StatusLine(d);
+      refreshMark = true;
+    } else {
+      refreshMark = false;
+    }
+
+    std::string callerKey;
+    if (d.rec.LocalMode == 0) {
+      if (d.comm.ComCarrierLost()) OnCarrierLost(d);
+      callerKey = CallerKey(d);
+    }
+    std::string localKey = d.keyboard.ReadKey();
+
+    if (IsSingle(callerKey, '\b') || IsSingle(localKey, '\b')) {
+      Backspace(d, e);
+    } else if (IsSingle(callerKey, '\r') || IsSingle(localKey, '\r')) {
+      NormalEnd(d, e);
+      return;
+    } else if (IsPrintable(callerKey) || IsPrintable(localKey)) {
+      bool high = (IsPrintable(callerKey) && uint8_t(callerKey[0]) > 127) ||
+                  (IsPrintable(localKey) && uint8_t(localKey[0]) > 127);
+      if (!high) {
+        // An extended or control key of the sysop never becomes a character:
+        // the caller's byte of the same pass is taken instead.
+        char c = IsPrintable(localKey) ? localKey[0] : callerKey[0];
+        if (TakeCharacter(d, e, c, maxLen, echoFg, echoBg, autoReturn, echo)) {
+          NormalEnd(d, e);
+          return;
+        }
+      }
+    }
+
+    if (!localKey.empty()) {
+      d.LastKeyTime = SecondsOfDay(d);
+      d.LastKeyMono = d.clock.MonotonicMs();
+      d.KeyCode = int16_t(KeyCodeOf(localKey));
+      if (DispatchSysopKey(d)) return;
+    }
+
+    if (timeoutSecs != 0 && (d.clock.MonotonicMs() - startMono) / 1000 > timeoutSecs) {
+      d.InputText = "-1";
+      return;
+    }
+
+    // More may be waiting right behind a key; otherwise sleep to the next deadline.
+    if (callerKey.empty() && localKey.empty()) {
+      d.waiter.WaitUntil(NextDeadline(d, startMono, timeoutSecs), true);
+    }
+  }
+}
+
+}  // namespace tallimar

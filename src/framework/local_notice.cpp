@@ -1,0 +1,11 @@
+#include "framework/local_notice.h"
+
+namespace tallimar {
+
+void LocalNotice(Door& d, std::string_view line) {
+  d.screen.Write(line);
+  d.screen.LineEnd();
+  d.terminal.Notice(line);
+}
+
+}  // namespace tallimar

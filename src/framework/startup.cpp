@@ -1,0 +1,187 @@
+// Door start-up: the command line, the framework lines of the configuration
+// file, the drop file, local mode, the status line and the caller's port.
+#include "framework/startup.h"
+
+#include <string>
+
+#include "display/DISPLAY.h"
+#include "display/local_utils.h"
+#include "door_end.h"
+#include "framework/command_line.h"
+#include "framework/door32_connection.h"
+#include "framework/drop_file_choice.h"
+#include "framework/exit.h"
+#include "framework/input.h"
+#include "framework/local_notice.h"
+#include "framework/text_util.h"
+#include "framework/watches.h"
+#include "platform/text_lines.h"
+
+namespace tallimar {
+
+namespace {
+
+constexpr int16_t kFossilPresent = 0x1954;
+
+void CheckDosVersion(Door& d) {
+  int16_t major = 0, minor = 0;
+  DosVersion(d, major, minor);
+  if (major >= 3) return;
+  d.screen.Beep();
+  d.screen.ClearWindow();
+  d.screen.LineEnd();
+  LocalNotice(d, "This program requires the use of DOS 3.x and above!!");
+  d.screen.Beep();
+  WaitSeconds(d, 3);
+  ExitDoor(d, "N");
+}
+
+void StartClocks(Door& d) {
+  std::string now = d.clock.TimeText();
+  d.rec.TimeAdjustMinutes = 0;
+  d.rec.DoorStartMinute = int16_t(MinuteOfDay(now));
+  d.LastKeyTime = SecondsOfDay(d);
+  d.StartMono = d.clock.MonotonicMs();
+  d.LastKeyMono = d.StartMono;
+  d.StartSecondOfMinute = now.size() >= 8 ? (now[6] - '0') * 10 + (now[7] - '0') : 0;
+}
+
+void SetLocalValues(Door& d) {
+  CallerRecord& r = d.rec;
+  std::string now = d.clock.TimeText();
+  std::string date = d.clock.DateText();  // MM-DD-YYYY
+  r.UserName = "SysOp";
+  r.FirstName = "SysOp";
+  r.TimeLeftAtEntry = 999;
+  r.TimesOn = 1;
+  r.BbsDisplayName = "Local";
+  r.ComPort = 1;
+  r.LocalMode = 1;
+  r.NodeNumber = 1;
+  r.LocalDisplay = -1;
+  r.LogonTimeText = now.substr(0, 5);
+  r.LogonMinute = int16_t(MinuteOfDay(r.LogonTimeText));
+  r.LastCallDate = date.size() >= 10 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2) : "";
+  r.BaudRate = "LOCAL";
+  r.DteRate = "LOCAL";
+  r.AnsiOn = -1;
+  r.ColorOn = -1;
+}
+
+[[noreturn]] void NoConfigurationNamed(Door& d) {
+  d.screen.ClearWindow();
+  d.screen.Beep();
+  BigText(d, "ERROR!", "#", 8, 20, PackAttr(31, 4));
+  d.screen.SetCursor(20, 20);
+  LocalNotice(d, "No Configuration file has been specified!");
+  WaitSeconds(d, 3);
+  throw DoorEnd{1};
+}
+
+[[noreturn]] void UnknownDropFile(Door& d) {
+  d.screen.Beep();
+  d.screen.LineEnd();
+  LocalNotice(d, "Configuration error!  You must specify the path to one of the following:");
+  LocalNotice(d, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalNotice(d, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+  WaitSeconds(d, 3);
+  throw DoorEnd{1};
+}
+
+void ReadFrameworkLines(Door& d) {
+  CallerRecord& r = d.rec;
+  d.config = ConfigInput{SplitTextLines(d.files.ReadAll(d.ConfigPath)), 0};
+  std::string first = ReadConfigLine(d);
+  r.BbsDisplayName = TrimBlanks(ReadConfigLine(d));
+  r.SysopFirstName = TrimBlanks(ReadConfigLine(d));
+  r.SysopLastName = TrimBlanks(ReadConfigLine(d));
+  r.DropFilePath = ExpandDropFilePath(d, first);
+  r.SysopName = r.SysopFirstName + " " + r.SysopLastName;
+}
+
+void OpenCallerPort(Door& d) {
+  CallerRecord& r = d.rec;
+  if (d.UseFossil == 1) {
+    d.comm.ComOpen(r.ComPort, d.FossilStatus, 0, 0, 0, 3, 1);
+    if (d.FossilStatus != kFossilPresent) {
+      ClearScreen(d);
+      DisplayText(d, std::string("Fossil driver not initialized!"), 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      WaitSeconds(d, 5);
+      ExitDoor(d, "Y");
+    }
+  } else {
+    d.comm.ComOpen(r.ComPort, d.ComIrq, 0, 0, 0, 3, 0);
+  }
+  ArmCarrierWatch(d);
+}
+
+}  // namespace
+
+std::string ExpandDropFilePath(Door& d, std::string line) {
+  std::string path = UpperAscii(TrimBlanks(line));
+  static const char* const kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+  for (const char* name : kTokens) {
+    std::string token = std::string("%") + name + "%";
+    size_t p = path.find(token);
+    if (p == std::string::npos) continue;
+    path = path.substr(0, p) + d.env.Get(name).value_or("") + path.substr(p + token.size());
+  }
+  return path;
+}
+
+void StartDoor(Door& d) {
+  CheckDosVersion(d);
+  StartClocks(d);
+  d.CurRow = 1;
+  d.CurCol = 1;
+
+  CommandLine cl = ParseCommandLine(d.args);
+  d.ComIrq = CommandLineIrq(cl, d.env);
+  d.UseFossil = cl.fossil ? 1 : 0;
+  d.LocalSwitch = cl.local;
+  d.ConfigPath = cl.configPath;
+
+  bool namedConnection = false;
+  if (cl.local) {
+    SetLocalValues(d);
+  } else {
+    if (d.ConfigPath.empty()) NoConfigurationNamed(d);
+    ReadFrameworkLines(d);
+    int kind = DropFileKindFor(d.rec.DropFilePath);
+    if (kind == 0) UnknownDropFile(d);
+    RunDropFileReader(d, kind);
+    if (kind == 11) namedConnection = ApplyDoor32Connection(d);
+  }
+
+  CallerRecord& r = d.rec;
+  if (r.FirstName.empty()) {
+    size_t blank = r.UserName.find(' ');
+    if (blank != std::string::npos) r.FirstName = r.UserName.substr(0, blank);
+  }
+  // Standard input and output carry the call under "/FD" even when the BBS
+  // calls its logon local; only the LOCAL switch makes such a run local.
+  if (cl.local) {
+    r.LocalMode = 1;
+  } else if (d.UseFossil == 1 || namedConnection) {
+    r.LocalMode = 0;
+  } else {
+    r.LocalMode = r.BaudRate == "LOCAL" ? 1 : 0;
+  }
+
+  StatusLine(d);
+  d.CurRow = int16_t(d.screen.CursorRow());
+  d.CurCol = int16_t(d.screen.CursorCol());
+  if (r.LocalMode != 1) OpenCallerPort(d);
+}
+
+std::string ReadConfigLine(Door& d) {
+  if (!d.config) throw DosError{52, 0, "no configuration file open"};
+  if (d.config->next >= d.config->lines.size()) {
+    throw DosError{62, 0, "configuration file ended"};
+  }
+  return d.config->lines[d.config->next++];
+}
+
+void CloseConfig(Door& d) { d.config.reset(); }
+
+}  // namespace tallimar
