@@ -1,0 +1,13 @@
+#include "display/comm/link.h"
+
+#include <unistd.h>
+
+namespace tallimar {
+
+Link::~Link() {
+  if (!owned_) return;
+  close(in_fd_);
+  if (out_fd_ != in_fd_) close(out_fd_);
+}
+
+}  // namespace tallimar

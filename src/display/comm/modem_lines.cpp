@@ -1,0 +1,13 @@
+#include "display/comm/modem_lines.h"
+
+#include <sys/ioctl.h>
+
+namespace tallimar {
+
+std::optional<bool> PosixModemLines::CarrierDetect(int fd) {
+  int bits = 0;
+  if (ioctl(fd, TIOCMGET, &bits) != 0) return std::nullopt;
+  return (bits & TIOCM_CAR) != 0;
+}
+
+}  // namespace tallimar

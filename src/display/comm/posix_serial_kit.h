@@ -1,0 +1,104 @@
+// The serial-port kit on Linux. The caller's connection is a Link (FOSSIL
+// mode: standard input and output; direct mode: a device, an inherited
+// descriptor or a TCP connection). A terminal connection is held in raw mode
+// for the run. Descriptors the BBS shares keep their status flags: nothing
+// here blocks on a read, because every read comes after a zero-timeout poll
+// says a byte waits; sends collect in a buffer that Flush writes out, waiting
+// in poll while the line is full.
+//
+// Carrier: DCD where the line has modem lines; otherwise present until the
+// peer is gone (end of input, POLLHUP/POLLERR, EIO, EPIPE, ECONNRESET). A
+// SIGTERM counts as carrier loss; a SIGHUP only wakes the door, and counts
+// when the connection is in fact gone, since the console's own hang-up sends
+// one too.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/comm/link.h"
+#include "display/comm/modem_lines.h"
+#include "display/comm/serial_kit.h"
+#include "display/comm/signal_pipe.h"
+#include "display/comm/telnet.h"
+#include "display/comm/terminal_line.h"
+#include "platform/environment.h"
+
+namespace tallimar {
+
+struct SerialKitOptions {
+  int fossil_in = 0;   ///< FOSSIL mode reads the caller here (standard input)
+  int fossil_out = 1;  ///< and writes here (standard output)
+  ModemLines* modem_lines = nullptr;  ///< null: the kernel's
+};
+
+class PosixSerialKit : public SerialKit {
+ public:
+  PosixSerialKit(const Environment& env, SignalPipe& signals, SerialKitOptions options = {});
+  ~PosixSerialKit() override;
+  PosixSerialKit(const PosixSerialKit&) = delete;
+  PosixSerialKit& operator=(const PosixSerialKit&) = delete;
+
+  void ComOpen(int port, int16_t& status, int data_bits, int parity, int32_t baud, int flow,
+               int fossil) override;
+  void ComClose() override;
+  void ComPurge() override;
+  int ComCharReady() override;
+  int ComReadChar() override;
+  void ComSend(std::string_view bytes) override;
+  int ComCarrierLost() override;
+
+  void SetCarrierCallback(std::function<void()> callback) override;
+  void EnableCarrierCallback(bool on) override;
+  void PollCarrier() override;
+  void Ending() override { ending_ = true; }
+
+  void Flush() noexcept override;
+  bool Refresh() override;
+  bool IsOpen() const override { return link_ != nullptr; }
+  /// The descriptor to poll for the caller's bytes and hang-up, or -1 when
+  /// there is nothing left to learn from it (no port, loss recorded, input ended).
+  int PollFd() const override;
+
+  /// Bytes already read from the line and not yet taken (poll cannot see them).
+  bool InputBuffered() const { return pos_ < in_.size(); }
+  /// The loss is recorded (whether or not the callback has run).
+  bool LossRecorded() const { return link_ && lost_; }
+
+ private:
+  static constexpr size_t kFlushAt = 32 * 1024;
+  static constexpr size_t kReadChunk = 4096;
+
+  void Release() noexcept;
+  /// Looks at the line and records a loss; true when the carrier is gone.
+  /// `readable` tells whether a byte waits in the kernel.
+  bool NoteLoss(bool* readable = nullptr);
+  /// Runs the callback once when it is armed, switched on and not ending.
+  void Deliver();
+  /// One read of what waits; records end of input and errors.
+  void Fill() noexcept;
+  bool WaitWritable() noexcept;
+
+  const Environment& env_;
+  SignalPipe& signals_;
+  SerialKitOptions options_;
+  PosixModemLines kernel_lines_;
+  ModemLines& modem_;
+
+  std::unique_ptr<Link> link_;
+  std::vector<std::unique_ptr<TerminalLine>> lines_;
+  bool serial_ = false;  // the line has modem lines: DCD is the carrier
+  bool telnet_ = false;
+  TelnetDecoder decoder_;
+  std::string in_;
+  size_t pos_ = 0;
+  std::string out_;
+  bool input_ended_ = false;
+  bool lost_ = false;
+
+  std::function<void()> callback_;
+  bool armed_ = false, enabled_ = false, ending_ = false;
+};
+
+}  // namespace tallimar

@@ -1,0 +1,42 @@
+// The door's one blocking point on Linux: output to the caller is flushed and
+// the console drawn, then poll waits on the caller's connection, the console
+// and the signal self-pipe until the deadline on the monotonic clock. Without
+// `wake_on_input` the connection is polled for nothing but its hang-up, so a
+// caller typing during a pause does not turn the pause into a busy loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "display/comm/posix_serial_kit.h"
+#include "display/comm/signal_pipe.h"
+#include "platform/clock.h"
+#include "platform/console_screen.h"
+#include "platform/waiter.h"
+
+namespace tallimar {
+
+class PosixWaiter : public Waiter {
+ public:
+  enum class Wake { kDeadline, kInput, kConsole, kSignal, kHangUp };
+
+  /// `console_fd` gives the console keyboard's descriptor, or -1 while none is attached.
+  PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& terminal, SignalPipe& signals,
+              std::function<int()> console_fd);
+
+  void WaitUntil(int64_t deadline_ms, bool wake_on_input) override;
+
+  /// Why the last wait ended (for tests and the debug log).
+  Wake LastWake() const { return last_wake_; }
+
+ private:
+  Clock& clock_;
+  PosixSerialKit& kit_;
+  LocalTerminal& terminal_;
+  SignalPipe& signals_;
+  std::function<int()> console_fd_;
+  unsigned long arrivals_seen_ = 0;
+  Wake last_wake_ = Wake::kDeadline;
+};
+
+}  // namespace tallimar
