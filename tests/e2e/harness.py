@@ -351,32 +351,40 @@ class Door:
     def _terminals(self):
         return [t for t in (self.caller, self.console) if t is not None and not t.closed]
 
+    def run_beside(self, others):
+        """Doors that run at the same time: every wait of one also reads the
+        others' terminals, so each gets its cursor report answered at once."""
+        self.siblings = [d for d in others if d is not self]
+
     def pump(self, timeout):
         """Reads whatever arrives within `timeout` seconds (returns at the
-        first read). Returns True when something was read."""
-        fds = {t.master: t for t in self._terminals() if not getattr(t, "eof", False)}
-        if not fds:
+        first read). Returns True when something was read for this door."""
+        doors = [self] + getattr(self, "siblings", [])
+        fds = {t.master: (d, t) for d in doors for t in d._terminals()
+               if not getattr(t, "eof", False)}
+        if not any(d is self for d, _ in fds.values()):
             if self.proc is not None and self.exit_code is None:
                 try:
                     self.proc.wait(timeout=max(0.0, timeout))
                 except subprocess.TimeoutExpired:
                     pass
-            self._reap()
-            return False
-        ready, _, _ = select.select(list(fds), [], [], max(0.0, timeout))
+            timeout = 0.0
         got = False
-        for fd in ready:
-            term = fds[fd]
-            try:
-                data = os.read(fd, 65536)
-            except OSError:
-                data = b""
-            if data:
-                term.feed(data)
-                got = True
-            else:
-                term.eof = True
-        self._reap()
+        if fds:
+            ready, _, _ = select.select(list(fds), [], [], max(0.0, timeout))
+            for fd in ready:
+                door, term = fds[fd]
+                try:
+                    data = os.read(fd, 65536)
+                except OSError:
+                    data = b""
+                if data:
+                    term.feed(data)
+                    got = got or door is self
+                else:
+                    term.eof = True
+        for door in doors:
+            door._reap()
         return got
 
     def _reap(self):
