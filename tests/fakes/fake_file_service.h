@@ -85,7 +85,10 @@ class FakeFileService : public FileService {
     auto it = files.find(p);
     if (it == files.end()) throw DosError{53, 0, "no such file " + p};
     std::string& d = it->second.data;
-    if (d.size() < offset + bytes.size()) d.resize(offset + bytes.size(), '\0');
+    // As on disk: a fixed-record file is written in place and never extended.
+    if (offset > d.size() || bytes.size() > d.size() - offset) {
+      throw DosError{63, 0, "record past the end of " + p};
+    }
     d.replace(offset, bytes.size(), bytes);
   }
 
