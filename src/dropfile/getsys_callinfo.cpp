@@ -27,10 +27,10 @@ std::string SlashesToDashes(std::string s) {
 
 void ReadCallinfoBbs(Door& d) {
   d.rec.DropFileKind = kKind;
-  d.rec.NodeNumber = 1;
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
+    r.NodeNumber = 1;
     DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
     r.UserName = l[1];
     r.BaudRate = SpeedOfCode(l[2]);

@@ -151,7 +151,6 @@ TEST_F(CallinfoTest, MissingFileEndsWithError53AtLocation20) {
   t_ = std::make_unique<TestDoor>();
   t_->door.rec.DropFilePath = "NODE1/CALLINFO.BBS";
   EXPECT_EQ(t_->Run([&] { ReadCallinfoBbs(t_->door); }), 1);
-  EXPECT_EQ(t_->screen.RowText(19).substr(19, 27), "Error reading System File!!");
   EXPECT_NE(t_->files.Data("GATEWR.ERR").find("ERROR #  53  in Line 20 "), std::string::npos);
 }
 

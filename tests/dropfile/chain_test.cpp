@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dropfile/GETSYS.h"
+#include "dropfile/PUTSYS.h"
+#include "dropfile_test_util.h"
+#include "fakes/test_door.h"
+
+namespace tallimar {
+namespace {
+
+std::vector<std::string> Fixture() {
+  return {"17",   "JQP",  "JOHN Q PUBLIC", "", "21", "M", "", "01/31/94", "80", "24",
+          "110",  "0",    "0",             "1", "1", "3599", "", "", "", "38400",
+          "1",    "TALLIMAR TEST BBS", "", "33300", "600", "500", "5", "800", "9"};
+}
+
+CallerRecord ReadChain(TestDoor& t, const std::string& data, const std::string& name = "NODE1/CHAIN.TXT") {
+  t.files.Put(name, data);
+  t.door.rec.DropFilePath = "NODE1/CHAIN.TXT";
+  ReadChainTxt(t.door);
+  return t.door.rec;
+}
+
+TEST(ChainTxtTest, FillsEveryFieldAndTheAfterReadingValues) {
+  TestDoor t;
+  t.clock.SetTime(9, 15, 0);
+  CallerRecord got = ReadChain(t, Lines(Fixture()));
+  CallerRecord e;
+  e.DropFilePath = "NODE1/CHAIN.TXT";
+  e.DropFileKind = 5;
+  e.UserRecordNumber = 17;
+  e.UserAlias = "JQP";
+  e.UserName = "JOHN Q PUBLIC";
+  e.LastCallDate = "01/31/94";
+  e.PageLength = 24;
+  e.SecurityLevel = 110;
+  e.ColorOn = -1;
+  e.TimeLeftAtEntry = 59;  // one second short of an hour
+  e.BaudLineText = e.BaudRate = "38400";
+  e.ComPort = 1;
+  e.BbsName = "TALLIMAR TEST BBS";
+  e.LogonSeconds = 33300;
+  e.MinutesUsed = 10;
+  e.UploadKTotal = 500;
+  e.Uploads = 5;
+  e.DownloadKTotal = 800;
+  e.Downloads = 9;
+  e.LocalDisplay = -1;
+  e.NodeNumber = 1;
+  e.LogonTimeText = "09:15";
+  e.LogonMinute = 555;
+  EXPECT_EQ(RecordDiff(e, got), "");
+}
+
+TEST(ChainTxtTest, LineConversions) {
+  struct Case {
+    int line;
+    const char* text;
+    std::function<void(const CallerRecord&)> check;
+  };
+  const Case cases[] = {
+      {20, "KB", [](auto& r) { EXPECT_EQ(r.BaudRate, "LOCAL"); }},
+      {20, "38400 KB", [](auto& r) {
+         EXPECT_EQ(r.BaudRate, "LOCAL");
+         EXPECT_EQ(r.BaudLineText, "38400 KB");
+       }},
+      {14, "0", [](auto& r) { EXPECT_EQ(r.ColorOn, 0); }},
+      {14, "10", [](auto& r) { EXPECT_EQ(r.ColorOn, -1); }},
+      {16, "3600", [](auto& r) { EXPECT_EQ(r.TimeLeftAtEntry, 60); }},
+      {16, "4294967295", [](auto& r) { EXPECT_EQ(r.TimeLeftAtEntry, 32767); }},
+      {21, "0", [](auto& r) {  // no range test on the port
+         EXPECT_EQ(r.ComPort, 0);
+         EXPECT_EQ(r.BaudRate, "38400");
+       }},
+      {21, "99", [](auto& r) { EXPECT_EQ(r.ComPort, 99); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
+    auto lines = Fixture();
+    lines[c.line - 1] = c.text;
+    TestDoor t;
+    c.check(ReadChain(t, Lines(lines)));
+  }
+}
+
+TEST(ChainTxtTest, LineEndsNameCaseAndShortFiles) {
+  TestDoor a, b, c, e;
+  CallerRecord crlf = ReadChain(a, Lines(Fixture()));
+  EXPECT_EQ(RecordDiff(crlf, ReadChain(b, Lines(Fixture(), "\n"))), "");
+  EXPECT_EQ(RecordDiff(crlf, ReadChain(c, MixedLines(Fixture()), "node1/chain.txt")), "");
+  auto lines = Fixture();
+  lines.resize(3);
+  CallerRecord shorter = ReadChain(e, Lines(lines));
+  EXPECT_EQ(shorter.UserName, "JOHN Q PUBLIC");
+  EXPECT_EQ(shorter.BaudRate, "");
+  EXPECT_EQ(shorter.TimeLeftAtEntry, 0);
+}
+
+TEST(ChainTxtTest, MissingFileEndsWithError53AtLocation130) {
+  TestDoor t;
+  t.door.rec.DropFilePath = "NODE1/CHAIN.TXT";
+  EXPECT_EQ(t.Run([&] { ReadChainTxt(t.door); }), 1);
+  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 130 "), std::string::npos);
+}
+
+TEST(ChainTxtTest, IsNotWrittenBack) {
+  TestDoor t;
+  ReadChain(t, Lines(Fixture(), "\n"));
+  t.door.rec.TimeLeft = 5;
+  EXPECT_TRUE(WriteDropFile(t.door));
+  EXPECT_EQ(t.files.Data("NODE1/CHAIN.TXT"), Lines(Fixture(), "\n"));
+}
+
+}  // namespace
+}  // namespace tallimar
