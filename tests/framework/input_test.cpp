@@ -1,0 +1,271 @@
+// The input loop: line editing from both keyboards, the caller mends, the
+// time-out, the word wrap and the loop's waiting.
+#include <string>
+
+#include "framework/caller_escape.h"
+#include "framework/framework_fixture.h"
+
+namespace tallimar {
+namespace {
+
+using InputTest = FrameworkTest;
+
+const std::string kBell = "\a";
+const std::string kRub = "\b \b";
+
+TEST_F(InputTest, CallerBytesMakeTheLine) {
+  struct Case {
+    const char* name;
+    int maxLen, autoReturn;
+    std::string typed;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"single key returns at once", 1, 1, "y", "y"},
+      {"Enter alone returns nothing", 1, 1, "\r", ""},
+      {"full line refuses a fifth", 4, 0, "abcde\b\r", "abc"},
+      {"DEL is a backspace", 0, 0, "ab\x7f\r", "a"},
+      {"an arrow key is no answer", 1, 1, "\x1b[A\x1b[12;40Rn", "n"},
+      {"ESC O and one byte are dropped", 1, 1, "\x1bOAy", "y"},
+      {"a lone ESC drops only itself", 1, 1, "\x1bx", "x"},
+      {"control bytes are not taken", 0, 0, "\x01\x02" "a\x1f\r", "a"},
+      {"bytes above 127 are not taken", 0, 0, "\xe9\xffok\r", "ok"},
+      {"colour codes are typed as they are", 0, 0, "@{^|\r", "@{^|"},
+      {"backspace on an empty line does nothing", 0, 0, "\b\bq\r", "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.comm.script.Clear();
+    t.comm.sent.clear();
+    d.CallerEscState = kEscNone;
+    Remote();
+    t.comm.Type(c.typed);
+    EXPECT_EQ(Ask(c.maxLen, c.autoReturn), std::nullopt);
+    EXPECT_EQ(d.InputText, c.line);
+  }
+}
+
+TEST_F(InputTest, FullLineAnswersWithTheBellAlone) {
+  Remote();
+  t.comm.Type("abcd");
+  t.comm.Type("e");
+  t.comm.Type("\r");
+  Ask(4, 0);
+  EXPECT_EQ(d.InputText, "abcd");
+  EXPECT_EQ(Count(t.comm.sent, kBell), 1);
+  EXPECT_EQ(t.comm.sent.find('e'), std::string::npos);
+}
+
+TEST_F(InputTest, EchoGoesToBothScreensAndColourCodesStayLiteral) {
+  Remote();
+  d.CurRow = 5;
+  d.CurCol = 1;
+  t.comm.Type("@X{1\r");
+  Ask(0, 0);
+  EXPECT_EQ(t.screen.RowText(5).substr(0, 4), "@X{1");
+  EXPECT_NE(t.comm.sent.find("@"), std::string::npos);
+  EXPECT_NE(t.comm.sent.find("{"), std::string::npos);
+}
+
+TEST_F(InputTest, BackspaceOnEmptyLineSendsNothing) {
+  Remote();
+  t.comm.Type("\b\x7f\r");
+  Ask(0, 0);
+  EXPECT_EQ(t.comm.sent.find(kRub), std::string::npos);
+}
+
+TEST_F(InputTest, BackspaceRubsOutOnTheCallersScreen) {
+  Remote();
+  t.comm.Type("ab\b\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "a");
+  EXPECT_EQ(Count(t.comm.sent, kRub), 1);
+}
+
+TEST_F(InputTest, LineEndAfterEnterUnlessSuppressedOnce) {
+  Remote();
+  t.comm.Type("ok\r");
+  Ask(0, 0);
+  EXPECT_TRUE(t.comm.sent.ends_with("\r\n"));
+
+  t.comm.sent.clear();
+  d.NoLineEndOnce = 1;
+  t.comm.Type("ok\r");
+  Ask(0, 0);
+  EXPECT_EQ(t.comm.sent.find("\r\n"), std::string::npos);
+  EXPECT_EQ(d.NoLineEndOnce, 0);
+}
+
+TEST_F(InputTest, TimeOutGivesMinusOneWithoutLineEndAndKeepsTheFlag) {
+  struct Case {
+    const char* name;
+    int timeout;
+    int hour, minute, second;
+  };
+  const Case cases[] = {
+      {"plain", 180, 12, 0, 0},
+      {"negative acts as its absolute value", -180, 12, 0, 0},
+      {"across midnight", 180, 23, 59, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.comm.sent.clear();
+    t.clock.SetTime(c.hour, c.minute, c.second);
+    Remote();
+    d.rec.TimeLeftAtEntry = 999;
+    d.NoLineEndOnce = 1;
+    int64_t start = t.clock.MonotonicMs();
+    t.comm.Idle(100000);
+    t.comm.Type("a");  // typing does not extend the call's time-out
+    EXPECT_EQ(Ask(3, 0, c.timeout), std::nullopt);
+    EXPECT_EQ(d.InputText, "-1");
+    int64_t waited = t.clock.MonotonicMs() - start;
+    EXPECT_GT(waited, 180000);
+    EXPECT_LE(waited, 181000);
+    EXPECT_EQ(t.comm.sent.find("\r\n"), std::string::npos);
+    EXPECT_EQ(d.NoLineEndOnce, 1);
+  }
+}
+
+TEST_F(InputTest, LocalKeyWinsOverCallersInOnePass) {
+  Remote();
+  t.keyboard.Press("a");
+  t.comm.Type("b");
+  t.keyboard.Press("\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "a");
+}
+
+TEST_F(InputTest, CallersByteIsTakenBesideALocalExtendedKey) {
+  Remote();
+  t.keyboard.PressExtended(0x48);  // Up arrow, arriving with the caller's "b"
+  t.comm.Type("b");
+  t.comm.Type("\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "b");
+  EXPECT_EQ(d.rec.TimeAdjustMinutes, -5);
+}
+
+TEST_F(InputTest, BothKeyboardsFeedOneLineInTheirOrder) {
+  Remote();
+  t.comm.Type("a");
+  t.comm.Idle(500);
+  t.keyboard.Idle(200);
+  t.keyboard.Press("b");
+  t.comm.Type("c\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "abc");
+}
+
+TEST_F(InputTest, LocalRunReadsTheKeyboardOnly) {
+  Local();
+  t.keyboard.Press("h");
+  t.keyboard.Press("i");
+  t.keyboard.Press("\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "hi");
+  EXPECT_EQ(t.comm.sent, "");
+}
+
+TEST_F(InputTest, EscEndsOnlyTheChatLineAndOnlyFromTheSysop) {
+  Remote();
+  t.keyboard.Press("\x1b");
+  t.comm.Type("x\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "x") << "ESC outside the chat is ignored";
+
+  d.ChatActive = 1;
+  t.comm.Type("\x1b");
+  t.comm.Type("y");
+  t.comm.Idle(1000);
+  t.keyboard.Idle(2000);
+  t.keyboard.Press("\x1b");
+  t.comm.sent.clear();
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, kEscStr) << "the caller's ESC did not end it, the sysop's did";
+  EXPECT_EQ(t.comm.sent.find("\r\n"), std::string::npos);
+}
+
+// A line typed past column 80 breaks at its last blank.
+class WrapTest : public InputTest {
+ protected:
+  std::string longWord = std::string(70, 'x');
+  void SetUp() override {
+    InputTest::SetUp();
+    Remote();
+    d.CurRow = 3;
+    d.CurCol = 1;
+  }
+};
+
+TEST_F(WrapTest, LastWordMovesToTheNextLine) {
+  t.comm.Type(longWord + " helloabc");  // 79 characters bring the echo to column 80
+  t.comm.Type("\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, longWord + " helloabc");
+  EXPECT_EQ(t.screen.RowText(3), longWord + std::string(10, ' '));
+  EXPECT_EQ(t.screen.RowText(4).substr(0, 9), "helloabc ");
+}
+
+TEST_F(WrapTest, BackspaceStepsBackOverTheBreak) {
+  t.comm.Type(longWord + " helloabc");
+  t.comm.Type(std::string(8, '\b'));
+  // The cursor is now just after the blank on the row above.
+  t.comm.Type("\b");  // removes the blank
+  t.comm.Type("yz\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, longWord + "yz");
+  EXPECT_EQ(t.screen.RowText(3).substr(0, 72), longWord + "yz");
+}
+
+TEST_F(WrapTest, TwentyWrappedLinesThenTheEchoStaysAtTheEnd) {
+  std::string typed;
+  for (int i = 0; i < 22 * 16; ++i) typed += "word ";
+  t.comm.Type(typed + "\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, typed);
+  EXPECT_EQ(d.CurRow, 23);
+}
+
+TEST_F(InputTest, WaitsInsteadOfSpinning) {
+  Remote();
+  t.comm.Idle(60000);
+  t.comm.Type("\r");
+  Ask(0, 0);
+  // About one wake-up a second of the wall clock, not one per pass of a spin.
+  EXPECT_LE(t.waiter.waits, 75);
+  EXPECT_GE(t.waiter.waits, 55);
+}
+
+TEST_F(InputTest, StatusLineIsRefreshedOncePerHalfMinute) {
+  Remote();
+  d.rec.TimeLeftAtEntry = 60;
+  t.clock.SetTime(12, 0, 1);
+  d.StartSecondOfMinute = 1;
+  t.comm.Idle(59000);  // through 12:00:30 and 12:01:00
+  t.comm.Type("\r");
+  Ask(0, 0);
+  EXPECT_EQ(t.screen.RowText(25).substr(74, 5), "12:01");
+  EXPECT_EQ(t.screen.RowText(25).substr(70, 3), " 59");
+}
+
+TEST_F(InputTest, KeyCodeOfAndSecondsOfDay) {
+  EXPECT_EQ(KeyCodeOf(""), 0);
+  EXPECT_EQ(KeyCodeOf("\r"), 13);
+  EXPECT_EQ(KeyCodeOf(std::string("\0\x48", 2)), 0x4800);
+  t.clock.SetTime(13, 2, 3);
+  EXPECT_EQ(SecondsOfDay(d), 13 * 3600 + 2 * 60 + 3);
+}
+
+TEST(CallerEscapeTest, SequencesSplitAnywhereAreSwallowedWhole) {
+  const std::string bytes = "\x1b[12;40Ra\x1bOPb\x1b" "c";
+  std::string kept;
+  int16_t state = kEscNone;
+  for (char c : bytes) {
+    if (!SwallowCallerByte(state, uint8_t(c))) kept.push_back(c);
+  }
+  EXPECT_EQ(kept, "abc");
+}
+
+}  // namespace
+}  // namespace tallimar
