@@ -32,7 +32,9 @@ void CloseDebugLog() {
   g_log_fd = -1;
 }
 
-bool DebugLogOn() { return g_log_fd >= 0; }
+bool DebugLogOn() {
+  return g_log_fd >= 0;
+}
 
 std::string EscapeForLog(std::string_view text) {
   std::string out;

@@ -15,7 +15,8 @@
 
 namespace tallimar {
 
-/// Switches the log on when GATEWRIGHT_DEBUG_LOG is set; a file that cannot be opened leaves it off.
+/// Switches the log on when GATEWRIGHT_DEBUG_LOG is set; a file that cannot be opened leaves it
+/// off.
 void OpenDebugLog(const Environment& env);
 /// Switches the log off and closes its file.
 void CloseDebugLog();

@@ -10,9 +10,15 @@
 namespace tallimar {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -55,15 +61,18 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 DosPath ParseDosPath(std::string_view path, const Environment& env) {
   DosPath out;
   out.empty_text = path.empty();
-  std::string rest(path);
+  std::string_view rest = path;
   if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
-    auto dir = env.Get(std::string("GATEWRIGHT_DRIVE_") + Upper(rest[0]));
-    rest.erase(0, 2);
+    std::string var = "GATEWRIGHT_DRIVE_";
+    var += Upper(rest[0]);
+    auto dir = env.Get(var);
+    rest.remove_prefix(2);
     // A mapped drive holds the whole DOS tree of that letter, so "C:\PCB" and
     // "C:PCB" both lie inside it; an unmapped drive leaves the path as written.
     if (dir && !dir->empty()) out.base = *dir;
   }
-  if (out.base.empty() && !rest.empty() && (rest[0] == '\\' || rest[0] == '/')) out.base = "/";
+  if (out.base.empty() && !rest.empty() && (rest[0] == '\\' || rest[0] == '/'))
+    out.base.push_back('/');
   std::string name;
   auto flush = [&] {
     if (!name.empty() && name != ".") out.names.push_back(name);

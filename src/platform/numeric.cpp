@@ -4,13 +4,16 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "door_end.h"
 
 namespace tallimar {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 /// The parts of a numeric text: sign, integer digits and fraction digits.
 struct NumberText {
@@ -82,16 +85,32 @@ T Clamped(std::string_view text) {
 double NumericValueRaw(std::string_view text) {
   NumberText n = Scan(text);
   std::string digits(n.whole.empty() ? "0" : n.whole);
-  if (!n.fraction.empty()) digits += "." + std::string(n.fraction);
+  if (!n.fraction.empty()) {
+    digits += '.';
+    digits += n.fraction;
+  }
   double v = 0;
-  std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    // Hundreds of digits: too large for a double, or a fraction too small.
+    bool large = n.whole.find_first_not_of('0') != std::string_view::npos;
+    v = large ? std::numeric_limits<double>::max() : 0.0;
+  }
   return n.negative ? -v : v;
 }
 
-int16_t NumericValue16(std::string_view text) { return Checked<int16_t>(text); }
-int32_t NumericValue32(std::string_view text) { return Checked<int32_t>(text); }
-int16_t ClampedValue16(std::string_view text) { return Clamped<int16_t>(text); }
-int32_t ClampedValue32(std::string_view text) { return Clamped<int32_t>(text); }
+int16_t NumericValue16(std::string_view text) {
+  return Checked<int16_t>(text);
+}
+int32_t NumericValue32(std::string_view text) {
+  return Checked<int32_t>(text);
+}
+int16_t ClampedValue16(std::string_view text) {
+  return Clamped<int16_t>(text);
+}
+int32_t ClampedValue32(std::string_view text) {
+  return Clamped<int32_t>(text);
+}
 
 double RoundHalfEven(double v) {
   if (!std::isfinite(v)) return v;

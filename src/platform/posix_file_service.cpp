@@ -40,7 +40,9 @@ class Fd {
   throw DosError{DosErrorNumber(err), 0, what + " " + path + ": " + std::strerror(err)};
 }
 
-[[noreturn]] void Fail(int number, const std::string& why) { throw DosError{number, 0, why}; }
+[[noreturn]] void Fail(int number, const std::string& why) {
+  throw DosError{number, 0, why};
+}
 
 int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
@@ -223,8 +225,8 @@ std::string PosixFileService::ReadAt(std::string_view path, uint64_t offset, siz
   std::string data(length, '\0');
   size_t got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd.get(), data.data() + got, length - got,
-                        static_cast<off_t>(offset + got));
+    ssize_t n =
+        ::pread(fd.get(), data.data() + got, length - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno, "read", p);
     if (n == 0) break;
@@ -288,7 +290,10 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
     Fail(errno, "stat", p);
   }
   std::string dir = DirectoryOf(p);
-  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".XXXXXX");
+  std::string temp_name = ".";
+  temp_name += NameOf(p);
+  temp_name += ".XXXXXX";
+  std::string tmpl = JoinPath(dir, temp_name);
   // mkostemp makes the file 0600, which it stays while it holds the new text.
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) Fail(errno, "create a temporary file for", p);

@@ -26,16 +26,16 @@ TEST(DosPathTest, ParsesSeparatorsAndDriveLetters) {
       {"c:\\pcb\\pcboard.sys", "/srv/bbs/c", {"pcb", "pcboard.sys"}},
       {"C:PCB\\X", "/srv/bbs/c", {"PCB", "X"}},
       {"C:", "/srv/bbs/c", {}},
-      {"D:\\PCB\\X", "/", {"PCB", "X"}},   // unmapped drive: dropped
+      {"D:\\PCB\\X", "/", {"PCB", "X"}},  // unmapped drive: dropped
       {"D:X", "", {"X"}},
-      {"E:\\X", "/", {"X"}},               // set but empty counts as unset
+      {"E:\\X", "/", {"X"}},  // set but empty counts as unset
       {"\\PCB\\X", "/", {"PCB", "X"}},
       {"/home/bbs/door.sys", "/", {"home", "bbs", "door.sys"}},
       {"NODE1\\DOOR.SYS", "", {"NODE1", "DOOR.SYS"}},
       {"a\\\\b//c\\", "", {"a", "b", "c"}},
       {".\\x\\.\\y", "", {"x", "y"}},
       {"..\\up", "", {"..", "up"}},
-      {"1:X", "", {"1:X"}},                 // not a drive letter
+      {"1:X", "", {"1:X"}},  // not a drive letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -77,13 +77,13 @@ TEST_F(DosPathLookupTest, FindsNamesExactlyOrBySingleCaseInsensitiveMatch) {
       {"C:\\pcb\\door.sys", 0, "pcb/door.sys"},
       {"C:\\Pcb\\Door.Sys", 0, "pcb/door.sys"},
       {"C:\\PCB", 0, "pcb"},
-      {"C:\\PCB\\Twin.txt", 0, "pcb/Twin.txt"},     // exact wins over the other case
+      {"C:\\PCB\\Twin.txt", 0, "pcb/Twin.txt"},  // exact wins over the other case
       {"C:\\PCB\\TWIN.txt", 0, "pcb/TWIN.txt"},
-      {"C:\\PCB\\twin.txt", ENOENT, "pcb/twin.txt"}, // two matches: none
-      {"C:\\PCB\\NEW.TXT", ENOENT, "pcb/NEW.TXT"},   // given spelling in the found dir
-      {"C:\\PCB\\node\\x", ENOTDIR, ""},             // ambiguous directory
+      {"C:\\PCB\\twin.txt", ENOENT, "pcb/twin.txt"},  // two matches: none
+      {"C:\\PCB\\NEW.TXT", ENOENT, "pcb/NEW.TXT"},    // given spelling in the found dir
+      {"C:\\PCB\\node\\x", ENOTDIR, ""},              // ambiguous directory
       {"C:\\NOPE\\DOOR.SYS", ENOTDIR, ""},
-      {"C:\\PLAIN\\X", ENOTDIR, ""},                 // a file on the way
+      {"C:\\PLAIN\\X", ENOTDIR, ""},  // a file on the way
       {"C:\\PCB\\DOOR.SYS\\X", ENOTDIR, ""},
       {"", EINVAL, ""},
   };

@@ -17,13 +17,34 @@ struct Case {
 
 TEST(NumericValueTest, ReadsTheLeadingNumberAndRoundsHalvesToEven) {
   const Case cases[] = {
-      {"12", 12},          {"FD", 0},         {"", 0},           {"1:", 1},
-      {"2400 BAUD", 2400}, {"COM1", 0},       {"  +7", 7},       {"\t-3", -3},
-      {"-", 0},            {"- 5", 0},        {".5", 0},         {"1.5", 2},
-      {"2.5", 2},          {"3.5", 4},        {"-2.5", -2},      {"-3.5", -4},
-      {"2.51", 3},         {"2.4999", 2},     {"2.50000", 2},    {"0.5", 0},
-      {"7.", 7},           {"1.5.9", 2},      {"32767.4", 32767}, {"-32768", -32768},
-      {"00042", 42},       {"12abc", 12},     {"1e3", 1},        {"32767.4999999999999999", 32767},
+      {"12", 12},
+      {"FD", 0},
+      {"", 0},
+      {"1:", 1},
+      {"2400 BAUD", 2400},
+      {"COM1", 0},
+      {"  +7", 7},
+      {"\t-3", -3},
+      {"-", 0},
+      {"- 5", 0},
+      {".5", 0},
+      {"1.5", 2},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"-2.5", -2},
+      {"-3.5", -4},
+      {"2.51", 3},
+      {"2.4999", 2},
+      {"2.50000", 2},
+      {"0.5", 0},
+      {"7.", 7},
+      {"1.5.9", 2},
+      {"32767.4", 32767},
+      {"-32768", -32768},
+      {"00042", 42},
+      {"12abc", 12},
+      {"1e3", 1},
+      {"32767.4999999999999999", 32767},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -38,9 +59,10 @@ TEST(NumericValueTest, ValueThatDoesNotFitIsOverflow) {
     bool fits32;
   };
   const Overflow cases[] = {
-      {"32767.5", true},       {"32768", true},        {"-32768.6", true},
-      {"-32769", true},        {"2147483648", false},  {"-2147483649", false},
-      {"4294967295", false},   {"99999999999999999999999999", false},
+      {"32767.5", true},     {"32768", true},
+      {"-32768.6", true},    {"-32769", true},
+      {"2147483648", false}, {"-2147483649", false},
+      {"4294967295", false}, {"99999999999999999999999999", false},
   };
   for (const Overflow& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,13 +101,15 @@ TEST(NumericValueTest, RawValueKeepsTheFraction) {
   EXPECT_DOUBLE_EQ(NumericValueRaw(" -0.25x"), -0.25);
   EXPECT_DOUBLE_EQ(NumericValueRaw("COM1"), 0.0);
   EXPECT_DOUBLE_EQ(NumericValueRaw("19.95"), 19.95);
+  EXPECT_GT(NumericValueRaw(std::string(400, '9')), 1e300);
+  EXPECT_EQ(NumericValueRaw("0." + std::string(400, '0') + "1"), 0.0);
 }
 
 TEST(NumericValueTest, RoundHalfEvenOnDoubles) {
   const struct {
     double in, out;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4, 2}, {2.6, 3},
-               {-2.6, -3}, {7, 7}};
+  } cases[] = {{0.5, 0},   {1.5, 2}, {2.5, 2}, {-0.5, 0},  {-1.5, -2},
+               {-2.5, -2}, {2.4, 2}, {2.6, 3}, {-2.6, -3}, {7, 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(RoundHalfEven(c.in), c.out);

@@ -2,11 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
@@ -65,7 +64,9 @@ class PosixFileServiceTest : public ::testing::Test {
   int ErrorUnderFileSizeLimit(rlim_t limit, const std::function<void()>& op) {
     return RunInChild([&] {
       signal(SIGXFSZ, SIG_IGN);
-      struct rlimit rl {limit, limit};
+      struct rlimit rl {
+        limit, limit
+      };
       if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 253;
       return ErrorOf(op);
     });
@@ -161,9 +162,8 @@ TEST_F(PosixFileServiceTest, FailuresCarryTheErrorTableNumbers) {
 
 TEST_F(PosixFileServiceTest, ErrnoMapping) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},        {EROFS, 70},
-      {ENOSPC, 61}, {EDQUOT, 61},  {EFBIG, 61},  {EBADF, 52},        {EIO, 57},
-      {EISDIR, 75}, {ENAMETOOLONG, 64},
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70}, {EROFS, 70},  {ENOSPC, 61},
+      {EDQUOT, 61}, {EFBIG, 61},   {EBADF, 52},  {EIO, 57},   {EISDIR, 75}, {ENAMETOOLONG, 64},
   };
   for (auto [err, number] : cases) {
     SCOPED_TRACE(err);
@@ -251,9 +251,8 @@ TEST_F(PosixFileServiceTest, ReplaceKeepsTheOldModeAndLeavesNoTemporary) {
 
 TEST_F(PosixFileServiceTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   dir.Write("lastcall.tly", "old", 0600);
-  int number = ErrorUnderFileSizeLimit(10, [&] {
-    files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, true);
-  });
+  int number = ErrorUnderFileSizeLimit(
+      10, [&] { files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, true); });
   EXPECT_EQ(number, 61);
   EXPECT_EQ(dir.Read("lastcall.tly"), "old");
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"lastcall.tly"}));
@@ -286,7 +285,8 @@ TEST_F(PosixFileServiceTest, PermissionFailuresAs70ForAnUnprivilegedUser) {
       {"read unreadable", [&] { files.ReadAll("C:\\SECRET"); }},
       {"append to read-only", [&] { files.AppendLocked("C:\\READONLY", "x", 0600, false); }},
       {"write-at read-only", [&] { files.WriteAt("C:\\READONLY", 0, "x", true); }},
-      {"replace in read-only dir", [&] { files.ReplaceWhole("C:\\LOCKED\\DOOR.SYS", "x", 0644, false); }},
+      {"replace in read-only dir",
+       [&] { files.ReplaceWhole("C:\\LOCKED\\DOOR.SYS", "x", 0644, false); }},
       {"read through closed dir", [&] { files.ReadAll("C:\\CLOSED\\X"); }},
   };
   for (const Case& c : cases) {
