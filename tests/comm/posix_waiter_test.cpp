@@ -7,6 +7,7 @@
 #include "comm/os_ends.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
+#include "fakes/fake_modem_lines.h"
 #include "fakes/fake_terminal.h"
 
 namespace tallimar {
@@ -111,6 +112,23 @@ TEST_F(PosixWaiterTest, SignalDrainedElsewhereStillWakes) {
   signals.Drain();  // as the kit's send loop does while the line is full
   waiter.WaitUntil(Never(), false);
   EXPECT_EQ(waiter.LastWake(), Wake::kSignal);
+}
+
+TEST_F(PosixWaiterTest, SerialLineCarrierDropWakesAPause) {
+  // DCD on a line with CLOCAL set drops without any hang-up poll could see.
+  kit.ComClose();
+  FakeModemLines lines;
+  PosixSerialKit serial{env, signals, SerialKitOptions{pty.slave, pty.slave, &lines}};
+  int16_t status = 0;
+  serial.ComOpen(0, status, 0, 0, 0, 3, 1);
+  PosixWaiter serial_waiter{clock, serial, terminal, signals, [] { return -1; }};
+  serial_waiter.SetCarrierSampleMs(2);
+  lines.drop_at = lines.queries + 3;  // two looks find it present
+  serial_waiter.WaitUntil(Never(), false);
+  EXPECT_EQ(serial_waiter.LastWake(), Wake::kHangUp);
+  EXPECT_TRUE(serial.LossRecorded());
+  serial_waiter.WaitUntil(Soon(), false);
+  EXPECT_EQ(serial_waiter.LastWake(), Wake::kDeadline);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ class FakeModemLines : public ModemLines {
   bool present = true;  // the descriptor has modem lines at all
   bool dcd = true;
   int queries = 0;
+  int drop_at = -1;  // the carrier drops at this query (counted from 1)
 
   std::optional<bool> CarrierDetect(int) override {
-    ++queries;
+    if (++queries == drop_at) dcd = false;
     if (!present) return std::nullopt;
     return dcd;
   }

@@ -65,6 +65,9 @@ class PosixSerialKit : public SerialKit {
   bool InputBuffered() const { return pos_ < in_.size(); }
   /// The loss is recorded (whether or not the callback has run).
   bool LossRecorded() const { return link_ && lost_; }
+  /// The carrier is DCD, which poll cannot see drop (on a line with CLOCAL
+  /// set the kernel does not hang up): waits must look at it now and then.
+  bool SamplesCarrier() const { return link_ && serial_ && !lost_; }
 
  private:
   static constexpr size_t kFlushAt = 32 * 1024;

@@ -46,14 +46,18 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
     fds[console] = {fd, POLLIN, 0};
   }
 
-  int64_t left = deadline_ms - clock_.MonotonicMs();
-  int timeout = left <= 0 ? 0 : int(left > INT_MAX ? INT_MAX : left);
-  int r = poll(fds, nfds_t(n), timeout);
-  if (r < 0) {
-    last_wake_ = errno == EINTR ? Wake::kSignal : Wake::kDeadline;
-    signals_.Drain();
-    arrivals_seen_ = signals_.Arrivals();
-    return;
+  int r = 0;
+  for (;;) {
+    if (kit_.SamplesCarrier() && kit_.ComCarrierLost()) {
+      last_wake_ = Wake::kHangUp;
+      return;
+    }
+    int64_t left = deadline_ms - clock_.MonotonicMs();
+    int timeout = left <= 0 ? 0 : int(left > INT_MAX ? INT_MAX : left);
+    bool sampling = kit_.SamplesCarrier() && timeout > sample_ms_;
+    if (sampling) timeout = sample_ms_;
+    r = poll(fds, nfds_t(n), timeout);
+    if (r != 0 || !sampling) break;
   }
   last_wake_ = Wake::kDeadline;
   if (r == 0) return;

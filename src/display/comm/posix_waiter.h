@@ -2,7 +2,8 @@
 // the console drawn, then poll waits on the caller's connection, the console
 // and the signal self-pipe until the deadline on the monotonic clock. Without
 // `wake_on_input` the connection is polled for nothing but its hang-up, so a
-// caller typing during a pause does not turn the pause into a busy loop.
+// caller typing during a pause does not turn the pause into a busy loop. On a
+// serial line the wait also looks at DCD a few times a second.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ class PosixWaiter : public Waiter {
 
   /// Why the last wait ended (for tests and the debug log).
   Wake LastWake() const { return last_wake_; }
+  /// How often a wait on a serial line looks at DCD.
+  void SetCarrierSampleMs(int ms) { sample_ms_ = ms; }
 
  private:
   Clock& clock_;
@@ -37,6 +40,7 @@ class PosixWaiter : public Waiter {
   std::function<int()> console_fd_;
   unsigned long arrivals_seen_ = 0;
   Wake last_wake_ = Wake::kDeadline;
+  int sample_ms_ = 250;
 };
 
 }  // namespace tallimar

@@ -1,4 +1,6 @@
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +55,11 @@ std::unique_ptr<Link> OpenTcpLink(const std::string& host, int port) {
   }
   freeaddrinfo(found);
   if (fd < 0) throw DosError{68, 0, where + ": " + why};
+  // Each flush is a screen or an echo, wanted at once: no waiting for the
+  // acknowledgement of the last one. (Only on our own socket; an inherited
+  // one keeps the options the BBS gave it.)
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return std::make_unique<Link>(fd, fd, true);
 }
 
