@@ -107,9 +107,15 @@ bool PosixSerialKit::NoteLoss(bool* readable) {
   }
   if (p[0].revents & POLLHUP) {
     // Hung up with bytes still to read (a pipe whose writer is gone): keep
-    // them, and read on until the end is reached.
-    if (!(p[0].revents & POLLIN)) return lost_ = true;
-    while (!input_ended_ && !lost_) Fill();
+    // them for the door. Each read comes after poll says it will not block,
+    // and what the peer left is bounded by the kernel's buffer.
+    short ev = p[0].revents;
+    for (int i = 0; i < 64 && (ev & POLLIN) && !input_ended_ && !lost_; ++i) {
+      Fill();
+      pollfd again{in, POLLIN, 0};
+      ev = poll(&again, 1, 0) > 0 ? again.revents : 0;
+    }
+    input_ended_ = true;
     if (!InputBuffered()) lost_ = true;
     return lost_;
   }
