@@ -31,7 +31,7 @@ class FakeSerialKit : public SerialKit {
   void ComOpen(int port, int16_t& status, int, int, int32_t, int, int fossil) override {
     ++opens;
     if (fail_open) throw DosError{68, 0, "fake open failure"};
-    open_ = port != 0 || fossil == 1;
+    open_ = port != 0 || fossil == 1 || !connection_override.empty();
     if (fossil == 1) status = driver_present ? 0x1954 : 0;
   }
   void ComClose() override {
