@@ -1,0 +1,100 @@
+// The sysop's console on a real terminal: it mirrors the ConsoleScreen model
+// through the ConsoleRenderer and reads and decodes the terminal's keys. The
+// terminal is opened by the console itself (its own open file description,
+// non-blocking, close-on-exec, never the controlling terminal) and kept in raw
+// mode while the door runs; terminal_guard restores it on every way out the
+// destructor does not see. A console with no terminal is a valid object: it
+// draws nothing, reads no keys and sends notices to standard error.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console_renderer.h"
+#include "platform/console_screen.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+
+namespace tallimar {
+
+/// True when two descriptors lead to the same device or file (same st_rdev
+/// for devices, else same st_dev and st_ino).
+bool SameDevice(int fd_a, int fd_b);
+
+class PosixConsole : public LocalTerminal, public Keyboard {
+ public:
+  PosixConsole(ConsoleScreen& screen, Clock& clock);
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  /// Takes the terminal device at `path` as the console, in raw mode. False,
+  /// and nothing attached, when it cannot be opened or is not a terminal.
+  bool Open(const std::string& path);
+  /// Takes the terminal that the open descriptor `fd` refers to (reopened by
+  /// its name, so the descriptor's own flags stay as they are).
+  bool Adopt(int fd);
+
+  bool Attached() const override { return fd_ >= 0; }
+  /// Draws what changed; all bytes in one write.
+  void Render() override;
+  void Notice(std::string_view line) override;
+  /// For the sysop shell: colours reset, screen cleared, cursor shown, the
+  /// terminal's own settings back. Keys and drawing pause until Resume.
+  void Suspend() override;
+  /// Raw mode again, typed-ahead shell input dropped, the next Render redraws all.
+  void Resume() override;
+
+  /// Reads what the terminal has without waiting and gives the next key. A
+  /// hang-up seen here detaches the console.
+  std::string ReadKey() override;
+  int64_t PendingDeadlineMs() const override;
+
+  /// Descriptor to watch in poll, -1 when nothing is attached. On POLLHUP or
+  /// POLLERR call ReadKey(), which notices the hang-up and detaches.
+  int Fd() const { return fd_; }
+  /// Device path of the terminal, for the shell runner, which opens it afresh
+  /// in the shell's own session (so it becomes the controlling terminal) and
+  /// must not hand on Fd(), whose description is non-blocking.
+  const std::string& DevicePath() const { return path_; }
+
+  /// Standard error is the caller's connection: notices are then dropped.
+  void SetStderrIsCaller(bool yes) { stderr_is_caller_ = yes; }
+  /// Where notices go when nothing is attached (standard error; tests change it).
+  void SetNoticeFd(int fd) { notice_fd_ = fd; }
+  /// Detaches without a word when the console is the same device as `fd` (the
+  /// caller's connection, once it is known). Call it before the connection
+  /// takes raw mode and before the first Render. True when it detached. When
+  /// standard error is that device too, notices stop going there.
+  bool RefuseIfSame(int fd);
+  /// Orderly end: farewell bytes, the terminal's settings back, closed.
+  void Detach();
+  /// True once the terminal hung up under us.
+  bool HungUp() const { return hung_up_; }
+
+ private:
+  void TakeRawMode();
+  void SetNonBlocking(bool on);
+  /// Writes all bytes; a hang-up detaches, a stuck terminal forces a later redraw.
+  void WriteAll(std::string_view bytes);
+  /// Lets go of the terminal; `farewell` when it may still be written to.
+  void Release(bool farewell);
+
+  ConsoleScreen& screen_;
+  Clock& clock_;
+  ConsoleRenderer renderer_;
+  KeyDecoder decoder_;
+  int fd_ = -1;
+  std::string path_;
+  termios saved_{};
+  bool suspended_ = false;
+  bool stalled_ = false;
+  bool hung_up_ = false;
+  bool stderr_is_caller_ = false;
+  int notice_fd_ = 2;
+};
+
+}  // namespace tallimar
