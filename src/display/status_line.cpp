@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "display/DISPLAY.h"
 #include "display/number_format.h"
 #include "dropfile/caller_record.h"
+#include "platform/numeric.h"
 
 namespace tallimar {
 
@@ -41,6 +43,13 @@ std::string TimesOnText(int n) {
   if (n >= 100) return DigitField(n, 3);
   if (n >= 10) return DigitField(n, 2);
   return ListNumber(n);
+}
+
+// Minute of the day from the clock's "HH:MM:SS".
+int ClockMinute(Door& d) {
+  const std::string now = d.clock.TimeText();
+  std::string_view text(now);
+  return ClampedValue16(text.substr(0, 2)) * 60 + ClampedValue16(text.substr(3, 2));
 }
 
 int FloorDiv2(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
@@ -120,7 +129,7 @@ void RefreshTimes(Door& d) {
   // throw the caller out and midnight needs no special case.
   const int64_t in_door =
       (int64_t{d.StartSecondOfMinute} * 1000 + (d.clock.MonotonicMs() - d.StartMono)) / 60000;
-  int used = MinuteOfDay(d.clock.TimeText()) - r.LogonMinute;
+  int used = ClockMinute(d) - r.LogonMinute;
   if (used < 0) used += 1440;
   r.MinutesUsed = static_cast<int16_t>(used);
   const int64_t left = int64_t{r.TimeLeftAtEntry} - r.TimeAdjustMinutes - in_door;

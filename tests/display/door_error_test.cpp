@@ -1,0 +1,119 @@
+// The fatal-error path: the local report, the "GATEWR.ERR" line, the end.
+#include <gtest/gtest.h>
+
+#include "display/DISPLAY.h"
+#include "display/number_format.h"
+#include "fakes/test_door.h"
+
+namespace tallimar {
+namespace {
+
+class DoorErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { t.MakeRemote(); }
+  std::optional<int> Fail(int number, int line) {
+    return t.Run([&] { DoorError(d, number, line); });
+  }
+  TestDoor t;
+  Door& d = t.door;
+};
+
+TEST_F(DoorErrorTest, AppendsTheLogLineAfterThePauseAndEndsWithCode1) {
+  t.files.Put("GATEWR.ERR", "earlier line\r\n");
+  EXPECT_EQ(Fail(53, 30), 1);
+  // The line is written after the two-second pause.
+  EXPECT_EQ(t.files.Data("GATEWR.ERR"),
+            "earlier line\r\nGatewright: ERROR #  53  in Line 30  ON 12-22-2026 AT 12:00:02\r\n");
+  EXPECT_TRUE(d.ending);
+  EXPECT_GE(t.comm.flushes, 1);
+  EXPECT_EQ(t.comm.sent, "");  // the caller is told nothing
+}
+
+TEST_F(DoorErrorTest, NewLogFile) {
+  t.clock.SetTime(9, 5, 7);
+  t.clock.SetDate(1, 2, 2027);
+  EXPECT_EQ(Fail(6, 0), 1);
+  EXPECT_EQ(t.files.Data("GATEWR.ERR"),
+            "Gatewright: ERROR #  6  in Line 0  ON 01-02-2027 AT 09:05:09\r\n");
+  EXPECT_EQ(t.files.files["GATEWR.ERR"].mode, 0644u);
+}
+
+TEST(ListNumberTest, SignOrBlankBeforeAndBlankAfter) {
+  EXPECT_EQ(ListNumber(53), " 53 ");
+  EXPECT_EQ(ListNumber(0), " 0 ");
+  EXPECT_EQ(ListNumber(-2), "-2 ");
+  EXPECT_EQ(ListNumber(-32768), "-32768 ");
+}
+
+TEST(ErrorMessageTest, Table) {
+  const std::pair<int, const char*> cases[] = {
+      {1, "NEXT without FOR"},   {6, "Overflow"},           {11, "Division by Zero"},
+      {30, "WEND without WHILE"}, {52, "Bad File Number"},  {53, "File not found"},
+      {61, "Disk Full"},         {62, "Input Past End"},    {68, "Device unavailable"},
+      {70, "Permission denied"}, {75, "Path/File access error"}, {76, "Path not found"},
+      {8, "Undefined error"},    {100, "Undefined error"},  {0, "Undefined error"},
+      {-1, "Undefined error"},   {51, "Undefined error"},
+  };
+  for (auto [n, text] : cases) EXPECT_EQ(ErrorMessage(n), text) << n;
+}
+
+TEST_F(DoorErrorTest, ReportIsShownLocallyEvenWithoutLocalDisplay) {
+  d.rec.LocalDisplay = 0;
+  t.screen.PutText(3, 1, "old text", 0x07);
+  EXPECT_EQ(Fail(100, 7), 1);
+  EXPECT_EQ(t.screen.RowText(3), std::string(80, ' '));
+  EXPECT_EQ(t.screen.Beeps(), 1);
+  // The banner: "ERROR!" in "#" letters over rows 8..15, columns 20..67.
+  int set = 0;
+  for (int row = 8; row <= 15; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      Cell c = t.screen.At(row, col);
+      if (c.ch == '#') {
+        ++set;
+        EXPECT_EQ(c.attr, 207);
+        EXPECT_GE(col, 20);
+        EXPECT_LE(col, 67);
+      }
+    }
+  }
+  EXPECT_GT(set, 60);
+  const std::string line = "Undefined error  Aborting.......";
+  EXPECT_EQ(t.screen.RowText(20).substr(19, line.size()), line);
+  EXPECT_EQ(t.screen.At(20, 20).attr, 0x8C);  // blinking light red
+  EXPECT_EQ(t.screen.At(20, 20 + 15).attr, 0x0F);
+  EXPECT_EQ(t.screen.CursorRow(), 21);
+  ASSERT_EQ(t.terminal.notices.size(), 1u);
+  EXPECT_EQ(t.terminal.notices[0], "ERROR! Undefined error  Aborting.......");
+  EXPECT_EQ(t.files.Data("GATEWR.ERR"),
+            "Gatewright: ERROR #  100  in Line 7  ON 12-22-2026 AT 12:00:02\r\n");
+}
+
+TEST_F(DoorErrorTest, FailedLogWriteEndsTheSameWayWithoutRecursion) {
+  for (int err : {61, 70}) {
+    SCOPED_TRACE(err);
+    t.files.write_errors["GATEWR.ERR"] = err;
+    t.terminal.notices.clear();
+    EXPECT_EQ(Fail(53, 30), 1);
+    EXPECT_FALSE(t.files.Has("GATEWR.ERR"));
+    EXPECT_EQ(t.terminal.notices.size(), 2u);  // the report, then the failed log write
+    EXPECT_EQ(t.screen.Beeps(), err == 61 ? 1 : 2);
+  }
+}
+
+TEST_F(DoorErrorTest, HangUpDuringThePauseIsOnlyRecorded) {
+  int lost = 0;
+  t.comm.SetCarrierCallback([&] {
+    ++lost;
+    throw DoorEnd{0};
+  });
+  t.comm.EnableCarrierCallback(true);
+  t.comm.Idle(500);
+  t.comm.HangUp();
+  EXPECT_EQ(Fail(57, 0), 1);
+  EXPECT_EQ(lost, 0);
+  EXPECT_TRUE(t.comm.Lost());
+  EXPECT_EQ(t.files.Data("GATEWR.ERR").substr(0, 37), "Gatewright: ERROR #  57  in Line 0  O");
+}
+
+}  // namespace
+}  // namespace tallimar
