@@ -171,9 +171,10 @@ class OrderTest(harness.DoorTestCase):
         caller.name(order.name)
         caller.phone(order.phone)
         caller.address(order.street, order.city, order.state, order.zip_code, order.country)
+        # Any other key is shown and the question stays.
         caller.review("x")
         door.wait_prompt(19, 5, "X")
-        caller.review("y")
+        door.send("y")
         caller.affirm("y")
 
         form = FormModel(self.ex)

@@ -84,8 +84,11 @@ class SysopShellTest(harness.DoorTestCase):
 
         # The door goes on: Enter at the pause, the question is back, "N".
         door.send("\r")
-        door.wait_prompt(19, 5, READY_Q)
+        door.wait_for(lambda: not door.caller.shows("Press (ENTER) to Continue")
+                      and door.caller.text_at(19, 5, len(READY_Q)) == READY_Q,
+                      what="the screen redrawn after the pause")
         door.settle()
+        self.assertTrue(door.caller.shows("T A L L I M A R"), door.describe())
         self.assertTrue(raw_mode(termios.tcgetattr(door.console_slave)),
                         "the console is not back in raw mode after the shell")
         door.send("N")
