@@ -1,0 +1,111 @@
+#include "platform/console_select.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_environment.h"
+#include "pty_pair.h"
+
+namespace tallimar {
+namespace {
+
+// Where the child's standard descriptors point for a case.
+enum class Stdio { kCallerPty, kPipes };
+// Which device GATEWRIGHT_CONSOLE names.
+enum class Named { kUnset, kNone, kCallerPty, kOtherPty, kNotATerminal };
+
+struct Case {
+  const char* name;
+  Stdio stdio;
+  bool stderr_on_stdio;  // standard error is the caller's device too
+  Named named;
+  bool local_switch;
+  bool fossil_mode;
+  bool attached;
+  bool notice_on_stderr;
+};
+
+// Runs the choice in a child whose descriptors 0, 1 and 2 are set up for the
+// case; the child reports through its exit status (bit 0 attached, bit 1 a
+// notice went to a standard error that is the caller's pty).
+int RunChoice(const Case& c, PtyPair& caller, PtyPair& other) {
+  const pid_t pid = fork();
+  if (pid != 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int in = caller.slave, out = caller.slave;
+  int p[2];
+  if (c.stdio == Stdio::kPipes) {
+    if (pipe(p) != 0) _exit(99);
+    in = p[0];
+    out = p[1];
+  }
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(c.stderr_on_stdio ? out : open("/dev/null", O_WRONLY), 2);
+  FakeEnvironment env;
+  switch (c.named) {
+    case Named::kUnset: break;
+    case Named::kNone: env.vars["GATEWRIGHT_CONSOLE"] = "none"; break;
+    case Named::kCallerPty: env.vars["GATEWRIGHT_CONSOLE"] = caller.slave_path; break;
+    case Named::kOtherPty: env.vars["GATEWRIGHT_CONSOLE"] = other.slave_path; break;
+    case Named::kNotATerminal: env.vars["GATEWRIGHT_CONSOLE"] = "/dev/null"; break;
+  }
+  FakeClock clock;
+  ConsoleScreen screen;
+  auto console = OpenConsole(screen, clock, env, c.local_switch, c.fossil_mode);
+  if (console == nullptr) _exit(98);
+  const bool attached = console->Attached();
+  console->Detach();
+  console->Notice("Returning you to DOS");
+  _exit(attached ? 1 : 0);
+}
+
+TEST(ConsoleSelectTest, WhichTerminalIsTheConsole) {
+  const Case cases[] = {
+      {"direct mode: the terminal on stdio", Stdio::kCallerPty, false, Named::kUnset, false, false, true, false},
+      {"local run: the terminal on stdio", Stdio::kCallerPty, false, Named::kUnset, true, false, true, false},
+      {"direct mode, stdio no terminal", Stdio::kPipes, false, Named::kUnset, false, false, false, false},
+      {"/FD: stdio is the caller", Stdio::kCallerPty, false, Named::kUnset, false, true, false, false},
+      {"/FD with LOCAL: stdio still the caller", Stdio::kCallerPty, false, Named::kUnset, true, true, false, false},
+      {"none", Stdio::kCallerPty, false, Named::kNone, false, false, false, false},
+      {"/FD, a named terminal", Stdio::kCallerPty, false, Named::kOtherPty, false, true, true, false},
+      {"/FD, the named terminal is the caller's", Stdio::kCallerPty, false, Named::kCallerPty, false, true, false, false},
+      {"a named file that is no terminal", Stdio::kPipes, false, Named::kNotATerminal, false, false, false, false},
+      {"/FD, stderr is the caller: notices kept off it", Stdio::kCallerPty, true, Named::kUnset, false, true, false, false},
+      {"direct mode, stderr on the console terminal", Stdio::kCallerPty, true, Named::kUnset, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair caller, other;
+    ASSERT_TRUE(caller.ok() && other.ok());
+    const int status = RunChoice(c, caller, other);
+    ASSERT_GE(status, 0);
+    ASSERT_LT(status, 2) << "child failed";
+    EXPECT_EQ(status == 1, c.attached);
+    const std::string on_caller = caller.ReadMaster(50);
+    EXPECT_EQ(on_caller.find("Returning you to DOS") != std::string::npos, c.notice_on_stderr);
+    if (!c.attached) {
+      EXPECT_EQ(on_caller, "");  // a caller never sees a byte of the console
+    }
+  }
+}
+
+TEST(ConsoleSelectTest, NeverNull) {
+  FakeEnvironment env;
+  env.vars["GATEWRIGHT_CONSOLE"] = "none";
+  FakeClock clock;
+  ConsoleScreen screen;
+  auto console = OpenConsole(screen, clock, env, false, true);
+  ASSERT_NE(console, nullptr);
+  EXPECT_FALSE(console->Attached());
+  EXPECT_EQ(console->ReadKey(), "");
+}
+
+}  // namespace
+}  // namespace tallimar
