@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dropfile/GETSYS.h"
+#include "dropfile/PUTSYS.h"
+#include "fakes/test_door.h"
+
+namespace tallimar {
+namespace {
+
+TEST(CheckDropFileExistsTest, PresentFileShowsNothing) {
+  TestDoor t;
+  t.files.Put("node1/door.sys", "");
+  CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 30);
+  EXPECT_TRUE(t.terminal.notices.empty());
+  EXPECT_EQ(t.screen.Beeps(), 0);
+}
+
+TEST(CheckDropFileExistsTest, MissingFileReportsWaitsAndEndsThroughTheFatalPath) {
+  TestDoor t;
+  const int64_t start = t.clock.MonotonicMs();
+  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); }), 1);
+  ASSERT_FALSE(t.terminal.notices.empty());
+  EXPECT_EQ(t.terminal.notices[0], "Error reading System File!!");
+  EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
+  std::string log = t.files.Data("GATEWR.ERR");
+  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 77  ON 12-22-2026 AT ", 0), 0u) << log;
+}
+
+TEST(CheckDropFileExistsTest, UnreadableFileCountsAsMissing) {
+  TestDoor t;
+  t.files.Put("NODE1/DOOR.SYS", "COM1\r\n");
+  t.files.read_errors["NODE1/DOOR.SYS"] = 70;
+  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 30); }), 1);
+  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+}
+
+TEST(WriteDropFileTest, ChoosesTheWriterByKind) {
+  struct Case {
+    int16_t kind;
+    bool known;
+    bool writes;
+  };
+  const Case cases[] = {{0, false, false}, {-1, false, false}, {12, false, false},
+                        {3, true, true},   {4, true, true},    {5, true, false},
+                        {6, true, true},   {7, true, true},    {8, true, true},
+                        {9, true, false},  {10, true, true},   {11, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TestDoor t;
+    t.files.Put("DROP", "as the BBS wrote it\r\n");
+    t.door.rec.DropFilePath = "DROP";
+    t.door.rec.DropFileKind = c.kind;
+    EXPECT_EQ(WriteDropFile(t.door), c.known);
+    EXPECT_EQ(t.files.Data("DROP") != "as the BBS wrote it\r\n", c.writes);
+  }
+}
+
+TEST(WriteDropFileTest, WriteFailureCarriesTheFormatsLocation) {
+  TestDoor t;
+  t.files.Put("DOOR.SYS", "");
+  t.files.write_errors["DOOR.SYS"] = 61;
+  t.door.rec.DropFilePath = "DOOR.SYS";
+  t.door.rec.DropFileKind = 3;
+  try {
+    WriteDropFile(t.door);
+    FAIL() << "no error";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.number, 61);
+    EXPECT_EQ(e.location, 30);
+  }
+  EXPECT_EQ(t.files.Data("DOOR.SYS"), "");
+}
+
+}  // namespace
+}  // namespace tallimar
