@@ -1,0 +1,113 @@
+#include "order_fixture.h"
+
+namespace tallimar {
+namespace {
+
+using HolderStepsTest = OrderTest;
+
+TEST_F(HolderStepsTest, NameIsUpperCasedAndAskedUntilNotEmpty) {
+  Type("\r");  // empty: asked again
+  Type("ada q. public\r");
+  StepResult r = RunStep(NameStep);
+  EXPECT_EQ(r.next, Step::kPhone);
+  EXPECT_EQ(o().HolderName, "ADA Q. PUBLIC");
+  EXPECT_EQ(Cells(6, 45, 14), "ADA Q. PUBLIC ");
+  EXPECT_EQ(SentCount("Please enter your name as it appears on the card:"), 2);
+}
+
+TEST_F(HolderStepsTest, TimedOutNameIsStoredAsTyped) {
+  Silent(385);
+  EXPECT_EQ(RunStep(NameStep).next, Step::kPhone);
+  EXPECT_EQ(o().HolderName, "-1");
+}
+
+TEST_F(HolderStepsTest, PhoneInThreePartsUnderItsMask) {
+  for (const char* p : {"555", "\r", "0100"}) Type(p);  // empty exchange: all again
+  for (const char* p : {"555", "123", "0100"}) Type(p);
+  StepResult r = RunStep(PhoneStep);
+  EXPECT_EQ(r.next, Step::kAddress);
+  EXPECT_EQ(o().Phone, "(555)123-0100");
+  EXPECT_EQ(Cells(7, 61, 14), "(555)123-0100 ");
+  EXPECT_EQ(Cells(19, 5, 14), "(XXX) XXX-XXXX");
+  EXPECT_EQ(Cells(20, 5, 14), "(555) 123-0100");
+  EXPECT_EQ(SentCount("Please enter your Phone number in case of a problem:"), 2);
+}
+
+TEST_F(HolderStepsTest, PhoneInACorrectionReturnsToTheReview) {
+  d.os.Correcting = "y";
+  for (const char* p : {"555", "123", "0100"}) Type(p);
+  EXPECT_EQ(RunStep(PhoneStep).next, Step::kReview);
+}
+
+TEST_F(HolderStepsTest, CityOfElevenCharacters) {
+  for (const char* a : {"1 main st\r", "springfield\r", "il\r", "62701-ab\r", "usa\r"}) Type(a);
+  StepResult r = RunStep(AddressStep);
+  EXPECT_EQ(r.next, Step::kReview);
+  EXPECT_EQ(o().Street, "1 MAIN ST");
+  EXPECT_EQ(o().City, "SPRINGFIELD");
+  EXPECT_EQ(o().State, "IL");
+  EXPECT_EQ(o().Zip, "62701-ab");  // the zip keeps its case
+  EXPECT_EQ(o().Country, "USA");
+  // While typed, the state stands at column 63 and the zip at 66.
+  EXPECT_EQ(Cells(10, 50), "SPRINGFIELD, IL 62701-ab" + std::string(7, ' '));
+  EXPECT_EQ(Cells(9, 50, 10), "1 MAIN ST ");
+  EXPECT_EQ(Cells(11, 50, 4), "USA ");
+}
+
+TEST_F(HolderStepsTest, EmptyAddressFieldAskedAgain) {
+  for (const char* a : {"1 main st\r", "\r", "rome\r", "\r", "ny\r", "13440\r", "\r", "usa\r"}) {
+    Type(a);
+  }
+  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
+  EXPECT_EQ(o().City, "ROME");
+  EXPECT_EQ(SentCount("Please enter your City:"), 2);
+  EXPECT_EQ(SentCount("Please enter your State:"), 2);
+  EXPECT_EQ(SentCount("Please enter your Country:"), 2);
+}
+
+// A block-4 correction after the form was drawn with a longer city: the new,
+// shorter values leave no rest of the old ones on row 10.
+TEST_F(HolderStepsTest, ShorterCityLeavesRowTenClean) {
+  o().Street = "1 MAIN STREET";
+  o().City = "SPRINGFIELD";
+  o().State = "IL";
+  o().Zip = "62701";
+  o().Country = "UNITED STATES";
+  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
+  ASSERT_EQ(Cells(10, 50), "SPRINGFIELD,  IL 62701" + std::string(9, ' '));
+  d.os.Correcting = "y";
+  for (const char* a : {"2 elm st\r", "rome\r", "ny\r", "13440\r", "usa\r"}) Type(a);
+  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
+  EXPECT_EQ(Cells(9, 50), "2 ELM ST" + std::string(23, ' '));
+  EXPECT_EQ(Cells(10, 50), "ROME, NY 13440" + std::string(17, ' '));
+  EXPECT_EQ(Cells(11, 50), "USA" + std::string(28, ' '));
+}
+
+// Correcting to a longer city: the new city covers the old state's place,
+// which must not be blanked over the new text.
+TEST_F(HolderStepsTest, LongerCityKeepsItsText) {
+  o().City = "ROME";
+  o().State = "NY";
+  o().Zip = "13440";
+  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
+  d.os.Correcting = "y";
+  for (const char* a : {"x\r", "springfield\r", "il\r", "62701\r", "usa\r"}) Type(a);
+  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
+  EXPECT_EQ(Cells(10, 50), "SPRINGFIELD, IL 62701" + std::string(10, ' '));
+}
+
+TEST_F(HolderStepsTest, ShorterNameAndPhoneLeaveNoRest) {
+  o().HolderName = "ALEXANDRA QUINTESSENTIAL";
+  o().Phone = "(555)123-0100";
+  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
+  d.os.Correcting = "y";
+  Type("al\r");
+  for (const char* p : {"1\r", "2\r", "3\r"}) Type(p);
+  ASSERT_EQ(RunStep(NameStep).next, Step::kPhone);
+  ASSERT_EQ(RunStep(PhoneStep).next, Step::kReview);
+  EXPECT_EQ(Cells(6, 45), "AL" + std::string(34, ' '));
+  EXPECT_EQ(Cells(7, 61), "(1)2-3" + std::string(14, ' '));
+}
+
+}  // namespace
+}  // namespace tallimar

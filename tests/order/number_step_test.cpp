@@ -1,0 +1,135 @@
+#include "order_fixture.h"
+
+namespace tallimar {
+namespace {
+
+using NumberStepTest = OrderTest;
+
+void SetCard(Order& o, const char* type, int g1, int g2, int g3, int g4, const char* prefix) {
+  o.CardType = type;
+  o.GroupLen1 = static_cast<int16_t>(g1);
+  o.GroupLen2 = static_cast<int16_t>(g2);
+  o.GroupLen3 = static_cast<int16_t>(g3);
+  o.GroupLen4 = static_cast<int16_t>(g4);
+  o.CardPrefix = prefix;
+  o.AmexPrefix1 = "34";
+  o.AmexPrefix2 = "37";
+  o.CardMask = "(mask)";
+}
+
+struct NumberCase {
+  const char* name;
+  const char* type;
+  int groups[4];
+  const char* prefix;
+  std::vector<const char*> first;   // the group answers of a first pair of entries
+  std::vector<const char*> second;  // of a verification that would match it
+  bool accepted;
+  const char* number;  // when accepted
+  const char* digits;
+};
+
+// Groups of a number that the card's prefix rule accepts.
+std::vector<const char*> ValidGroups(const std::string& type) {
+  if (type == "AmEx/Optima") return {"3700", "000000", "00000"};
+  if (type == "JCB") return {"3500", "0000", "0000", "0000"};
+  return {"4000", "0000", "0000", "0000"};
+}
+
+// A pair that is refused is followed by a valid pair, so the step still ends;
+// the pass-1 question then shows twice.
+TEST(NumberStep, EntriesAcceptedOrAskedAgain) {
+  const NumberCase cases[] = {
+      {"VISA 16, full groups", "VISA", {4, 4, 4, 4}, "4", {"4111", "1111", "2222", "3333"},
+       {"4111", "1111", "2222", "3333"}, true, "4111-1111-2222-3333", "4111111122223333"},
+      {"AmEx 37", "AmEx/Optima", {4, 6, 5, 0}, "4", {"3712", "345678", "90123"},
+       {"3712", "345678", "90123"}, true, "3712-345678-90123", "371234567890123"},
+      {"AmEx 34", "AmEx/Optima", {4, 6, 5, 0}, "", {"3400", "000000", "00000"},
+       {"3400", "000000", "00000"}, true, "3400-000000-00000", "340000000000000"},
+      {"AmEx 35 refused", "AmEx/Optima", {4, 6, 5, 0}, "", {"3512", "345678", "90123"},
+       {"3512", "345678", "90123"}, false, "", ""},
+      {"VISA 37 refused", "VISA", {4, 4, 4, 4}, "4", {"3712", "3456", "7890", "1234"},
+       {"3712", "3456", "7890", "1234"}, false, "", ""},
+      {"JCB 36 refused", "JCB", {4, 4, 4, 4}, "35", {"3612", "3456", "7890", "1234"},
+       {"3612", "3456", "7890", "1234"}, false, "", ""},
+      {"JCB 35", "JCB", {4, 4, 4, 4}, "35", {"3512", "3456", "7890", "1234"},
+       {"3512", "3456", "7890", "1234"}, true, "3512-3456-7890-1234", "3512345678901234"},
+      {"MasterCard 5", "MasterCard", {4, 4, 4, 4}, "5", {"5500", "0000", "0000", "0004"},
+       {"5500", "0000", "0000", "0004"}, true, "5500-0000-0000-0004", "5500000000000004"},
+      {"one digit differs", "VISA", {4, 4, 4, 4}, "4", {"4111", "1111", "2222", "3333"},
+       {"4111", "1111", "2222", "3334"}, false, "", ""},
+      {"first group empty", "VISA", {4, 4, 4, 4}, "4", {"\r", "4111", "2222", "3333"},
+       {"\r", "4111", "2222", "3333"}, false, "", ""},
+      {"groups need not be full", "VISA", {4, 4, 4, 4}, "4", {"4\r", "\r", "\r", "\r"},
+       {"4\r", "\r", "\r", "\r"}, true, "4---", "4"},
+      {"VISA 13", "VISA", {4, 3, 3, 3}, "4", {"4000", "123", "456", "789"},
+       {"4000", "123", "456", "789"}, true, "4000-123-456-789", "4000123456789"},
+      {"an A in a later group is text", "VISA", {4, 4, 4, 4}, "4", {"4111", "a\r", "2222", "3333"},
+       {"4111", "a\r", "2222", "3333"}, true, "4111-a-2222-3333", "4111a22223333"},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderRig rig;
+    SetCard(rig.o(), c.type, c.groups[0], c.groups[1], c.groups[2], c.groups[3], c.prefix);
+    for (const char* g : c.first) rig.Type(g);
+    for (const char* g : c.second) rig.Type(g);
+    if (!c.accepted) {
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const char* g : ValidGroups(c.type)) rig.Type(g);
+      }
+    }
+    StepResult r = rig.RunStep(NumberStep);
+    ASSERT_FALSE(r.exitCode);
+    EXPECT_EQ(r.next, Step::kExpiry);
+    EXPECT_EQ(rig.SentCount("Please enter your card number or "), c.accepted ? 1 : 2);
+    if (c.accepted) {
+      EXPECT_EQ(rig.o().CardNumber, c.number);
+      EXPECT_EQ(rig.o().CardDigits, c.digits);
+      EXPECT_EQ(rig.o().EntryDigits[0], c.digits);
+      EXPECT_EQ(rig.o().EntryDigits[1], c.digits);
+      EXPECT_EQ(rig.Cells(13, 5, std::string(c.number).size()), c.number);
+    }
+  }
+}
+
+TEST_F(NumberStepTest, GroupsLineUpUnderTheMask) {
+  ChooseVisa16();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* g : {"4111", "1111", "2222", "3333"}) Type(g);
+  }
+  ASSERT_FALSE(RunStep(NumberStep).exitCode);
+  EXPECT_EQ(Cells(18, 5, 43), "Please re-enter your card number to verify:");
+  EXPECT_EQ(Cells(19, 5, 21), "(XXXX-XXXX-XXXX-XXXX)");
+  EXPECT_EQ(Cells(20, 5, 21), " 4111-1111-2222-3333 ");
+}
+
+TEST_F(NumberStepTest, AInTheFirstGroupOfEitherEntryLeaves) {
+  for (int pass : {1, 2}) {
+    SCOPED_TRACE(pass);
+    OrderRig rig;
+    rig.ChooseVisa16();
+    if (pass == 2) {
+      for (const char* g : {"4111", "1111", "2222", "3333"}) rig.Type(g);
+    }
+    rig.Type("a\r");
+    StepResult r = rig.RunStep(NumberStep);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(rig.WroteBack());
+  }
+}
+
+TEST_F(NumberStepTest, TimedOutGroupFailsTheNumber) {
+  ChooseVisa16();
+  Silent(385);  // first group "-1"
+  for (const char* g : {"1111", "2222", "3333"}) Type(g);
+  for (const char* g : {"-1\r", "1111", "2222", "3333"}) Type(g);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* g : {"4000", "0000", "0000", "0002"}) Type(g);
+  }
+  ASSERT_FALSE(RunStep(NumberStep).exitCode);
+  EXPECT_EQ(o().CardNumber, "4000-0000-0000-0002");
+  EXPECT_EQ(SentCount("Please enter your card number or "), 2);
+}
+
+}  // namespace
+}  // namespace tallimar
