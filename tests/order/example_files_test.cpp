@@ -155,5 +155,34 @@ TEST_F(ExampleFilesTest, LocalOrderWithTheExampleFiles) {
   EXPECT_EQ(SplitTextLines(rig.t.files.Data("lastcall.tly")).size(), 19u);
 }
 
+TEST_F(ExampleFilesTest, ShortOrMissingScreensEndBeforeTheFirstScreen) {
+  std::vector<std::string> lines = SplitTextLines(ExampleFile("tallimar.scr"));
+  lines.pop_back();
+  struct Case {
+    const char* name;
+    bool present;
+    int error;
+  };
+  for (const Case& c : {Case{"65 lines", true, 62}, Case{"missing", false, 53}}) {
+    SCOPED_TRACE(c.name);
+    OrderRig rig;
+    rig.t.files.Put("tallimar.cfg", ExampleFile("tallimar.cfg"));
+    if (c.present) rig.t.files.Put("tallimar.scr", JoinCrLf(lines));
+    rig.t.comm.ComClose();
+    rig.d.rec = CallerRecord{};
+    rig.d.args = {"tallimar.cfg", "LOCAL"};
+    int error = 0;
+    try {
+      RunOrderDialogue(rig.d);
+    } catch (const DosError& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, c.error);
+    for (int row = 1; row <= 23; ++row) {
+      EXPECT_EQ(rig.d.screen.RowText(row).find("T A L L I M A R"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tallimar
