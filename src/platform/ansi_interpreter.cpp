@@ -136,11 +136,20 @@ void AnsiInterpreter::Act(Action action, uint8_t byte) {
 
 void AnsiInterpreter::Control(uint8_t byte) {
   switch (byte) {
-    case 0x07: screen_.Beep(); break;
-    case 0x08: screen_.Backspace(); break;
-    case 0x0A: screen_.LineFeed(); break;
-    case 0x0D: screen_.CarriageReturn(); break;
-    default: break;
+    case 0x07:
+      screen_.Beep();
+      break;
+    case 0x08:
+      screen_.Backspace();
+      break;
+    case 0x0A:
+      screen_.LineFeed();
+      break;
+    case 0x0D:
+      screen_.CarriageReturn();
+      break;
+    default:
+      break;
   }
 }
 
@@ -170,10 +179,18 @@ void AnsiInterpreter::Dispatch(uint8_t final_byte) {
     case 'f':
       screen_.SetCursor(Param(0), Param(1));
       break;
-    case 'A': screen_.SetCursor(row - Param(0), col); break;
-    case 'B': screen_.SetCursor(row + Param(0), col); break;
-    case 'C': screen_.SetCursor(row, col + Param(0)); break;
-    case 'D': screen_.SetCursor(row, col - Param(0)); break;
+    case 'A':
+      screen_.SetCursor(row - Param(0), col);
+      break;
+    case 'B':
+      screen_.SetCursor(row + Param(0), col);
+      break;
+    case 'C':
+      screen_.SetCursor(row, col + Param(0));
+      break;
+    case 'D':
+      screen_.SetCursor(row, col - Param(0));
+      break;
     case 'J':
       if (RawParam(0) == 2) {
         screen_.ClearAll();

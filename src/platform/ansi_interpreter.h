@@ -39,17 +39,17 @@ class AnsiInterpreter {
 
   enum class State : uint8_t { kGround, kEscape, kCsi, kCsiIgnore };
   enum class Action : uint8_t {
-    kPrint,      // the byte is a glyph
-    kControl,    // CR, LF, BS, BEL
-    kEnterEsc,   // ESC: start a new sequence (also inside one)
-    kEnterCsi,   // '[' after ESC
-    kDropEsc,    // a two-byte escape we do not know: swallowed
-    kAbandon,    // a byte that cannot be in a sequence: drop it, act in ground
+    kPrint,     // the byte is a glyph
+    kControl,   // CR, LF, BS, BEL
+    kEnterEsc,  // ESC: start a new sequence (also inside one)
+    kEnterCsi,  // '[' after ESC
+    kDropEsc,   // a two-byte escape we do not know: swallowed
+    kAbandon,   // a byte that cannot be in a sequence: drop it, act in ground
     kDigit,
     kSeparator,
-    kMarker,     // private marker or intermediate: the sequence is not ours
+    kMarker,  // private marker or intermediate: the sequence is not ours
     kDispatch,
-    kSwallow,    // the end of a sequence that is being ignored
+    kSwallow,  // the end of a sequence that is being ignored
   };
 
  private:
@@ -67,9 +67,9 @@ class AnsiInterpreter {
   State state_ = State::kGround;
   std::array<int, kMaxParams> params_{};
   std::array<bool, kMaxParams> present_{};
-  int count_ = 0;        // parameters started so far
-  int length_ = 0;       // bytes of the sequence after ESC
-  bool foreign_ = false; // private marker or intermediate seen
+  int count_ = 0;         // parameters started so far
+  int length_ = 0;        // bytes of the sequence after ESC
+  bool foreign_ = false;  // private marker or intermediate seen
   bool overflow_ = false;
   int saved_row_ = 1, saved_col_ = 1;
   int ignored_ = 0;

@@ -30,7 +30,9 @@ std::string ConsoleRenderer::Sgr(uint8_t attr) {
   return s;
 }
 
-std::string ConsoleRenderer::Farewell() { return "\x1b[0m\x1b[?25h\x1b[25;1H\r\n"; }
+std::string ConsoleRenderer::Farewell() {
+  return "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+}
 
 void ConsoleRenderer::MoveTo(std::string& out, const ScreenImage& cells, int row, int col) {
   if (row == row_ && col == col_) return;
@@ -40,7 +42,8 @@ void ConsoleRenderer::MoveTo(std::string& out, const ScreenImage& cells, int row
     // an escape sequence.
     bool reprint = gap <= 3;
     for (int c = col_; reprint && c < col; ++c) {
-      reprint = CellAt(cells, row, c).attr == attr_ && CellAt(drawn_, row, c) == CellAt(cells, row, c);
+      reprint =
+          CellAt(cells, row, c).attr == attr_ && CellAt(drawn_, row, c) == CellAt(cells, row, c);
     }
     if (reprint) {
       for (int c = col_; c < col; ++c) out += Cp437ToUtf8(CellAt(cells, row, c).ch);

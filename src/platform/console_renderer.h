@@ -34,9 +34,9 @@ class ConsoleRenderer {
   ScreenImage drawn_{};
   bool full_ = true;
   uint64_t generation_ = 0;
-  int attr_ = -1;            // SGR in force on the terminal, -1 unknown
-  int row_ = 0, col_ = 0;    // terminal cursor, 0 when unknown
-  int cursor_shown_ = -1;    // -1 unknown
+  int attr_ = -1;          // SGR in force on the terminal, -1 unknown
+  int row_ = 0, col_ = 0;  // terminal cursor, 0 when unknown
+  int cursor_shown_ = -1;  // -1 unknown
   int beeps_ = 0;
 };
 

@@ -76,7 +76,7 @@ class ConsoleScreen {
 
   /// Row as text (CP437 bytes, trailing blanks kept), for tests and dumps.
   std::string RowText(int row) const;
-  /// One character per cell of a row: the attribute as two hex digits per cell.
+  /// The attributes of a row as two upper-case hex digits per cell (160 characters).
   std::string RowAttrs(int row) const;
 
   /// Bumped on every change, so a renderer knows when to look.

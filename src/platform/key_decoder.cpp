@@ -11,7 +11,7 @@ using namespace std::string_view_literals;
 
 struct KeyEntry {
   std::string_view name;
-  std::string_view key;                      // PC key text
+  std::string_view key;                       // PC key text
   std::array<std::string_view, 4> sequences;  // what terminals send for it
 };
 
@@ -58,7 +58,9 @@ const KeyEntry* BySequence(std::string_view seq) {
   return nullptr;
 }
 
-bool In(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
+bool In(unsigned char c, unsigned char lo, unsigned char hi) {
+  return c >= lo && c <= hi;
+}
 
 // A CSI or SS3 body from `i`: parameter bytes, intermediates, one final byte.
 KeyDecoder::Match ScanBody(std::string_view s, size_t i, size_t& length) {

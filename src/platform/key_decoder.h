@@ -63,7 +63,8 @@ class KeyDecoder {
   std::string buffer_;
   int64_t last_feed_ms_ = 0;
   bool after_cr_ = false;
-  bool discarding_ = false;  // inside the tail of a runaway sequence  // an LF straight after a CR belongs to the same Enter
+  bool discarding_ = false;  // inside the tail of a runaway sequence  // an LF straight after a CR
+                             // belongs to the same Enter
 };
 
 }  // namespace tallimar

@@ -21,7 +21,8 @@ constexpr int kStuckWaitMs = 200;
 }  // namespace
 
 bool SameDevice(int fd_a, int fd_b) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (fd_a < 0 || fd_b < 0 || fstat(fd_a, &a) != 0 || fstat(fd_b, &b) != 0) return false;
   if ((S_ISCHR(a.st_mode) || S_ISBLK(a.st_mode)) && (S_ISCHR(b.st_mode) || S_ISBLK(b.st_mode))) {
     return a.st_rdev == b.st_rdev;
@@ -31,7 +32,9 @@ bool SameDevice(int fd_a, int fd_b) {
 
 PosixConsole::PosixConsole(ConsoleScreen& screen, Clock& clock) : screen_(screen), clock_(clock) {}
 
-PosixConsole::~PosixConsole() { Detach(); }
+PosixConsole::~PosixConsole() {
+  Detach();
+}
 
 bool PosixConsole::Open(const std::string& path) {
   Detach();
@@ -198,7 +201,9 @@ bool PosixConsole::RefuseIfSame(int fd) {
   return true;
 }
 
-void PosixConsole::Detach() { Release(true); }
+void PosixConsole::Detach() {
+  Release(true);
+}
 
 void PosixConsole::Release(bool farewell) {
   if (fd_ < 0) return;

@@ -61,7 +61,9 @@ void OnCrash(int sig) {
   raise(sig);
 }
 
-void OnExit() { RestoreAll(); }
+void OnExit() {
+  RestoreAll();
+}
 
 void InstallOnce() {
   bool expected = false;

@@ -14,7 +14,9 @@ const std::string ESC = "\x1b";
 const std::string CSI = "\x1b[";
 
 // The first n characters of a row, so expected rows stay short.
-std::string Head(const ConsoleScreen& s, int row, size_t n) { return s.RowText(row).substr(0, n); }
+std::string Head(const ConsoleScreen& s, int row, size_t n) {
+  return s.RowText(row).substr(0, n);
+}
 std::string AttrHead(const ConsoleScreen& s, int row, size_t cells) {
   return s.RowAttrs(row).substr(0, 2 * cells);
 }
@@ -22,8 +24,8 @@ std::string AttrHead(const ConsoleScreen& s, int row, size_t cells) {
 struct RowCase {
   const char* name;
   std::string input;
-  int row;               // row to look at
-  std::string text;      // its first characters
+  int row;           // row to look at
+  std::string text;  // its first characters
   int cursor_row, cursor_col;
 };
 
@@ -63,7 +65,8 @@ TEST(AnsiInterpreterTest, BytesInRowsOut) {
       {"glyph ends broken CSI", "a" + CSI + "3\xafz", 1, "a\xafz", 1, 4},
       {"CR inside CSI acts", "abc" + CSI + "\r2CX", 1, "abX", 1, 4},
       {"huge param saturates", CSI + "99999999999999999999;2HX", 25, " X", 25, 3},
-      {"too many params ignored", "a" + CSI + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17Hb", 1, "ab", 1, 3},
+      {"too many params ignored", "a" + CSI + "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17Hb", 1,
+       "ab", 1, 3},
       {"over-long sequence swallowed", "a" + CSI + std::string(200, '1') + "Cb", 1, "ab", 1, 3},
       {"2J clears and homes", "abc" + CSI + "5;5Hx" + CSI + "2JZ", 1, "Z  ", 1, 2},
       {"J without 2 ignored", "abc" + CSI + "Jd", 1, "abcd", 1, 5},

@@ -27,9 +27,18 @@ TEST(ConsoleRendererTest, RandomScreensStayMirroredUpdateAfterUpdate) {
   screen.SetWindow(1, 23);
   ConsoleRenderer r;
   TermSim term;
-  const std::string pieces[] = {"\x1b[2J", "\x1b[0m", "\x1b[1;31;40m", "\x1b[5;32;47m",
-                                "\x1b[0;30;40m", "\x1b[1;30;46m", "\r\n", "\x1b[K",
-                                "\x1b[12;70H", "\x1b[3A", "\b", "\x1b[23;78H"};
+  const std::string pieces[] = {"\x1b[2J",
+                                "\x1b[0m",
+                                "\x1b[1;31;40m",
+                                "\x1b[5;32;47m",
+                                "\x1b[0;30;40m",
+                                "\x1b[1;30;46m",
+                                "\r\n",
+                                "\x1b[K",
+                                "\x1b[12;70H",
+                                "\x1b[3A",
+                                "\b",
+                                "\x1b[23;78H"};
   for (int step = 0; step < 300; ++step) {
     SCOPED_TRACE(step);
     const int n = int(rng() % 6);
@@ -74,7 +83,7 @@ TEST(ConsoleRendererTest, AttributesBecomeSgrWithBlinkAndBrightColours) {
     uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "\x1b[0;37;40m"},   {0x0F, "\x1b[0;97;40m"},  {0x08, "\x1b[0;90;40m"},
+      {0x07, "\x1b[0;37;40m"},   {0x0F, "\x1b[0;97;40m"},   {0x08, "\x1b[0;90;40m"},
       {0x4E, "\x1b[0;93;41m"},   {0xCF, "\x1b[0;5;97;41m"}, {0x70, "\x1b[0;30;47m"},
       {0x86, "\x1b[0;5;33;40m"}, {0x19, "\x1b[0;94;44m"},
   };

@@ -50,11 +50,20 @@ int RunChoice(const Case& c, PtyPair& caller, PtyPair& other) {
   dup2(c.stderr_on_stdio ? out : open("/dev/null", O_WRONLY), 2);
   FakeEnvironment env;
   switch (c.named) {
-    case Named::kUnset: break;
-    case Named::kNone: env.vars["GATEWRIGHT_CONSOLE"] = "none"; break;
-    case Named::kCallerPty: env.vars["GATEWRIGHT_CONSOLE"] = caller.slave_path; break;
-    case Named::kOtherPty: env.vars["GATEWRIGHT_CONSOLE"] = other.slave_path; break;
-    case Named::kNotATerminal: env.vars["GATEWRIGHT_CONSOLE"] = "/dev/null"; break;
+    case Named::kUnset:
+      break;
+    case Named::kNone:
+      env.vars["GATEWRIGHT_CONSOLE"] = "none";
+      break;
+    case Named::kCallerPty:
+      env.vars["GATEWRIGHT_CONSOLE"] = caller.slave_path;
+      break;
+    case Named::kOtherPty:
+      env.vars["GATEWRIGHT_CONSOLE"] = other.slave_path;
+      break;
+    case Named::kNotATerminal:
+      env.vars["GATEWRIGHT_CONSOLE"] = "/dev/null";
+      break;
   }
   FakeClock clock;
   ConsoleScreen screen;
@@ -68,17 +77,27 @@ int RunChoice(const Case& c, PtyPair& caller, PtyPair& other) {
 
 TEST(ConsoleSelectTest, WhichTerminalIsTheConsole) {
   const Case cases[] = {
-      {"direct mode: the terminal on stdio", Stdio::kCallerPty, false, Named::kUnset, false, false, true, false},
-      {"local run: the terminal on stdio", Stdio::kCallerPty, false, Named::kUnset, true, false, true, false},
-      {"direct mode, stdio no terminal", Stdio::kPipes, false, Named::kUnset, false, false, false, false},
-      {"/FD: stdio is the caller", Stdio::kCallerPty, false, Named::kUnset, false, true, false, false},
-      {"/FD with LOCAL: stdio still the caller", Stdio::kCallerPty, false, Named::kUnset, true, true, false, false},
+      {"direct mode: the terminal on stdio", Stdio::kCallerPty, false, Named::kUnset, false, false,
+       true, false},
+      {"local run: the terminal on stdio", Stdio::kCallerPty, false, Named::kUnset, true, false,
+       true, false},
+      {"direct mode, stdio no terminal", Stdio::kPipes, false, Named::kUnset, false, false, false,
+       false},
+      {"/FD: stdio is the caller", Stdio::kCallerPty, false, Named::kUnset, false, true, false,
+       false},
+      {"/FD with LOCAL: stdio still the caller", Stdio::kCallerPty, false, Named::kUnset, true,
+       true, false, false},
       {"none", Stdio::kCallerPty, false, Named::kNone, false, false, false, false},
-      {"/FD, a named terminal", Stdio::kCallerPty, false, Named::kOtherPty, false, true, true, false},
-      {"/FD, the named terminal is the caller's", Stdio::kCallerPty, false, Named::kCallerPty, false, true, false, false},
-      {"a named file that is no terminal", Stdio::kPipes, false, Named::kNotATerminal, false, false, false, false},
-      {"/FD, stderr is the caller: notices kept off it", Stdio::kCallerPty, true, Named::kUnset, false, true, false, false},
-      {"direct mode, stderr on the console terminal", Stdio::kCallerPty, true, Named::kUnset, false, false, true, true},
+      {"/FD, a named terminal", Stdio::kCallerPty, false, Named::kOtherPty, false, true, true,
+       false},
+      {"/FD, the named terminal is the caller's", Stdio::kCallerPty, false, Named::kCallerPty,
+       false, true, false, false},
+      {"a named file that is no terminal", Stdio::kPipes, false, Named::kNotATerminal, false, false,
+       false, false},
+      {"/FD, stderr is the caller: notices kept off it", Stdio::kCallerPty, true, Named::kUnset,
+       false, true, false, false},
+      {"direct mode, stderr on the console terminal", Stdio::kCallerPty, true, Named::kUnset, false,
+       false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,8 @@ std::vector<std::string> Decode(std::string_view bytes) {
   KeyDecoder d;
   d.Feed(bytes, 0);
   std::vector<std::string> out;
-  for (std::string k; !(k = d.Next(KeyDecoder::kEscapeDeadlineMs)).empty();) out.push_back(KeyName(k));
+  for (std::string k; !(k = d.Next(KeyDecoder::kEscapeDeadlineMs)).empty();)
+    out.push_back(KeyName(k));
   return out;
 }
 
@@ -36,7 +37,9 @@ TEST(KeyDecoderTest, TerminalBytesToPcKeys) {
       {"home, every variant", "\x1b[H\x1bOH\x1b[1~\x1b[7~", {"Home", "Home", "Home", "Home"}},
       {"F1-F4 xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {"F1", "F2", "F3", "F4"}},
       {"F1-F5 vt/rxvt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {"F1", "F2", "F3", "F4", "F5"}},
-      {"F1-F5 Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {"F1", "F2", "F3", "F4", "F5"}},
+      {"F1-F5 Linux console",
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {"F1", "F2", "F3", "F4", "F5"}},
       {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {"F6", "F7", "F8", "F9", "F10"}},
       {"alt as ESC prefix", "\x1bx\x1bn\x1bX\x1bN", {"Alt-X", "Alt-N", "Alt-X", "Alt-N"}},
       {"alt as meta bit", "\xf8\xee", {"Alt-X", "Alt-N"}},
@@ -132,11 +135,11 @@ TEST(KeyDecoderTest, ScanCodesAndNamesRoundTrip) {
     std::string_view key;
     int scan;
   } table[] = {
-      {"Up", keys::kUp, 0x48},     {"Down", keys::kDown, 0x50}, {"Left", keys::kLeft, 0x4B},
-      {"Right", keys::kRight, 0x4D}, {"Home", keys::kHome, 0x47}, {"F3", keys::kF3, 0x3D},
-      {"F4", keys::kF4, 0x3E},     {"F5", keys::kF5, 0x3F},     {"F6", keys::kF6, 0x40},
-      {"F7", keys::kF7, 0x41},     {"F8", keys::kF8, 0x42},     {"F9", keys::kF9, 0x43},
-      {"F10", keys::kF10, 0x44},   {"Alt-X", keys::kAltX, 0x2D}, {"Alt-N", keys::kAltN, 0x31},
+      {"Up", keys::kUp, 0x48},       {"Down", keys::kDown, 0x50},  {"Left", keys::kLeft, 0x4B},
+      {"Right", keys::kRight, 0x4D}, {"Home", keys::kHome, 0x47},  {"F3", keys::kF3, 0x3D},
+      {"F4", keys::kF4, 0x3E},       {"F5", keys::kF5, 0x3F},      {"F6", keys::kF6, 0x40},
+      {"F7", keys::kF7, 0x41},       {"F8", keys::kF8, 0x42},      {"F9", keys::kF9, 0x43},
+      {"F10", keys::kF10, 0x44},     {"Alt-X", keys::kAltX, 0x2D}, {"Alt-N", keys::kAltN, 0x31},
   };
   for (const Named& n : table) {
     SCOPED_TRACE(n.name);
@@ -144,9 +147,8 @@ TEST(KeyDecoderTest, ScanCodesAndNamesRoundTrip) {
     EXPECT_EQ(KeyName(n.key), n.name);
     EXPECT_EQ(KeyFromName(n.name), n.key);
   }
-  for (std::string k : {std::string("\r"), std::string("\x1b"), std::string("\b"),
-                        std::string("q"), std::string("\x01"), std::string("\xb0"),
-                        std::string{'\0', '\x77'}}) {
+  for (std::string k : {std::string("\r"), std::string("\x1b"), std::string("\b"), std::string("q"),
+                        std::string("\x01"), std::string("\xb0"), std::string{'\0', '\x77'}}) {
     SCOPED_TRACE(KeyName(k));
     EXPECT_EQ(KeyFromName(KeyName(k)), k);
   }

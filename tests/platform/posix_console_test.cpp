@@ -54,7 +54,8 @@ TEST_F(PosixConsoleTest, RawModeWhileOpenSettingsBackAfter) {
   EXPECT_EQ(after.c_oflag, cooked.c_oflag);
   // The last bytes leave the sysop's terminal usable.
   const std::string out = pty.ReadMaster();
-  EXPECT_EQ(out.substr(out.size() - ConsoleRenderer::Farewell().size()), ConsoleRenderer::Farewell());
+  EXPECT_EQ(out.substr(out.size() - ConsoleRenderer::Farewell().size()),
+            ConsoleRenderer::Farewell());
 }
 
 TEST_F(PosixConsoleTest, RefusesWhatIsNoTerminal) {
@@ -145,6 +146,18 @@ TEST_F(PosixConsoleTest, HangUpDetachesTheConsoleAlone) {
   const ssize_t n = read(notices[0], buf, sizeof buf - 1);
   close(notices[0]);
   EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0), "Returning you to DOS\n");
+}
+
+TEST_F(PosixConsoleTest, HangUpSeenOnAWriteDetachesToo) {
+  PosixConsole console(screen, clock);
+  ASSERT_TRUE(console.Open(pty.slave_path));
+  pty.CloseMaster();
+  screen.Write("drawn to nobody");
+  console.Render();
+  EXPECT_FALSE(console.Attached());
+  EXPECT_TRUE(console.HungUp());
+  console.Render();
+  EXPECT_EQ(console.ReadKey(), "");
 }
 
 TEST_F(PosixConsoleTest, NoticesStayOffACallersStandardError) {

@@ -107,12 +107,18 @@ class TermSim {
         break;
       case 'm':
         for (int x : p) {
-          if (x == 0) attr_ = 0x07;
-          else if (x == 5) attr_ |= 0x80;
-          else if (x >= 30 && x <= 37) attr_ = uint8_t((attr_ & 0xF0) | kAnsiToPc[x - 30]);
-          else if (x >= 90 && x <= 97) attr_ = uint8_t((attr_ & 0xF0) | 8 | kAnsiToPc[x - 90]);
-          else if (x >= 40 && x <= 47) attr_ = uint8_t((attr_ & 0x8F) | kAnsiToPc[x - 40] << 4);
-          else ADD_FAILURE() << "unexpected SGR " << x;
+          if (x == 0)
+            attr_ = 0x07;
+          else if (x == 5)
+            attr_ |= 0x80;
+          else if (x >= 30 && x <= 37)
+            attr_ = uint8_t((attr_ & 0xF0) | kAnsiToPc[x - 30]);
+          else if (x >= 90 && x <= 97)
+            attr_ = uint8_t((attr_ & 0xF0) | 8 | kAnsiToPc[x - 90]);
+          else if (x >= 40 && x <= 47)
+            attr_ = uint8_t((attr_ & 0x8F) | kAnsiToPc[x - 40] << 4);
+          else
+            ADD_FAILURE() << "unexpected SGR " << x;
         }
         break;
       default:
