@@ -42,6 +42,16 @@ void RedrawScreen(Door& d, const ScreenImage& image) {
     Show(d, run, prev, row < 23 ? 1 : 0);
     run.clear();
   }
+  // A full row written through the console wraps at once, and at the bottom
+  // of the window that scrolls: the local screen gets the saved cells as they were.
+  if (d.rec.LocalDisplay == -1) {
+    for (int row = 1; row <= 23; ++row) {
+      for (int col = 1; col <= 80; ++col) {
+        const Cell& cell = image[size_t((row - 1) * 80 + (col - 1))];
+        d.screen.PutCell(row, col, cell.ch, cell.attr);
+      }
+    }
+  }
 }
 
 }  // namespace tallimar
