@@ -16,7 +16,7 @@ using namespace tallimar;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  static const char* const kPaths[] = {"PCBOARD.SYS", "USERS.SYS",    "DOOR.SYS",   "CALLINFO.BBS",
+  static const char* const kPaths[] = {"PCBOARD.SYS", "USERS.SYS",    "DOOR.SYS",    "CALLINFO.BBS",
                                        "CHAIN.TXT",   "DORINFO1.DEF", "SFDOORS.DAT", "USERINFO.DAT",
                                        "GTUSER.BBS",  "TRIBBS.SYS",   "DOOR32.SYS"};
   const int kind = data[0] % 11 + 1;
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 8) t.files.Put("DOOR.SYS", bytes);
   }
   using Reader = void (*)(Door&);
-  static const Reader kReaders[] = {ReadPcboardSys, ReadUsersSys,    ReadDoorSys,   ReadCallinfoBbs,
-                                    ReadChainTxt,   ReadDorinfoDef,  ReadSfdoorsDat, ReadUserinfoDat,
-                                    ReadGtuserBbs,  ReadTribbsSys,   ReadDoor32Sys};
+  static const Reader kReaders[] = {ReadPcboardSys, ReadUsersSys,   ReadDoorSys,    ReadCallinfoBbs,
+                                    ReadChainTxt,   ReadDorinfoDef, ReadSfdoorsDat, ReadUserinfoDat,
+                                    ReadGtuserBbs,  ReadTribbsSys,  ReadDoor32Sys};
   try {
     kReaders[kind - 1](t.door);
     WriteDropFile(t.door);

@@ -72,9 +72,9 @@ struct CallerRecord {
 
   // PCBoard write-back: fixed-layout buffers kept whole.
   std::string NodeChatStatus, LanguageExt;
-  std::string PcboardSysBuffer;  // the 128-byte record; bytes after it stay on disk only
-  std::string UsersRecordBuffer; // the caller's 400-byte users-file record
-  std::string UsersSysBuffer;    // the 258-byte USERS.SYS record
+  std::string PcboardSysBuffer;   // the 128-byte record; bytes after it stay on disk only
+  std::string UsersRecordBuffer;  // the caller's 400-byte users-file record
+  std::string UsersSysBuffer;     // the 258-byte USERS.SYS record
 
   // Pass-through fields, held only so the writer can reproduce the line.
   std::string BaudRateText, BaudLineText, ComPortText;

@@ -15,7 +15,8 @@ using namespace pcboard;
 
 /// The PCBOARD.SYS beside a USERS.SYS.
 std::string PcboardSysBeside(const std::string& users_sys_path) {
-  return users_sys_path.substr(0, users_sys_path.size() - std::min<size_t>(9, users_sys_path.size())) +
+  return users_sys_path.substr(0,
+                               users_sys_path.size() - std::min<size_t>(9, users_sys_path.size())) +
          "PCBOARD.SYS";
 }
 
@@ -63,7 +64,8 @@ std::string UsersFileOf(Door& d, const CallerRecord& r) {
       std::string sys = Trim(r.DropFilePath);
       dat = sys.substr(0, sys.size() - std::min<size_t>(3, sys.size())) + "DAT";
     } else {
-      dat = r.DropFilePath.substr(0, r.DropFilePath.size() - std::min<size_t>(9, r.DropFilePath.size())) +
+      dat = r.DropFilePath.substr(
+                0, r.DropFilePath.size() - std::min<size_t>(9, r.DropFilePath.size())) +
             "PCBOARD.DAT";
     }
   }
@@ -79,7 +81,8 @@ void TakeUsersRecord(Door& d, CallerRecord& r, bool whole) {
   if (n < 1) throw DosError{63, 0, "users record number " + std::to_string(n)};
   const uint64_t offset = uint64_t(n - 1) * kUsersRecord;
   std::string u = d.files.ReadAt(r.UsersFilePath, offset, kUsersRecord);
-  if (u.size() < kUsersRecord) throw DosError{62, 0, "users file ends before record " + std::to_string(n)};
+  if (u.size() < kUsersRecord)
+    throw DosError{62, 0, "users file ends before record " + std::to_string(n)};
   r.UsersRecordBuffer = u;
   std::string last = Text(u, kLastCall);  // YYMMDD to MM-DD-YY
   r.LastCallDate = Mid(last, 3, 2) + "-" + Mid(last, 5, 2) + "-" + Mid(last, 1, 2);

@@ -88,10 +88,13 @@ std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count
   return lines;
 }
 
-int16_t YesFlag(std::string_view line, int16_t yes) { return line == "Y" ? yes : 0; }
+int16_t YesFlag(std::string_view line, int16_t yes) {
+  return line == "Y" ? yes : 0;
+}
 
 int16_t LogonMinuteOf(std::string_view time_text) {
-  int32_t m = int32_t{ClampedValue16(Mid(time_text, 1, 2))} * 60 + ClampedValue16(Right(time_text, 2));
+  int32_t m =
+      int32_t{ClampedValue16(Mid(time_text, 1, 2))} * 60 + ClampedValue16(Right(time_text, 2));
   if (m > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
   if (m < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
   return static_cast<int16_t>(m);

@@ -12,7 +12,9 @@ std::string Bytes(std::string_view rec, Field f) {
   return std::string(rec.substr(f.offset, f.width));
 }
 
-std::string Text(std::string_view rec, Field f) { return Trim(Bytes(rec, f)); }
+std::string Text(std::string_view rec, Field f) {
+  return Trim(Bytes(rec, f));
+}
 
 std::string NulText(std::string_view rec, Field f) {
   std::string s = Bytes(rec, f);
@@ -38,9 +40,15 @@ void PutUnsigned(std::string& rec, Field f, uint32_t v) {
 
 }  // namespace
 
-int16_t Int16(std::string_view rec, Field f) { return static_cast<int16_t>(Unsigned(rec, f)); }
-int32_t Int32(std::string_view rec, Field f) { return static_cast<int32_t>(Unsigned(rec, f)); }
-uint8_t Byte(std::string_view rec, Field f) { return static_cast<uint8_t>(Unsigned(rec, f)); }
+int16_t Int16(std::string_view rec, Field f) {
+  return static_cast<int16_t>(Unsigned(rec, f));
+}
+int32_t Int32(std::string_view rec, Field f) {
+  return static_cast<int32_t>(Unsigned(rec, f));
+}
+uint8_t Byte(std::string_view rec, Field f) {
+  return static_cast<uint8_t>(Unsigned(rec, f));
+}
 
 void PutText(std::string& rec, Field f, std::string_view text) {
   std::string padded(text.substr(0, f.width));

@@ -12,6 +12,8 @@ namespace tallimar {
 int16_t PortNumberOf(std::string_view port_text);
 
 /// True for the ports a serial call can use, 1 to 15.
-inline bool UsablePort(int port) { return port >= 1 && port <= 15; }
+inline bool UsablePort(int port) {
+  return port >= 1 && port <= 15;
+}
 
 }  // namespace tallimar

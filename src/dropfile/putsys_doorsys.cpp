@@ -36,8 +36,9 @@ void WriteDoorSys(Door& d) {
     t.Number(r.PageLength);
     t.Text(r.ExpertMode);
     t.Text(r.ConferencesJoined);
-    t.Text(std::string_view(r.ConferenceNumber).substr(
-        std::min(r.ConferenceNumber.size(), r.ConferenceNumber.find_first_not_of(' '))));
+    t.Text(std::string_view(r.ConferenceNumber)
+               .substr(
+                   std::min(r.ConferenceNumber.size(), r.ConferenceNumber.find_first_not_of(' '))));
     t.Text(r.ExpirationDate);
     t.Number(r.UserRecordNumber);
     t.Text(r.DefaultProtocol);

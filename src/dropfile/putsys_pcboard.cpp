@@ -25,7 +25,8 @@ void WriteUsersRecord(Door& d) {
   PutText(u, kBusinessPhone, r.BusinessPhone);
   PutText(u, kHomePhone, r.HomePhone);
   // MM-DD-YY back to YYMMDD.
-  PutText(u, kLastCall, Right(r.LastCallDate, 2) + Mid(r.LastCallDate, 1, 2) + Mid(r.LastCallDate, 4, 2));
+  PutText(u, kLastCall,
+          Right(r.LastCallDate, 2) + Mid(r.LastCallDate, 1, 2) + Mid(r.LastCallDate, 4, 2));
   PutText(u, kExpert, r.ExpertMode);
   PutText(u, kProtocol, r.DefaultProtocol);
   PutText(u, kLastFileScan, r.LastFileScanDate);
@@ -103,7 +104,8 @@ void WriteUsersSys(Door& d) {
   AtLocation(kLocation, [&] {
     WriteUsersRecord(d);
     const std::string& p = d.rec.DropFilePath;
-    UpdatePcboardSys(d, p.substr(0, p.size() - std::min<size_t>(9, p.size())) + "PCBOARD.SYS", false);
+    UpdatePcboardSys(d, p.substr(0, p.size() - std::min<size_t>(9, p.size())) + "PCBOARD.SYS",
+                     false);
     WriteUsersSysHeader(d);
   });
 }

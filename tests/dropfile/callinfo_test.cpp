@@ -15,12 +15,42 @@ namespace tallimar {
 namespace {
 
 std::vector<std::string> Fixture() {
-  return {"JOHN Q PUBLIC", "0",        "SPRINGFIELD", "110",          "60",       "COLOR",
-          "SECRET",        "17",       "5",           "0",            "09:05:33", "1,2,3",
-          "3",             "4294967295", "120",       "0",            "217-555-0100", "01/31/94 18:40",
-          "N",             "Z",        "01/30/94",    "42",           "24",       "Y",
-          "5",             "9",        "1",           "REMOTE",       "COM1",     "01/01/60",
-          "38400",         "16550",    "V.42bis/MNP5", "ALT",         "3",        "END"};
+  return {"JOHN Q PUBLIC",
+          "0",
+          "SPRINGFIELD",
+          "110",
+          "60",
+          "COLOR",
+          "SECRET",
+          "17",
+          "5",
+          "0",
+          "09:05:33",
+          "1,2,3",
+          "3",
+          "4294967295",
+          "120",
+          "0",
+          "217-555-0100",
+          "01/31/94 18:40",
+          "N",
+          "Z",
+          "01/30/94",
+          "42",
+          "24",
+          "Y",
+          "5",
+          "9",
+          "1",
+          "REMOTE",
+          "COM1",
+          "01/01/60",
+          "38400",
+          "16550",
+          "V.42bis/MNP5",
+          "ALT",
+          "3",
+          "END"};
 }
 
 class CallinfoTest : public ::testing::Test {
@@ -101,16 +131,19 @@ TEST_F(CallinfoTest, LineConversions) {
       {2, "38400", [](auto& r) { EXPECT_EQ(r.BaudRate, "38400"); }},
       {2, "6", [](auto& r) { EXPECT_EQ(r.BaudRate, "6"); }},
       {28, "local", [](auto& r) { EXPECT_EQ(r.BaudRate, "LOCAL"); }},
-      {29, "COM0", [](auto& r) {
+      {29, "COM0",
+       [](auto& r) {
          EXPECT_EQ(r.ComPort, 0);
          EXPECT_EQ(r.BaudRate, "LOCAL");
        }},
-      {29, "2", [](auto& r) {
+      {29, "2",
+       [](auto& r) {
          EXPECT_EQ(r.ComPort, 2);
          EXPECT_EQ(r.BaudRate, "2400");
        }},
       {6, "color", [](auto& r) { EXPECT_EQ(r.ColorOn, 0); }},
-      {11, " 9:05", [](auto& r) {  // trimmed line, then its first five characters trimmed
+      {11, " 9:05",
+       [](auto& r) {  // trimmed line, then its first five characters trimmed
          EXPECT_EQ(r.LogonTimeText, "9:05");
          EXPECT_EQ(r.LogonMinute, 545);
        }},
@@ -180,7 +213,7 @@ TEST_F(CallinfoTest, SpeedIsWrittenAsItsCode) {
     const char* baud_rate;
     const char* line2;
   };
-  const Case cases[] = {{"2400", "0"},  {"300", "1"},   {"1200", "2"},     {"9600", "3"},
+  const Case cases[] = {{"2400", "0"},  {"300", "1"},   {"1200", "2"},      {"9600", "3"},
                         {"19200", "4"}, {"LOCAL", "5"}, {"38400", "38400"}, {"", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud_rate);

@@ -14,12 +14,39 @@ namespace tallimar {
 namespace {
 
 std::vector<std::string> Fixture() {
-  return {"17",   "JQP",  "JOHN Q PUBLIC", "", "21", "M", "", "01/31/94", "80", "24",
-          "110",  "0",    "0",             "1", "1", "3599", "", "", "", "38400",
-          "1",    "TALLIMAR TEST BBS", "", "33300", "600", "500", "5", "800", "9"};
+  return {"17",
+          "JQP",
+          "JOHN Q PUBLIC",
+          "",
+          "21",
+          "M",
+          "",
+          "01/31/94",
+          "80",
+          "24",
+          "110",
+          "0",
+          "0",
+          "1",
+          "1",
+          "3599",
+          "",
+          "",
+          "",
+          "38400",
+          "1",
+          "TALLIMAR TEST BBS",
+          "",
+          "33300",
+          "600",
+          "500",
+          "5",
+          "800",
+          "9"};
 }
 
-CallerRecord ReadChain(TestDoor& t, const std::string& data, const std::string& name = "NODE1/CHAIN.TXT") {
+CallerRecord ReadChain(TestDoor& t, const std::string& data,
+                       const std::string& name = "NODE1/CHAIN.TXT") {
   t.files.Put(name, data);
   t.door.rec.DropFilePath = "NODE1/CHAIN.TXT";
   ReadChainTxt(t.door);
@@ -65,7 +92,8 @@ TEST(ChainTxtTest, LineConversions) {
   };
   const Case cases[] = {
       {20, "KB", [](auto& r) { EXPECT_EQ(r.BaudRate, "LOCAL"); }},
-      {20, "38400 KB", [](auto& r) {
+      {20, "38400 KB",
+       [](auto& r) {
          EXPECT_EQ(r.BaudRate, "LOCAL");
          EXPECT_EQ(r.BaudLineText, "38400 KB");
        }},
@@ -73,7 +101,8 @@ TEST(ChainTxtTest, LineConversions) {
       {14, "10", [](auto& r) { EXPECT_EQ(r.ColorOn, -1); }},
       {16, "3600", [](auto& r) { EXPECT_EQ(r.TimeLeftAtEntry, 60); }},
       {16, "4294967295", [](auto& r) { EXPECT_EQ(r.TimeLeftAtEntry, 32767); }},
-      {21, "0", [](auto& r) {  // no range test on the port
+      {21, "0",
+       [](auto& r) {  // no range test on the port
          EXPECT_EQ(r.ComPort, 0);
          EXPECT_EQ(r.BaudRate, "38400");
        }},

@@ -16,7 +16,8 @@ std::vector<std::string> Fixture() {
   return {"2", "5", "38400", "TestBBS 1.0", "17", "John Q Public", "JQP", "110", "60", "1", "3"};
 }
 
-CallerRecord ReadD32(TestDoor& t, const std::string& data, const std::string& name = "NODE1/DOOR32.SYS") {
+CallerRecord ReadD32(TestDoor& t, const std::string& data,
+                     const std::string& name = "NODE1/DOOR32.SYS") {
   t.files.Put(name, data);
   t.door.rec.DropFilePath = "NODE1/DOOR32.SYS";
   ReadDoor32Sys(t.door);
@@ -86,8 +87,8 @@ TEST(Door32Test, EmulationAndNode) {
     int16_t ansi;
     int16_t node_number;
   };
-  const Case cases[] = {{"0", "1", 0, 1}, {"1", "2", -1, 2}, {"4", "0", -1, 1},
-                        {"2", "-3", -1, 1}, {"", "", 0, 1}};
+  const Case cases[] = {
+      {"0", "1", 0, 1}, {"1", "2", -1, 2}, {"4", "0", -1, 1}, {"2", "-3", -1, 1}, {"", "", 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.emulation) + "/" + c.node);
     auto lines = Fixture();

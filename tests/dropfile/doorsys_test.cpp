@@ -13,17 +13,58 @@ namespace tallimar {
 namespace {
 
 std::vector<std::string> Fixture() {
-  return {"COM1:",        "38400",         "8",          "1",           "115200",
-          "Y",            "N",             "Y",          "N",           "JOHN Q PUBLIC",
-          "SPRINGFIELD",  "217-555-0100",  "217-555-0199", "SECRET",    "110",
-          "42",           "01/31/94",      "3600",       "60",          "GR",
-          "24",           "N",             "1,2,3",      "2",           "12/31/99",
-          "17",           "Z",             "5",          "9",           "120",
-          "4294967295",   "01/01/60",      "C:\\BBS\\MAIN", "C:\\BBS\\GEN", "SYSOP SAM",
-          "JQP",          "02:30",         "Y",          "Y",           "Y",
-          "7",            "0",             "01/30/94",   "9:05",        "18:40",
-          "99999",        "3",             "500",        "800",         "LIKES DOORS",
-          "4",            "2"};
+  return {"COM1:",
+          "38400",
+          "8",
+          "1",
+          "115200",
+          "Y",
+          "N",
+          "Y",
+          "N",
+          "JOHN Q PUBLIC",
+          "SPRINGFIELD",
+          "217-555-0100",
+          "217-555-0199",
+          "SECRET",
+          "110",
+          "42",
+          "01/31/94",
+          "3600",
+          "60",
+          "GR",
+          "24",
+          "N",
+          "1,2,3",
+          "2",
+          "12/31/99",
+          "17",
+          "Z",
+          "5",
+          "9",
+          "120",
+          "4294967295",
+          "01/01/60",
+          "C:\\BBS\\MAIN",
+          "C:\\BBS\\GEN",
+          "SYSOP SAM",
+          "JQP",
+          "02:30",
+          "Y",
+          "Y",
+          "Y",
+          "7",
+          "0",
+          "01/30/94",
+          "9:05",
+          "18:40",
+          "99999",
+          "3",
+          "500",
+          "800",
+          "LIKES DOORS",
+          "4",
+          "2"};
 }
 
 class DoorSysTest : public ::testing::Test {
@@ -36,9 +77,7 @@ class DoorSysTest : public ::testing::Test {
     ReadDoorSys(t_->door);
     return t_->door.rec;
   }
-  std::vector<std::string> Written() {
-    return SplitTextLines(t_->files.Data("NODE1/DOOR.SYS"));
-  }
+  std::vector<std::string> Written() { return SplitTextLines(t_->files.Data("NODE1/DOOR.SYS")); }
   std::unique_ptr<TestDoor> t_;
 };
 
@@ -117,8 +156,7 @@ TEST_F(DoorSysTest, PortAndSpeedLines) {
       {"com3", "19200", 3, "19200"},   // any case
       {"1", "38400", 1, "38400"},      // a bare number is the port itself
       {"COM16", "38400", 0, "LOCAL"},  // beyond 15
-      {"", "38400", 0, "LOCAL"},
-      {"CO", "38400", 0, "LOCAL"},
+      {"", "38400", 0, "LOCAL"},      {"CO", "38400", 0, "LOCAL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.port) + " / " + c.speed);
@@ -149,7 +187,8 @@ TEST_F(DoorSysTest, LineConversions) {
       {44, "23:59", [](auto& r) { EXPECT_EQ(r.LogonMinute, 1439); }},
       {15, "  250  ", [](auto& r) { EXPECT_EQ(r.SecurityLevel, 250); }},
       {10, "  JOHN Q PUBLIC  ", [](auto& r) { EXPECT_EQ(r.UserName, "JOHN Q PUBLIC"); }},
-      {19, "99999", [](auto& r) {
+      {19, "99999",
+       [](auto& r) {
          EXPECT_EQ(r.TimeLeftAtEntry, 32767);
          EXPECT_EQ(r.ClampedLines.front(), (ClampedLine{3, 19, "99999", 32767}));
        }},
@@ -251,8 +290,8 @@ TEST_F(DoorSysTest, SysopChangesAreWritten) {
 TEST_F(DoorSysTest, WrittenLengthFollowsTheDirectoryLines) {
   struct Case {
     const char* name;
-    size_t keep;         // lines of the file read
-    int blank_line;      // a line made empty, 0 for none
+    size_t keep;     // lines of the file read
+    int blank_line;  // a line made empty, 0 for none
     size_t written;
   };
   const Case cases[] = {

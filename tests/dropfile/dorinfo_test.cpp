@@ -14,8 +14,19 @@ namespace tallimar {
 namespace {
 
 std::vector<std::string> Fixture() {
-  return {"TALLIMAR TEST BBS", "SAM", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JOHN",
-          "PUBLIC", "SPRINGFIELD", "1", "110", "60", "-1"};
+  return {"TALLIMAR TEST BBS",
+          "SAM",
+          "SYSOP",
+          "COM1",
+          "38400 BAUD,N,8,1",
+          "0",
+          "JOHN",
+          "PUBLIC",
+          "SPRINGFIELD",
+          "1",
+          "110",
+          "60",
+          "-1"};
 }
 
 CallerRecord ReadDorinfo(TestDoor& t, const std::string& data,
@@ -66,7 +77,8 @@ TEST(DorinfoTest, LineConversions) {
     std::function<void(const CallerRecord&)> check;
   };
   const Case cases[] = {
-      {4, "COM0", [](auto& r) {
+      {4, "COM0",
+       [](auto& r) {
          EXPECT_EQ(r.ComPort, 0);
          EXPECT_EQ(r.BaudRate, "LOCAL");  // line 5 was stored first
          EXPECT_EQ(r.DteRate, "LOCAL");
@@ -91,8 +103,11 @@ TEST(DorinfoTest, NodeComesFromTheFileName) {
     const char* path;
     int16_t node;
   };
-  const Case cases[] = {{"NODE1/DORINFO2.DEF", 2}, {"NODE1/DORINFO.DEF", 1}, {"DORINFO.DEF", 1},
-                        {"DORINFO9.DEF", 9},       {"X/DORINFO0.DEF", 1}};
+  const Case cases[] = {{"NODE1/DORINFO2.DEF", 2},
+                        {"NODE1/DORINFO.DEF", 1},
+                        {"DORINFO.DEF", 1},
+                        {"DORINFO9.DEF", 9},
+                        {"X/DORINFO0.DEF", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TestDoor t;

@@ -105,7 +105,7 @@ TEST_F(ExampleDropFilesTest, EachFormatDescribesTheSameRemoteCallAndSurvivesItsW
     c.read(b.door);
     CallerRecord before = r;
     before.TimeLeft = 0;
-    before.BytesAllowed = b.door.rec.BytesAllowed;  // the PCBoard writers leave kilobytes there
+    before.BytesAllowed = b.door.rec.BytesAllowed;      // the PCBoard writers leave kilobytes there
     before.UsersSysBuffer = b.door.rec.UsersSysBuffer;  // the header's write stamp and day number
     EXPECT_EQ(RecordDiff(before, b.door.rec), "");
   }

@@ -57,7 +57,7 @@ TEST_F(GtuserTest, SecurityFromTheFirstCharacter) {
     const char* first;
     int32_t security;
   };
-  const Case cases[] = {{"A", 52}, {"Z", 27}, {"a", 26}, {"z", 1},     {"0", 62},
+  const Case cases[] = {{"A", 52}, {"Z", 27}, {"a", 26}, {"z", 1},    {"0", 62},
                         {"9", 53}, {"!", 63}, {"~", 63}, {"\xe9", 63}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first);

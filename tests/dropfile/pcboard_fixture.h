@@ -79,7 +79,9 @@ inline std::string UsersRecord() {
   return u;
 }
 
-inline std::string OtherUsersRecord() { return std::string(400, 'o'); }
+inline std::string OtherUsersRecord() {
+  return std::string(400, 'o');
+}
 
 inline std::string PcboardDat(const std::string& users_path, const std::string& end = "\r\n") {
   std::string dat;

@@ -100,7 +100,11 @@ TEST(PcboardSysTest, FieldConversions) {
        [](auto& r) { EXPECT_EQ(r.BytesAllowed, -3072); }},
       {"blank sysop-next", [](auto& s, auto&) { Put(s, 8, " ", 1); },
        [](auto& r) { EXPECT_EQ(r.SysopNextFlag, ""); }},
-      {"flags other than -1", [](auto& s, auto&) { Put(s, 0, " 1", 2); Put(s, 9, "1 ", 2); },
+      {"flags other than -1",
+       [](auto& s, auto&) {
+         Put(s, 0, " 1", 2);
+         Put(s, 9, "1 ", 2);
+       },
        [](auto& r) {
          EXPECT_EQ(r.LocalDisplay, 0);
          EXPECT_EQ(r.ErrorCorrected, 0);
@@ -181,7 +185,8 @@ TEST(PcboardSysTest, ReadFailuresCarryTheirNumberAndLeaveTheRecordAlone) {
   const Case cases[] = {
       {"PCBOARD.DAT missing", [](auto& t) { t.files.files.erase("PCB/PCBOARD.DAT"); }, 53},
       {"PCBOARD.DAT of 28 lines",
-       [](auto& t) { t.files.Put("PCB/PCBOARD.DAT", fixture::PcboardDat("X").substr(0, 200)); }, 62},
+       [](auto& t) { t.files.Put("PCB/PCBOARD.DAT", fixture::PcboardDat("X").substr(0, 200)); },
+       62},
       {"users file missing", [](auto& t) { t.files.files.erase("PCB/USERS"); }, 53},
       {"users file ends inside the record",
        [](auto& t) { t.files.Put("PCB/USERS", fixture::OtherUsersRecord() + "short"); }, 62},
@@ -239,7 +244,7 @@ TEST(PcboardSysTest, WriteBackChangesOnlyItsFieldsAndKeepsTheTail) {
   std::string expected = fixture::PcboardSys() + tail;
   PutLe(expected, 54, 12, 2);
   PutLe(expected, 109, 48, 2);
-  EXPECT_EQ(sys, expected);  // offsets 66-79 and 112-127 and the tail as read
+  EXPECT_EQ(sys, expected);                // offsets 66-79 and 112-127 and the tail as read
   EXPECT_EQ(t.door.rec.BytesAllowed, 40);  // left holding the kilobytes written
 
   // The caller's record goes back byte for byte; the other user's is untouched.

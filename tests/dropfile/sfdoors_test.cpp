@@ -14,14 +14,43 @@ namespace tallimar {
 namespace {
 
 std::vector<std::string> Fixture() {
-  return {"17",       "JOHN Q PUBLIC", "SECRET",   "JOHN",  "38400", "1",     "60",
-          "1000",     "FALSE",         "TRUE",     "110",   "5",     "9",     "90",
-          "34200",    "2",             "FALSE",    "TRUE",  "FALSE", "FALSE", "TRUE",
-          "1",        "0",             "3",        "4294967295", "3", "1000", "120",
-          "500",      "800",           "217-555-0100", "SPRINGFIELD", "EXTRA"};
+  return {"17",
+          "JOHN Q PUBLIC",
+          "SECRET",
+          "JOHN",
+          "38400",
+          "1",
+          "60",
+          "1000",
+          "FALSE",
+          "TRUE",
+          "110",
+          "5",
+          "9",
+          "90",
+          "34200",
+          "2",
+          "FALSE",
+          "TRUE",
+          "FALSE",
+          "FALSE",
+          "TRUE",
+          "1",
+          "0",
+          "3",
+          "4294967295",
+          "3",
+          "1000",
+          "120",
+          "500",
+          "800",
+          "217-555-0100",
+          "SPRINGFIELD",
+          "EXTRA"};
 }
 
-CallerRecord ReadSf(TestDoor& t, const std::string& data, const std::string& name = "NODE1/SFDOORS.DAT") {
+CallerRecord ReadSf(TestDoor& t, const std::string& data,
+                    const std::string& name = "NODE1/SFDOORS.DAT") {
   t.files.Put(name, data);
   t.door.rec.DropFilePath = "NODE1/SFDOORS.DAT";
   ReadSfdoorsDat(t.door);
@@ -88,7 +117,8 @@ TEST(SfdoorsTest, LineConversions) {
       {5, "0", [](auto& r) { EXPECT_EQ(r.BaudRate, "LOCAL"); }},
       {5, "", [](auto& r) { EXPECT_EQ(r.BaudRate, "LOCAL"); }},
       {10, "true", [](auto& r) { EXPECT_EQ(r.AnsiOn, -1); }},
-      {10, "FALSE", [](auto& r) {
+      {10, "FALSE",
+       [](auto& r) {
          EXPECT_EQ(r.AnsiOn, 0);
          EXPECT_EQ(r.ColorOn, 0);
        }},

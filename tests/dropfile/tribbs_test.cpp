@@ -14,12 +14,28 @@ namespace tallimar {
 namespace {
 
 std::vector<std::string> Fixture() {
-  return {"17",          "JOHN Q PUBLIC", "SECRET", "110", " N ", "Y ", "60", "217-555-0100",
-          "SPRINGFIELD", "01/01/60",      "2",      "1",   "38400", "115200", "MNP",
-          "Y",           "TALLIMAR TEST BBS", "  SAM SYSOP  "};
+  return {"17",
+          "JOHN Q PUBLIC",
+          "SECRET",
+          "110",
+          " N ",
+          "Y ",
+          "60",
+          "217-555-0100",
+          "SPRINGFIELD",
+          "01/01/60",
+          "2",
+          "1",
+          "38400",
+          "115200",
+          "MNP",
+          "Y",
+          "TALLIMAR TEST BBS",
+          "  SAM SYSOP  "};
 }
 
-CallerRecord ReadTri(TestDoor& t, const std::string& data, const std::string& name = "NODE1/TRIBBS.SYS") {
+CallerRecord ReadTri(TestDoor& t, const std::string& data,
+                     const std::string& name = "NODE1/TRIBBS.SYS") {
   t.files.Put(name, data);
   t.door.rec.DropFilePath = "NODE1/TRIBBS.SYS";
   t.door.rec.SysopFirstName = "CONFIG";
@@ -71,7 +87,8 @@ TEST(TribbsTest, LineConversions) {
     std::function<void(const CallerRecord&)> check;
   };
   const Case cases[] = {
-      {13, "0", [](auto& r) {
+      {13, "0",
+       [](auto& r) {
          EXPECT_EQ(r.BaudRate, "LOCAL");
          EXPECT_EQ(r.DteRate, "115200");
        }},
@@ -123,10 +140,24 @@ TEST(TribbsTest, RoundTrip) {
   t.door.rec.TimeLeft = 42;
   t.door.rec.SecurityLevel = 111;
   WriteTribbsSys(t.door);
-  std::vector<std::string> expected = {
-      "17",          "JOHN Q PUBLIC", "SECRET", "111", "N", "Y", "42", "217-555-0100",
-      "SPRINGFIELD", "01/01/60",      "2",      "1",   "38400", "115200", "MNP",
-      "Y",           "TALLIMAR TEST BBS", "SAM SYSOP"};
+  std::vector<std::string> expected = {"17",
+                                       "JOHN Q PUBLIC",
+                                       "SECRET",
+                                       "111",
+                                       "N",
+                                       "Y",
+                                       "42",
+                                       "217-555-0100",
+                                       "SPRINGFIELD",
+                                       "01/01/60",
+                                       "2",
+                                       "1",
+                                       "38400",
+                                       "115200",
+                                       "MNP",
+                                       "Y",
+                                       "TALLIMAR TEST BBS",
+                                       "SAM SYSOP"};
   EXPECT_EQ(SplitTextLines(t.files.Data("NODE1/TRIBBS.SYS")), expected);
 
   TestDoor again;

@@ -93,7 +93,8 @@ TEST(UsersSysTest, HeaderConversions) {
        [](auto& r) { EXPECT_EQ(r.ExpertMode, "N"); }},
       {"negative security", [](auto& s) { PutLe(s, 145, -1, 2); },
        [](auto& r) { EXPECT_EQ(r.SecurityLevel, -1); }},
-      {"blank-padded name with NULs inside", [](auto& s) { Put(s, 40, std::string("  JO\0HN", 7), 26); },
+      {"blank-padded name with NULs inside",
+       [](auto& s) { Put(s, 40, std::string("  JO\0HN", 7), 26); },
        [](auto& r) { EXPECT_EQ(r.UserName, "JO HN"); }},
       {"NUL-padded phone", [](auto& s) { Put(s, 104, "555", 14, '\0'); },
        [](auto& r) { EXPECT_EQ(r.BusinessPhone, "555"); }},
@@ -209,8 +210,8 @@ TEST(UsersSysTest, WrittenNumbersNeverOverflow) {
   };
   const Case cases[] = {
       {"", 0, 7, 0, 7},
-      {"000101", 0, 7, 1, 7},             // 1 January 1900
-      {"991231", -10, 7, 36524, -3},      // 36159 + 31 + 334, the sysop added 10
+      {"000101", 0, 7, 1, 7},              // 1 January 1900
+      {"991231", -10, 7, 36524, -3},       // 36159 + 31 + 334, the sysop added 10
       {"930415", 5, 32767, 34073, 32772},  // stored as the low 16 bits
       {"931399", 0, 0, 33968 + 99, 0},     // no month 13: no month offset
   };
