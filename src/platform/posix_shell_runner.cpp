@@ -1,0 +1,148 @@
+#include "platform/posix_shell_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace tallimar {
+
+namespace {
+
+// Everything the child needs, prepared before fork: after it only
+// async-signal-safe calls run, and the child never returns into the door.
+struct ChildPlan {
+  std::string console;
+  std::string shell;
+  bool ownSession;  // false: the console is the door's own controlling terminal
+};
+
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+  sigset_t all;
+  sigemptyset(&all);
+  sigprocmask(SIG_SETMASK, &all, nullptr);
+  // Ignored signals stay ignored across exec; the shell gets the defaults.
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    signal(sig, SIG_DFL);
+  }
+  if (plan.ownSession) {
+    setsid();
+  } else {
+    setpgid(0, 0);
+  }
+  int fd = open(plan.console.c_str(), O_RDWR);
+  if (fd < 0) _exit(127);
+  if (plan.ownSession) {
+    ioctl(fd, TIOCSCTTY, 0);
+  } else {
+    // Same terminal as the door: the shell takes the foreground instead.
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(fd, getpid());
+    signal(SIGTTOU, SIG_DFL);
+  }
+  for (int target = 0; target <= 2; ++target) {
+    if (fd != target && dup2(fd, target) < 0) _exit(127);
+  }
+  if (fd > 2) close(fd);
+  // Everything of the door is close-on-exec; this catches what is not.
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+    long max = sysconf(_SC_OPEN_MAX);
+    for (long i = 3; i < (max > 0 ? max : 1024); ++i) close(int(i));
+  }
+  const char* argv[] = {plan.shell.c_str(), "-i", nullptr};
+  execv(plan.shell.c_str(), const_cast<char* const*>(argv));
+  _exit(127);
+}
+
+bool IsOurControllingTerminal(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ours = tcgetsid(fd) == getsid(0);
+  close(fd);
+  return ours;
+}
+
+void TakeForegroundBack(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTTOU, &ignore, &old);
+  tcsetpgrp(fd, getpgrp());
+  sigaction(SIGTTOU, &old, nullptr);
+  close(fd);
+}
+
+}  // namespace
+
+PosixShellRunner::PosixShellRunner(std::function<std::string()> console_path,
+                                   std::function<int()> connection_fd, int signal_fd,
+                                   std::function<bool()> call_gone)
+    : console_path_(std::move(console_path)),
+      connection_fd_(std::move(connection_fd)),
+      signal_fd_(signal_fd),
+      call_gone_(std::move(call_gone)) {}
+
+ShellRunner::Outcome PosixShellRunner::RunInteractive() {
+  ChildPlan plan;
+  plan.console = console_path_ ? console_path_() : std::string();
+  // Without a console terminal there is nowhere for the sysop to type.
+  if (plan.console.empty()) return Outcome::kShellEnded;
+  const char* shell = std::getenv("SHELL");
+  plan.shell = shell && *shell ? shell : "/bin/sh";
+  plan.ownSession = !IsOurControllingTerminal(plan.console);
+
+  pid_t pid = fork();
+  if (pid < 0) return Outcome::kShellEnded;
+  if (pid == 0) RunChild(plan);
+
+  int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+  Outcome outcome = Outcome::kShellEnded;
+  bool reaped = false;
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back({pidfd, POLLIN, 0});
+    int conn = connection_fd_ ? connection_fd_() : -1;
+    // Only a hang-up of the caller's line matters here, not its bytes.
+    if (conn >= 0) fds.push_back({conn, POLLRDHUP, 0});
+    if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
+    // Without a pidfd (an old kernel) the child is looked at four times a second.
+    int r = poll(fds.data(), nfds_t(fds.size()), pidfd >= 0 ? -1 : 250);
+    if (r < 0 && errno != EINTR) break;
+    if (pidfd < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      int status = 0;
+      pid_t w = waitpid(pid, &status, WNOHANG);
+      if (w == pid || (w < 0 && errno == ECHILD)) {
+        reaped = true;
+        break;
+      }
+    }
+    bool gone = false;
+    for (size_t i = 1; i < fds.size(); ++i) {
+      if (fds[i].fd == conn && (fds[i].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))) {
+        gone = true;
+      }
+      if (fds[i].fd == signal_fd_ && (fds[i].revents & POLLIN) && call_gone_ && call_gone_()) {
+        gone = true;
+      }
+    }
+    if (gone) {
+      // The sysop's shell keeps running; the door ends with the call.
+      outcome = Outcome::kCallGone;
+      break;
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (reaped && !plan.ownSession) TakeForegroundBack(plan.console);
+  return outcome;
+}
+
+}  // namespace tallimar

@@ -1,0 +1,33 @@
+// The sysop's shell on Linux: $SHELL (else /bin/sh) as an interactive shell
+// on the console terminal, in a session of its own with that terminal as its
+// controlling terminal and descriptors 0 to 2, inheriting nothing else. The
+// door waits for it, watching the caller's connection and the signal pipe: a
+// hang-up or SIGTERM ends the wait at once and leaves the shell running.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/shell_runner.h"
+
+namespace tallimar {
+
+class PosixShellRunner : public ShellRunner {
+ public:
+  /// `console_path`: the console terminal's device ("" when none is attached);
+  /// `connection_fd`: the caller's descriptor to watch for a hang-up (-1: none);
+  /// `signal_fd`: the read end of the signal pipe; `call_gone`: asked when a
+  /// signal arrived, empties the pipe and tells whether the call is over.
+  PosixShellRunner(std::function<std::string()> console_path, std::function<int()> connection_fd,
+                   int signal_fd, std::function<bool()> call_gone);
+
+  Outcome RunInteractive() override;
+
+ private:
+  std::function<std::string()> console_path_;
+  std::function<int()> connection_fd_;
+  int signal_fd_;
+  std::function<bool()> call_gone_;
+};
+
+}  // namespace tallimar
