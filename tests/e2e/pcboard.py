@@ -50,15 +50,6 @@ def pcboard_sys_record(data, with_language=True):
     return bytes(buf) + data[128:]
 
 
-def pcboard_sys(data):
-    return pcboard_sys_record(data)
-
-
-def users_file_path(directory, dat_name="PCBOARD.DAT"):
-    lines = harness.dos_lines(open(os.path.join(directory, dat_name), "rb").read())
-    return lines[28].decode("cp437").strip()
-
-
 def users_record(users, number, fields):
     """The users file with record `number` holding the door's fields."""
     start = (number - 1) * 400
@@ -103,37 +94,65 @@ def users_fields(users, number):
 
 
 def day_number(yymmdd):
+    """The day number of a YYMMDD date, as its low 16 bits."""
     year = harness.numeric_value(yymmdd[0:2]) + 1900
     month = harness.numeric_value(yymmdd[2:4])
     day = harness.numeric_value(yymmdd[4:6])
     offsets = [0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334]
-    value = int((year - 1900) * 36525 / 100) + day
+    value = (year - 1900) * 36525 // 100 + day
     if 1 <= month <= 12:
         value += offsets[month - 1]
-    return value
+    return value & 0xFFFF
 
 
-def users_sys(data, directory, name):
-    """USERS.SYS after the write-back; the users file and PCBOARD.SYS of the
-    same directory are checked by users_sys_companions."""
-    buf = bytearray(data[:258])
+def users_path(root, drop_rel):
+    """The users file named on line 29 of PCBOARD.DAT beside the drop file."""
+    dat = os.path.join(root, os.path.dirname(drop_rel), "PCBOARD.DAT")
+    line = harness.dos_lines(open(dat, "rb").read())[28].decode("cp437").strip()
+    return os.path.relpath(os.path.join(root, line.replace("\\", "/")), root)
+
+
+def users_sys_fields(data):
     clean = lambda off, width: text(data, off, width).replace("\0", " ").strip(" ")
-    users = users_companion(directory)
-    fields = users_fields(users[0], users[1])
-    buf[39] = 1
-    put_text(buf, 134, 6, "12:00")
-    put_int16(buf, 145, int16(data, 145))
-    put_int16(buf, 220, int16(data, 220))
-    expiration = fields["expiration"]
-    put_int16(buf, 222, day_number(expiration) if expiration.strip() else 0)
-    put_int32(buf, 250, struct.unpack_from("<h", data, 250)[0])
-    put_int32(buf, 254, struct.unpack_from("<h", data, 254)[0])
-    del clean
-    return bytes(buf) + data[258:]
+    return {
+        "city": clean(66, 25),
+        "business_phone": clean(104, 14),
+        "home_phone": clean(118, 14),
+        "expert": "Y" if data[140] == 1 else "N",
+        "protocol": text(data, 141, 1),
+        "security": int16(data, 145),
+        "times_on": int16(data, 147),
+        "page_length": data[149],
+        "uploads": int16(data, 150),
+        "downloads": int16(data, 152),
+        "comment": clean(158, 31),
+    }
 
 
-def users_companion(directory):
-    pcb = open(os.path.join(directory, "PCBOARD.SYS"), "rb").read()
-    path = users_file_path(directory)
-    return open(os.path.join(directory, os.path.basename(path.replace("\\", "/"))), "rb").read(), \
-        int16(pcb, 23)
+def expected_files(root, drop_rel, kind, before):
+    """Every file the write-back changes, with the bytes it must hold."""
+    here = os.path.dirname(drop_rel)
+    pcb_rel = os.path.join(here, "PCBOARD.SYS") if kind == "USERS.SYS" else drop_rel
+    pcb = before[pcb_rel]
+    number = int16(pcb, 23)
+    users_rel = users_path(root, drop_rel)
+    users = before[users_rel]
+    fields = users_fields(users, number)
+    out = {}
+    if kind == "PCBOARD.SYS":
+        out[pcb_rel] = pcboard_sys_record(pcb, with_language=True)
+    else:
+        header = before[drop_rel]
+        fields.update(users_sys_fields(header))
+        out[pcb_rel] = pcboard_sys_record(pcb, with_language=False)
+        buf = bytearray(header[:258])
+        buf[39] = 1
+        put_text(buf, 134, 6, "12:00")
+        put_int16(buf, 220, int16(header, 220))
+        expiration = fields["expiration"]
+        put_int16(buf, 222, day_number(expiration) if expiration.strip() else 0)
+        put_int32(buf, 250, int16(header, 250))
+        put_int32(buf, 254, int16(header, 254))
+        out[drop_rel] = bytes(buf) + header[258:]
+    out[users_rel] = users_record(users, number, fields)
+    return out

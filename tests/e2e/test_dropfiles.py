@@ -40,69 +40,82 @@ def kind_of(name):
     return None
 
 
-def expected_writeback(kind, before, directory, name):
-    """What the drop file must hold after the door wrote it back."""
-    if kind in NOT_WRITTEN_BACK:
-        return before
-    if kind == "DOOR.SYS":
-        return writeback.door_sys(before)
-    if kind == "CALLINFO.BBS":
-        return writeback.callinfo_bbs(before)
-    if kind == "USERINFO.DAT":
-        return writeback.userinfo_dat(before)
-    if kind == "DORINFO":
-        return writeback.dorinfo_def(before)
-    if kind == "SFDOORS.DAT":
-        return writeback.sfdoors_dat(before)
-    if kind == "TRIBBS.SYS":
-        return writeback.tribbs_sys(before)
-    if kind == "PCBOARD.SYS":
-        return pcboard.pcboard_sys(before)
-    if kind == "USERS.SYS":
-        return pcboard.users_sys(before, directory, name)
-    raise AssertionError("no expectation for " + kind)
+def expected_files(case):
+    """Every file the write-back changes, with the bytes it must hold."""
+    data = case.before[case.rel]
+    text_writers = {
+        "DOOR.SYS": writeback.door_sys,
+        "CALLINFO.BBS": writeback.callinfo_bbs,
+        "USERINFO.DAT": writeback.userinfo_dat,
+        "DORINFO": writeback.dorinfo_def,
+        "SFDOORS.DAT": writeback.sfdoors_dat,
+        "TRIBBS.SYS": writeback.tribbs_sys,
+    }
+    if case.kind in NOT_WRITTEN_BACK:
+        return {}
+    if case.kind in text_writers:
+        return {case.rel: text_writers[case.kind](data)}
+    return pcboard.expected_files(case.scratch.path, case.rel, case.kind, case.before)
+
+
+def shown(data):
+    """Text files compare as text, for a readable difference; records as bytes."""
+    if all(b >= 32 or b in (9, 10, 13) for b in data):
+        return data.decode("cp437")
+    return data
 
 
 class Case:
-    """One example drop file in a scratch directory of its own."""
+    """One example drop file, in a scratch directory of its own that mirrors
+    examples/ (the PCBoard files name the users file from there)."""
 
-    def __init__(self, label, source_dir, files, drop_name, rename=None, lf_only=False):
+    def __init__(self, label, subdir, drop_name, rename=None, lf_only=False):
         self.label = label
         self.scratch = harness.Scratch()
-        for f in files:
-            shutil.copyfile(os.path.join(source_dir, f), self.scratch.file(f))
+        source = os.path.join(harness.examples_dir(), subdir) if subdir else None
+        self.dir = os.path.join(self.scratch.path, subdir) if subdir else self.scratch.path
+        if source:
+            shutil.copytree(source, self.dir)
         self.kind = kind_of(drop_name)
         self.name = drop_name
         if rename:
-            os.rename(self.scratch.file(drop_name), self.scratch.file(rename))
+            os.rename(os.path.join(self.dir, drop_name), os.path.join(self.dir, rename))
             self.name = rename
+        self.rel = os.path.join(subdir, self.name) if subdir else self.name
         if lf_only:
-            lines = harness.dos_lines(self.scratch.read(self.name))
-            self.scratch.write(self.name, b"".join(line + b"\n" for line in lines))
-        # The configuration names the drop file as DOS software would, in
-        # capitals; GTUSER.BBS takes a port and a node line after the names.
-        self.scratch.set_config_line(1, drop_name.upper())
+            lines = harness.dos_lines(self.scratch.read(self.rel))
+            self.scratch.write(self.rel, b"".join(line + b"\n" for line in lines))
+        # The configuration names the drop file as DOS software would: in
+        # capitals, with backslashes. GTUSER.BBS takes a port and a node line
+        # after the names.
+        dos_path = "\\".join(([subdir.replace("/", "\\")] if subdir else []) + [drop_name.upper()])
+        self.scratch.set_config_line(1, dos_path)
         if self.kind == "GTUSER.BBS":
             lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
             self.scratch.write("tallimar.cfg", harness.crlf(lines[:4] + [b"1", b"1"] + lines[4:]))
-        self.before = {f: self.scratch.read(f) for f in self.scratch.listing()}
+        self.before = self.snapshot()
         self.door = None
+
+    def snapshot(self):
+        files = {}
+        for directory, _, names in os.walk(self.scratch.path):
+            for n in names:
+                path = os.path.relpath(os.path.join(directory, n), self.scratch.path)
+                files[path] = self.scratch.read(path)
+        return files
 
 
 def example_cases():
+    """One case per directory of examples/dropfiles, for its main drop file."""
     root = os.path.join(harness.examples_dir(), "dropfiles")
     cases = []
-    if not os.path.isdir(root):
-        return cases
-    for directory, _, files in sorted(os.walk(root)):
+    for sub in sorted(os.listdir(root)) if os.path.isdir(root) else []:
+        files = sorted(os.listdir(os.path.join(root, sub)))
         drops = [f for f in files if kind_of(f)]
-        if not drops:
-            continue
         primary = [f for f in drops if kind_of(f) in PRIMARY] or drops
-        others = [f for f in files if not f.endswith((".py", ".md", ".txt")) or kind_of(f)]
-        for drop in sorted(primary) if not [f for f in drops if kind_of(f) in PRIMARY] else primary[:1]:
-            label = os.path.relpath(os.path.join(directory, drop), root)
-            cases.append(Case(label, directory, others, drop))
+        if primary:
+            cases.append(Case(os.path.join(sub, primary[0]), os.path.join("dropfiles", sub),
+                              primary[0]))
     return cases
 
 
@@ -127,14 +140,10 @@ class DropFileWriteBackTest(unittest.TestCase):
             with self.subTest(case.label):
                 self.assertEqual(case.door.wait_exit(), 0, case.door.describe())
                 self.assertFalse(case.scratch.exists("GATEWR.ERR"), case.door.stderr())
-                after = case.scratch.listing()
+                after = case.snapshot()
+                changed = expected_files(case)
                 for f, data in case.before.items():
-                    if f == case.name:
-                        expected = expected_writeback(case.kind, data, case.scratch.path, f)
-                        self.assertEqual(case.scratch.read(f).decode("cp437"),
-                                         expected.decode("cp437"), f)
-                    else:
-                        self.assertEqual(case.scratch.read(f), data, "%s changed" % f)
+                    self.assertEqual(shown(after.get(f, b"")), shown(changed.get(f, data)), f)
                 new = set(after) - set(case.before) - {".door-stderr"}
                 self.assertEqual(new, set(), "files written beside the drop file")
 
@@ -148,28 +157,19 @@ class DropFileWriteBackTest(unittest.TestCase):
         self.answer_no_and_check(cases)
 
     def test_lower_case_names_and_lf_line_ends(self):
-        door_dir = harness.examples_dir()
         cases = [
-            Case("door.sys, LF only", door_dir, harness.EXAMPLE_FILES, "DOOR.SYS",
-                 rename="door.sys", lf_only=True),
+            Case("door.sys with LF line ends", None, "DOOR.SYS", rename="door.sys", lf_only=True),
+            Case("dorinfo1.def with LF line ends", "dropfiles/dorinfo", "DORINFO1.DEF",
+                 rename="dorinfo1.def", lf_only=True),
+            Case("Sfdoors.dat", "dropfiles/sfdoors", "SFDOORS.DAT", rename="Sfdoors.dat"),
         ]
-        for case in example_cases():
-            if case.kind in ("DORINFO", "SFDOORS.DAT", "CALLINFO.BBS") and len(cases) < 3:
-                case.scratch.cleanup()
-                source = os.path.join(harness.examples_dir(), "dropfiles",
-                                      os.path.dirname(case.label))
-                files = [f for f in os.listdir(source) if not f.endswith((".py", ".md"))]
-                cases.append(Case(case.label + ", lower case", source, files, case.name,
-                                  rename=case.name.lower(), lf_only=case.kind == "DORINFO"))
-            else:
-                case.scratch.cleanup()
         self.start_all(cases)
         self.answer_no_and_check(cases)
         for case in cases:
-            self.assertNotIn(case.name.upper(), case.scratch.listing())
+            self.assertNotIn(os.path.basename(case.name).upper(), os.listdir(case.dir))
 
     def test_com0_under_fossil_still_reaches_the_caller(self):
-        case = Case("DOOR.SYS COM0:", harness.examples_dir(), harness.EXAMPLE_FILES, "DOOR.SYS")
+        case = Case("DOOR.SYS COM0:", None, "DOOR.SYS")
         lines = harness.dos_lines(case.scratch.read("DOOR.SYS"))
         case.scratch.write("DOOR.SYS", harness.crlf([b"COM0:"] + lines[1:]))
         case.before["DOOR.SYS"] = case.scratch.read("DOOR.SYS")
