@@ -99,6 +99,11 @@ struct Door {
   /// Tells whether an inherited descriptor (DOOR32.SYS line 2) is an open
   /// socket or terminal other than the console; main sets it, unset means no.
   std::function<bool(int)> CallerHandleUsable;
+  /// The connection start-up named for a direct-mode port ("fd:N"), or "".
+  std::string ConnectionOverride;
+  /// Runs just before a direct-mode port is opened, so main can keep the
+  /// console off the caller's device before either takes raw mode.
+  std::function<void(int port)> BeforePortOpen;
   /// Where the caller's escape sequence filter stands between passes (the
   /// rest of a sequence, a late cursor report included, is swallowed).
   int16_t CallerEscState = 0;

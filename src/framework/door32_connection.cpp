@@ -11,7 +11,8 @@ bool ApplyDoor32Connection(Door& d) {
   CallerRecord& r = d.rec;
   int fd = r.Door32Handle;
   if (fd >= 0 && d.CallerHandleUsable && d.CallerHandleUsable(fd)) {
-    d.comm.SetConnectionOverride("fd:" + std::to_string(fd));
+    d.ConnectionOverride = "fd:" + std::to_string(fd);
+    d.comm.SetConnectionOverride(d.ConnectionOverride);
     return true;
   }
   if (r.Door32CommType == 0) {

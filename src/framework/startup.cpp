@@ -110,6 +110,7 @@ void OpenCallerPort(Door& d) {
       ExitDoor(d, "Y");
     }
   } else {
+    if (d.BeforePortOpen) d.BeforePortOpen(r.ComPort);
     d.comm.ComOpen(r.ComPort, d.ComIrq, 0, 0, 0, 3, 0);
   }
   ArmCarrierWatch(d);

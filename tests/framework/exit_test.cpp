@@ -37,7 +37,9 @@ TEST_F(ExitDoorTest, FarewellOnlyForModeY) {
     t.comm.sent.clear();
     EXPECT_EQ(Exit(c.mode), 0);
     EXPECT_EQ(t.comm.sent.find("Thank you for using") != std::string::npos, c.farewell);
-    if (!c.farewell) EXPECT_EQ(t.comm.sent, "") << "a door's own end sends the caller nothing";
+    if (!c.farewell) {
+      EXPECT_EQ(t.comm.sent, "") << "a door's own end sends the caller nothing";
+    }
     EXPECT_FALSE(t.comm.IsOpen());
     EXPECT_TRUE(d.ending);
   }
@@ -107,7 +109,9 @@ TEST_F(ExitDoorTest, WriteBackByKind) {
     EXPECT_EQ(Exit("N"), 0);
     EXPECT_EQ(Noticed("Error writing System File!!"), c.banner);
     EXPECT_EQ(t.clock.MonotonicMs() - start, c.banner ? 4000 : 0);
-    if (c.banner) EXPECT_EQ(t.screen.RowText(20).substr(19, 27), "Error writing System File!!");
+    if (c.banner) {
+      EXPECT_EQ(t.screen.RowText(20).substr(19, 27), "Error writing System File!!");
+    }
   }
 }
 
