@@ -151,6 +151,36 @@ class SocketDoor(harness.Door):
             return f.read()
 
 
+class FdDoor(harness.Door):
+    """A harness door (caller on a pseudo-terminal as standard input and
+    output) that also inherits the descriptors `pass_fds` under their own
+    numbers."""
+
+    def __init__(self, scratch, pass_fds=(), **kwargs):
+        super().__init__(scratch, **kwargs)
+        self.pass_fds = tuple(pass_fds)
+
+    def start(self):
+        real = subprocess.Popen
+
+        def popen(*args, **kwargs):
+            kwargs["pass_fds"] = self.pass_fds
+            return real(*args, **kwargs)
+
+        subprocess.Popen = popen
+        try:
+            return super().start()
+        finally:
+            subprocess.Popen = real
+
+    def local_view(self):
+        """For a local call: the console and the standard-input pty swap
+        places, so the caller helpers read the local screen and type on the
+        sysop's keyboard, and `console` is the unused standard input."""
+        self.caller, self.console = self.console, self.caller
+        return self
+
+
 # -- a door run in another directory -------------------------------------------
 
 class DoorIn(harness.Door):
