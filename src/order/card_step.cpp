@@ -34,7 +34,9 @@ void SetLayout(Order& o, const char* mask, int g1, int g2, int g3, int g4) {
   o.GroupLen4 = static_cast<int16_t>(g4);
 }
 
-bool Offered(const std::string& setting) { return setting == "Y"; }
+bool Offered(const std::string& setting) {
+  return setting == "Y";
+}
 
 [[noreturn]] void ReturnToMainMenu(Door& d) {
   const std::string blanks(42, ' ');

@@ -13,19 +13,32 @@ namespace {
 
 Step RunOne(Door& d, Step step) {
   switch (step) {
-    case Step::kCard: return CardStep(d);
-    case Step::kItem: return ItemStep(d);
-    case Step::kForm: return FormStep(d);
-    case Step::kNumber: return NumberStep(d);
-    case Step::kExpiry: return ExpiryStep(d);
-    case Step::kName: return NameStep(d);
-    case Step::kPhone: return PhoneStep(d);
-    case Step::kAddress: return AddressStep(d);
-    case Step::kReview: return ReviewStep(d);
-    case Step::kAffirm: return AffirmStep(d);
-    case Step::kProcess: return ProcessStep(d);
-    case Step::kAbort: return AbortStep(d);
-    case Step::kRecord: RecordStep(d);
+    case Step::kCard:
+      return CardStep(d);
+    case Step::kItem:
+      return ItemStep(d);
+    case Step::kForm:
+      return FormStep(d);
+    case Step::kNumber:
+      return NumberStep(d);
+    case Step::kExpiry:
+      return ExpiryStep(d);
+    case Step::kName:
+      return NameStep(d);
+    case Step::kPhone:
+      return PhoneStep(d);
+    case Step::kAddress:
+      return AddressStep(d);
+    case Step::kReview:
+      return ReviewStep(d);
+    case Step::kAffirm:
+      return AffirmStep(d);
+    case Step::kProcess:
+      return ProcessStep(d);
+    case Step::kAbort:
+      return AbortStep(d);
+    case Step::kRecord:
+      RecordStep(d);
   }
   return Step::kRecord;
 }

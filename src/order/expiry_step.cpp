@@ -14,8 +14,12 @@ namespace tallimar {
 
 namespace {
 
-std::string FirstTwo(const std::string& s) { return s.substr(0, 2); }
-std::string LastTwo(const std::string& s) { return s.size() < 2 ? s : s.substr(s.size() - 2); }
+std::string FirstTwo(const std::string& s) {
+  return s.substr(0, 2);
+}
+std::string LastTwo(const std::string& s) {
+  return s.size() < 2 ? s : s.substr(s.size() - 2);
+}
 
 // A year typed as one digit, or as 00 to 09, still has to order against the
 // current year's last two digits: it compares as two digits with a leading
@@ -29,8 +33,8 @@ std::string ComparisonYear(const std::string& year) {
 
 }  // namespace
 
-bool ExpiryRefused(const std::string& month, const std::string& year,
-                   const std::string& cardType, const std::string& today) {
+bool ExpiryRefused(const std::string& month, const std::string& year, const std::string& cardType,
+                   const std::string& today) {
   std::string comparison = month + "/" + ComparisonYear(year);
   int todayYYMM = NumericValue16(LastTwo(today) + FirstTwo(today));
   std::string expiryYYMM = LastTwo(comparison) + FirstTwo(comparison);

@@ -42,6 +42,8 @@ void DrawFormValue(Door& d, FormField field, const std::string& text, int row, i
                                 static_cast<int16_t>(ShownLength(text))};
 }
 
-std::string CityShown(const Order& o) { return o.City.empty() ? o.City : o.City + ", "; }
+std::string CityShown(const Order& o) {
+  return o.City.empty() ? o.City : o.City + ", ";
+}
 
 }  // namespace tallimar

@@ -37,10 +37,9 @@ std::string AskTextField(Door& d, const TextField& f, Show show) {
 
 Step NameStep(Door& d) {
   Order& o = d.os.order;
-  o.HolderName = AskTextField(d, {"Please enter your name as it appears on the card:", 20, true},
-                              [&](const std::string& v) {
-                                DrawFormValue(d, FormField::kHolderName, v, 6, 45);
-                              });
+  o.HolderName = AskTextField(
+      d, {"Please enter your name as it appears on the card:", 20, true},
+      [&](const std::string& v) { DrawFormValue(d, FormField::kHolderName, v, 6, 45); });
   return Step::kPhone;
 }
 
@@ -65,10 +64,9 @@ Step PhoneStep(Door& d) {
 
 Step AddressStep(Door& d) {
   Order& o = d.os.order;
-  o.Street = AskTextField(d, {"Please enter your Street Address:", 19, true},
-                          [&](const std::string& v) {
-                            DrawFormValue(d, FormField::kStreet, v, 9, 50);
-                          });
+  o.Street =
+      AskTextField(d, {"Please enter your Street Address:", 19, true},
+                   [&](const std::string& v) { DrawFormValue(d, FormField::kStreet, v, 9, 50); });
   o.City = AskTextField(d, {"Please enter your City:", 19, true}, [&](const std::string& v) {
     // The old state and zip stand right of the old city, where the new city
     // may now reach: they go together with it.
@@ -82,14 +80,12 @@ Step AddressStep(Door& d) {
   o.State = AskTextField(d, {"Please enter your State:", 19, true}, [&](const std::string& v) {
     DrawFormValue(d, FormField::kState, v, 10, cityLen + 52);
   });
-  o.Zip = AskTextField(d, {kZipPrompt.c_str(), 19, false},
-                       [&](const std::string& v) {
-                         DrawFormValue(d, FormField::kZip, v, 10, cityLen + 55);
-                       });
-  o.Country = AskTextField(d, {kCountryPrompt.c_str(), 19, true},
-                           [&](const std::string& v) {
-                             DrawFormValue(d, FormField::kCountry, v, 11, 50);
-                           });
+  o.Zip = AskTextField(d, {kZipPrompt.c_str(), 19, false}, [&](const std::string& v) {
+    DrawFormValue(d, FormField::kZip, v, 10, cityLen + 55);
+  });
+  o.Country = AskTextField(d, {kCountryPrompt.c_str(), 19, true}, [&](const std::string& v) {
+    DrawFormValue(d, FormField::kCountry, v, 11, 50);
+  });
   return Step::kReview;
 }
 

@@ -36,8 +36,8 @@ Step ItemStep(Door& d) {
     it.ItemInfo3 = PadRight(it.ItemInfo3, 9);
     it.ItemInfo4 = PadRight(it.ItemInfo4, 9);
     it.ItemPrice = PadLeft(it.ItemPrice, 7);
-    std::string line = " " + std::to_string(i) + "   " + it.ItemName + "  " + it.ItemInfo1 +
-                       "  " + it.ItemInfo2 + "  " + it.ItemInfo3 + "  " + it.ItemInfo4 + "  " +
+    std::string line = " " + std::to_string(i) + "   " + it.ItemName + "  " + it.ItemInfo1 + "  " +
+                       it.ItemInfo2 + "  " + it.ItemInfo3 + "  " + it.ItemInfo4 + "  " +
                        it.ItemPrice;
     DisplayText(d, line, 15, 0, 0, 0, 7 + i, 6, 1, 0, 0, 1);
   }

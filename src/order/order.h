@@ -35,8 +35,19 @@ struct Item {
 
 /// The values that the order form shows, each at its own place.
 enum class FormField {
-  kCardType, kHolderName, kPhone, kOrderItem, kItemPrice, kCardNumber, kExpiry,
-  kStreet, kCity, kState, kZip, kCountry, kCount
+  kCardType,
+  kHolderName,
+  kPhone,
+  kOrderItem,
+  kItemPrice,
+  kCardNumber,
+  kExpiry,
+  kStreet,
+  kCity,
+  kState,
+  kZip,
+  kCountry,
+  kCount
 };
 
 /// Where a value was last drawn on the form and how many cells it took, so a

@@ -49,9 +49,18 @@ std::string LedgerAmountOf(const std::string& price) {
 
 std::string LedgerLine(Door& d) {
   const Order& o = d.os.order;
-  const std::vector<std::string> fields = {
-      d.os.settings.LedgerTag, o.LedgerAmount, o.CardDigits, o.Phone, o.ExpiryMMYY,
-      o.HolderName, o.Street, o.City, o.State, o.Zip, o.Country, d.clock.DateText()};
+  const std::vector<std::string> fields = {d.os.settings.LedgerTag,
+                                           o.LedgerAmount,
+                                           o.CardDigits,
+                                           o.Phone,
+                                           o.ExpiryMMYY,
+                                           o.HolderName,
+                                           o.Street,
+                                           o.City,
+                                           o.State,
+                                           o.Zip,
+                                           o.Country,
+                                           d.clock.DateText()};
   std::string line;
   for (const std::string& f : fields) {
     if (!line.empty()) line += ",";
@@ -73,11 +82,10 @@ std::string NotificationText(Door& d) {
       indent + o.Country,
       "",
       std::string(13, ' ') + "Phone Number: " + o.Phone,
-      std::string(6, ' ') + "Time & Date Ordered: " + d.clock.TimeText() + " " +
-          d.clock.DateText(),
+      std::string(6, ' ') + "Time & Date Ordered: " + d.clock.TimeText() + " " + d.clock.DateText(),
       std::string(5, ' ') + "Item Ordered & Price: " + o.OrderItem + " " + o.PriceText,
-      std::string(2, ' ') + "Card Used, Number & Exp: " + o.CardType + " " + o.CardNumber +
-          " " + o.ExpiryText,
+      std::string(2, ' ') + "Card Used, Number & Exp: " + o.CardType + " " + o.CardNumber + " " +
+          o.ExpiryText,
       "",
       "  They have affirmed that they understand the charge will show up",
       "           on their credit card as being from Corvanth BBS.",

@@ -13,11 +13,16 @@ namespace {
 // Each block restarts the state that asks its first field.
 Step BlockStart(const std::string& block) {
   switch (block[0]) {
-    case '1': return Step::kCard;
-    case '2': return Step::kNumber;
-    case '3': return Step::kName;
-    case '4': return Step::kAddress;
-    default: return Step::kItem;
+    case '1':
+      return Step::kCard;
+    case '2':
+      return Step::kNumber;
+    case '3':
+      return Step::kName;
+    case '4':
+      return Step::kAddress;
+    default:
+      return Step::kItem;
   }
 }
 

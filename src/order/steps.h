@@ -10,8 +10,19 @@
 namespace tallimar {
 
 enum class Step {
-  kCard, kItem, kForm, kNumber, kExpiry, kName, kPhone, kAddress,
-  kReview, kAffirm, kProcess, kAbort, kRecord
+  kCard,
+  kItem,
+  kForm,
+  kNumber,
+  kExpiry,
+  kName,
+  kPhone,
+  kAddress,
+  kReview,
+  kAffirm,
+  kProcess,
+  kAbort,
+  kRecord
 };
 
 /// Welcome screen, card menu, ready question, card choice, VISA length.
@@ -46,7 +57,7 @@ Step AbortStep(Door& d);
 
 /// True when an expiry of `month` and `year` (as typed) has passed on the
 /// date `today` ("MM-DD-YYYY") for a card of `cardType`, or names no month.
-bool ExpiryRefused(const std::string& month, const std::string& year,
-                   const std::string& cardType, const std::string& today);
+bool ExpiryRefused(const std::string& month, const std::string& year, const std::string& cardType,
+                   const std::string& today);
 
 }  // namespace tallimar

@@ -14,12 +14,18 @@ TEST(ConfirmSteps, AnswersLeadOn) {
     const char* question;  // shown once per answer
   };
   const Case cases[] = {
-      {"affirm", AffirmStep, {"n", "x", "y"}, Step::kProcess,
+      {"affirm",
+       AffirmStep,
+       {"n", "x", "y"},
+       Step::kProcess,
        "your credit card as a charge from Corvanth BBS?"},
       {"process", ProcessStep, {"x", "p"}, Step::kRecord, "Do you want me to process this charge?"},
       {"change", ProcessStep, {"c"}, Step::kReview, "Do you want me to process this charge?"},
       {"abort", ProcessStep, {"a"}, Step::kAbort, "Do you want me to process this charge?"},
-      {"abort refused", AbortStep, {"x", "n"}, Step::kProcess,
+      {"abort refused",
+       AbortStep,
+       {"x", "n"},
+       Step::kProcess,
        "Do you really want abort this charge?"},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,8 @@ namespace {
 
 std::string ExampleFile(const std::string& name) {
   const char* env = std::getenv("TALLIMAR_SOURCE_DIR");
-  std::string root = env ? env : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
+  std::string root =
+      env ? env : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
   std::ifstream in(root + "/examples/" + name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -103,12 +104,9 @@ TEST_F(ExampleFilesTest, FormLabelsStandBesideTheValuesPlaces) {
     int freeLen;
   };
   const Label labels[] = {
-      {6, 43, "[3] Name on the card:", 45, 36},
-      {7, 59, "Phone:", 61, 20},
-      {9, 48, "[4] Street:", 50, 31},
-      {10, 13, "[1] Card:", 15, 11},
-      {10, 48, "City, State, Zip:", 50, 31},
-      {11, 48, "Country:", 50, 31},
+      {6, 43, "[3] Name on the card:", 45, 36}, {7, 59, "Phone:", 61, 20},
+      {9, 48, "[4] Street:", 50, 31},           {10, 13, "[1] Card:", 15, 11},
+      {10, 48, "City, State, Zip:", 50, 31},    {11, 48, "Country:", 50, 31},
       {14, 47, "[5] Item and price:", 49, 32},
   };
   for (const Label& l : labels) {
@@ -138,10 +136,11 @@ TEST_F(ExampleFilesTest, LocalOrderWithTheExampleFiles) {
   auto press = [&](const std::string& keys) {
     for (char c : keys) rig.t.keyboard.Press(std::string(1, c));
   };
-  for (const char* k : {"Y", "V", "16", "3\r", "4111", "1111", "2222", "3333", "4111", "1111",
-                        "2222", "3333", "12", "28", "ada public\r", "555", "123", "0100",
-                        "1 main st\r", "springfield\r", "il\r", "62701\r", "usa\r", "y", "y",
-                        "p"}) {
+  for (const char* k :
+       {"Y",    "V",    "16",          "3\r",           "4111", "1111",    "2222",         "3333",
+        "4111", "1111", "2222",        "3333",          "12",   "28",      "ada public\r", "555",
+        "123",  "0100", "1 main st\r", "springfield\r", "il\r", "62701\r", "usa\r",        "y",
+        "y",    "p"}) {
     press(k);
   }
   std::optional<int> code = rig.t.Run([&] { RunOrderDialogue(rig.d); });

@@ -15,21 +15,21 @@ TEST(ExpiryRefused, ComparesWithTheCurrentMonth) {
     bool refused;
   };
   const Case cases[] = {
-      {"12", "28", "VISA", false},        // later year
-      {"12", "26", "VISA", false},        // this month still valid
+      {"12", "28", "VISA", false},  // later year
+      {"12", "26", "VISA", false},  // this month still valid
       {"12", "26", "JCB", false},
       {"12", "26", "AmEx/Optima", false},
-      {"12", "26", "MasterCard", true},   // a MasterCard expires in its own month
+      {"12", "26", "MasterCard", true},  // a MasterCard expires in its own month
       {"01", "27", "MasterCard", false},
-      {"11", "26", "VISA", true},         // last month
+      {"11", "26", "VISA", true},  // last month
       {"12", "25", "VISA", true},
-      {"13", "28", "VISA", true},         // no such month
-      {"00", "28", "VISA", false},        // only months above 12 are refused
-      {"1", "28", "VISA", true},          // 1/28 compares as 281
-      {"-1", "28", "VISA", true},         // a timed-out month
-      {"12", "5", "VISA", true},          // one-digit year: 05, before 26
+      {"13", "28", "VISA", true},   // no such month
+      {"00", "28", "VISA", false},  // only months above 12 are refused
+      {"1", "28", "VISA", true},    // 1/28 compares as 281
+      {"-1", "28", "VISA", true},   // a timed-out month
+      {"12", "5", "VISA", true},    // one-digit year: 05, before 26
       {"12", "05", "VISA", true},
-      {"12", "-1", "VISA", true},         // a timed-out year compares as 00
+      {"12", "-1", "VISA", true},  // a timed-out year compares as 00
       {"12", "9", "VISA", true},
       {"12", "99", "VISA", false},
   };
@@ -54,9 +54,9 @@ TEST(ExpiryStep, ValidDateKeepsTheTypedTexts) {
     const char* text;
     const char* mmyy;
   };
-  for (const Case& c : {Case{"12", "28", 2026, "12/28", "1228"},
-                        Case{"00", "28", 2026, "00/28", "0028"},
-                        Case{"01", "9\r", 2008, "01/9", "019"}}) {
+  for (const Case& c :
+       {Case{"12", "28", 2026, "12/28", "1228"}, Case{"00", "28", 2026, "00/28", "0028"},
+        Case{"01", "9\r", 2008, "01/9", "019"}}) {
     SCOPED_TRACE(c.text);
     OrderRig rig;
     rig.ChooseVisa16();

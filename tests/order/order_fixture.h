@@ -89,7 +89,9 @@ class OrderRig {
     }
     return n;
   }
-  std::string Cells(int row, int col, size_t n = 0) { return tallimar::Cells(d.screen, row, col, n); }
+  std::string Cells(int row, int col, size_t n = 0) {
+    return tallimar::Cells(d.screen, row, col, n);
+  }
 
   Order& o() { return d.os.order; }
   void Offer(const char* visa, const char* master, const char* amex, const char* jcb) {

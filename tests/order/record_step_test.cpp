@@ -34,9 +34,9 @@ TEST(LedgerAmountOf, PriceAsRecorded) {
     const char* price;
     const char* amount;
   };
-  for (const Case& c : {Case{" $29.95", "2995"}, Case{"  29.95", "2995"}, Case{"    5.5", "5.5"},
-                        Case{"    $30", "30"}, Case{"", ""}, Case{"  $1.2.3", "1.3"},
-                        Case{"  $.5", ".5"}}) {
+  for (const Case& c :
+       {Case{" $29.95", "2995"}, Case{"  29.95", "2995"}, Case{"    5.5", "5.5"},
+        Case{"    $30", "30"}, Case{"", ""}, Case{"  $1.2.3", "1.3"}, Case{"  $.5", ".5"}}) {
     SCOPED_TRACE(c.price);
     EXPECT_EQ(LedgerAmountOf(c.price), c.amount);
   }

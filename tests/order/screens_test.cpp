@@ -54,7 +54,8 @@ TEST_F(ScreensTest, ItemListCutsFieldsAndKeepsTenItems) {
   EXPECT_EQ(d.os.items.size(), 10u);
   EXPECT_EQ(d.os.items[9].ItemName, "Item 10");
 
-  t.files.Put("subscrib.lst", "1\r\nA name of 15 ch\r\ninfo that is long\r\n2\r\n3\r\n4\r\n$1234.567\r\n");
+  t.files.Put("subscrib.lst",
+              "1\r\nA name of 15 ch\r\ninfo that is long\r\n2\r\n3\r\n4\r\n$1234.567\r\n");
   ReadItemList(d);
   ASSERT_EQ(d.os.ItemCount, 1);
   EXPECT_EQ(d.os.items[0].ItemName, "A name of 15");
@@ -69,7 +70,10 @@ TEST_F(ScreensTest, ItemListCutsFieldsAndKeepsTenItems) {
 std::string Settings(const std::vector<std::string>& framework, const char* visa) {
   std::vector<std::string> lines = framework;
   for (int i = 1; i <= 23; ++i) {
-    lines.push_back(i == 15 ? visa : i >= 16 && i <= 18 ? "Y" : i == 23 ? "TAG 23" : "s" + std::to_string(i));
+    lines.push_back(i == 15              ? visa
+                    : i >= 16 && i <= 18 ? "Y"
+                    : i == 23            ? "TAG 23"
+                                         : "s" + std::to_string(i));
   }
   return JoinCrLf(lines);
 }
@@ -89,8 +93,9 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
     const char* name;
     std::vector<std::string> framework;
   };
-  for (const Case& c : {Case{"four framework lines", {"C:\\BBS\\DOOR.SYS", "BBS", "M", "Q"}},
-                        Case{"six for GTUSER.BBS", {" c:\\gt\\gtuser.bbs ", "BBS", "M", "Q", "2", "3"}}}) {
+  for (const Case& c :
+       {Case{"four framework lines", {"C:\\BBS\\DOOR.SYS", "BBS", "M", "Q"}},
+        Case{"six for GTUSER.BBS", {" c:\\gt\\gtuser.bbs ", "BBS", "M", "Q", "2", "3"}}}) {
     SCOPED_TRACE(c.name);
     OrderRig rig;
     rig.d.ConfigPath = "tallimar.cfg";
