@@ -222,5 +222,20 @@ TEST_F(NumberStepTest, TimedOutGroupFailsTheNumber) {
   EXPECT_EQ(SentCount("Please enter your card number or "), 2);
 }
 
+// A block-2 correction after the card became an AmEx/Optima: the shorter
+// number leaves nothing of the old one before the expiry's place.
+TEST_F(NumberStepTest, ShorterNumberInACorrectionLeavesNoRest) {
+  o().CardNumber = "4111-1111-2222-3333";
+  o().ExpiryText = "12/28";
+  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
+  SetCard(o(), "AmEx/Optima", 4, 6, 5, 0, "4");
+  d.os.Correcting = "y";
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* g : {"3712", "345678", "90123"}) Type(g);
+  }
+  ASSERT_EQ(RunStep(NumberStep).next, Step::kExpiry);
+  EXPECT_EQ(Cells(13, 5, 26), "3712-345678-90123    12/28");
+}
+
 }  // namespace
 }  // namespace tallimar
