@@ -178,7 +178,19 @@ class FdDoor(harness.Door):
         places, so the caller helpers read the local screen and type on the
         sysop's keyboard, and `console` is the unused standard input."""
         self.caller, self.console = self.console, self.caller
+        self.screen_only = True
         return self
+
+    def wait_prompt(self, row, col, text, timeout=5.0, fresh=None):
+        if not getattr(self, "screen_only", False):
+            return super().wait_prompt(row, col, text, timeout, fresh)
+        # The console's renderer sends only the cells that changed, so the
+        # question's text need not come as one run of bytes: wait for it on
+        # the screen, after something came since the last keys.
+        mark = getattr(self, "sent_mark", 0)
+        self.wait_for(lambda: len(self.caller.raw) > mark
+                      and self.caller.text_at(row, col, len(text)) == text,
+                      timeout, "%r at row %d, column %d" % (text, row, col))
 
 
 # -- a door run in another directory -------------------------------------------
