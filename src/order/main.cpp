@@ -1,7 +1,122 @@
-// Placeholder until the platform wiring lands.
-#include <cstdio>
+// tallimar CONFIG [switches]: wires the Linux services into one Door and runs
+// the order dialogue. Every end arrives here as a DoorEnd; the destructors on
+// the way out release the caller's port and give the terminals back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int main() {
-  std::puts("tallimar: not wired yet");
-  return 0;
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/DISPLAY.h"
+#include "display/comm/link_address.h"
+#include "display/comm/posix_serial_kit.h"
+#include "display/comm/posix_waiter.h"
+#include "display/comm/signal_pipe.h"
+#include "door.h"
+#include "door_end.h"
+#include "framework/command_line.h"
+#include "order/dialogue.h"
+#include "platform/console_screen.h"
+#include "platform/console_select.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_console.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_file_service.h"
+#include "platform/posix_shell_runner.h"
+
+namespace tallimar {
+namespace {
+
+// An inherited descriptor that can carry a call: open, a socket or a
+// terminal, and not the sysop's console.
+bool UsableCallerHandle(int fd, const PosixConsole& console) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  if (!S_ISSOCK(st.st_mode) && !isatty(fd)) return false;
+  return !(console.Attached() && SameDevice(fd, console.Fd()));
+}
+
+// Keeps the console off the device the port is about to open, before either
+// of them takes raw mode.
+void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const Door& d,
+                          int port) {
+  try {
+    std::string text = d.ConnectionOverride.empty() ? PortAddressText(env, port)
+                                                    : d.ConnectionOverride;
+    LinkAddress address = ParseLinkAddress(text);
+    if (address.kind == LinkAddress::Kind::kDescriptor) {
+      console.RefuseIfSame(address.number);
+    } else if (address.kind == LinkAddress::Kind::kDevice) {
+      int fd = open(address.path.c_str(), O_PATH | O_CLOEXEC);
+      if (fd >= 0) {
+        console.RefuseIfSame(fd);
+        close(fd);
+      }
+    }
+  } catch (const DosError&) {
+    // The port open that follows reports a bad address itself.
+  }
+}
+
+int RunDoor(const std::vector<std::string>& args) {
+  PosixClock clock;
+  PosixEnvironment env;
+  PosixFileService files(env);
+  ConsoleScreen screen;
+  SignalPipe signals;
+  CommandLine cl = ParseCommandLine(args);
+  std::unique_ptr<PosixConsole> console =
+      OpenConsole(screen, clock, env, cl.local, cl.fossil);
+  PosixSerialKit kit(env, signals);
+  PosixWaiter waiter(clock, kit, *console, signals, [&] { return console->Fd(); });
+  PosixShellRunner shell([&] { return console->Attached() ? console->DevicePath() : std::string(); },
+                         [&] { return kit.PollFd(); }, signals.Fd(),
+                         [&] {
+                           signals.Drain();
+                           return signals.Term();
+                         });
+
+  Door d(Platform{clock, files, env, screen, *console, *console, kit, waiter, shell});
+  d.args = args;
+  d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
+  d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };
+
+  int code = 0;
+  try {
+    RunOrderDialogue(d);
+  } catch (const DosError& e) {
+    try {
+      DoorError(d, e.number, e.location);
+    } catch (const DoorEnd& end) {
+      code = end.code;
+    }
+  } catch (const DoorEnd& e) {
+    code = e.code;
+  } catch (const std::exception&) {
+    // A fault of the program itself still ends through the error path.
+    try {
+      DoorError(d, 51, 0);
+    } catch (const DoorEnd& end) {
+      code = end.code;
+    }
+  }
+  kit.Flush();
+  console->Render();
+  return code;
+}
+
+}  // namespace
+}  // namespace tallimar
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return tallimar::RunDoor(args);
+  } catch (const tallimar::DosError&) {
+    // Nothing is wired yet (no signal pipe could be made): no door to report with.
+    return 1;
+  }
 }

@@ -53,7 +53,9 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
     if (!link_) return;
     status = kDriverPresent;
   } else {
-    link_ = OpenAddress(ParseLinkAddress(PortAddressText(env_, port)));
+    // A connection start-up named stands for the port, whatever its number.
+    link_ = OpenAddress(
+        ParseLinkAddress(override_.empty() ? PortAddressText(env_, port) : override_));
   }
   lost_ = false;
   input_ended_ = false;

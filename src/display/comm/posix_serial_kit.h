@@ -60,6 +60,7 @@ class PosixSerialKit : public SerialKit {
   /// The descriptor to poll for the caller's bytes and hang-up, or -1 when
   /// there is nothing left to learn from it (no port, loss recorded, input ended).
   int PollFd() const override;
+  void SetConnectionOverride(std::string spec) override { override_ = std::move(spec); }
 
   /// Bytes already read from the line and not yet taken (poll cannot see them).
   bool InputBuffered() const { return pos_ < in_.size(); }
@@ -102,6 +103,7 @@ class PosixSerialKit : public SerialKit {
 
   std::function<void()> callback_;
   bool armed_ = false, enabled_ = false, ending_ = false;
+  std::string override_;  // a connection named in place of the port's (DOOR32.SYS)
 };
 
 }  // namespace tallimar
