@@ -247,17 +247,40 @@ def free_port():
 
 
 def wait_listening(port, proc, timeout=5.0):
-    """Waits until something accepts on the loopback port."""
+    """Waits until a socket listens on the loopback port, without connecting
+    to it (a connection would start a session of its own)."""
+    want = ":%04X" % port
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if proc.poll() is not None:
             raise AssertionError("the listener ended with exit code %s" % proc.returncode)
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return
-        except OSError:
-            time.sleep(0.05)
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if fields[1].endswith(want) and fields[3] == "0A":
+                    return
+        time.sleep(0.05)
     raise AssertionError("nothing listens on port %d" % port)
+
+
+class TelnetSocketCaller(harness.Door):
+    """A caller who connects to a listening door over loopback TCP and sees
+    the bytes through a TelnetView. There is no door process of our own: the
+    call ends when the connection does."""
+
+    def __init__(self, scratch, port):
+        super().__init__(scratch, fake_time=False)
+        self.port = port
+
+    def start(self):
+        sock = socket.create_connection(("127.0.0.1", self.port))
+        self.caller = TelnetView(sock.detach())
+        self.started = time.monotonic()
+        return self
+
+    def wait_closed(self, timeout=10.0):
+        self.wait_for(lambda: getattr(self.caller, "eof", False), timeout,
+                      "the door to close the connection")
 
 
 # -- the screens for the pictures -----------------------------------------------

@@ -1,0 +1,113 @@
+"""What a sysop installs: `cmake --install` into a scratch prefix puts the
+door, its examples, the manual page and the launch recipes in place, and the
+installed door runs a whole order from a node directory made of the installed
+examples; CPack builds a Debian package that holds the same files."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+import ship_tools
+from order_model import Examples, Order
+
+EXAMPLES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS", "telnet-demo")
+LAUNCH = ("synchronet.md", "enigma.md", "mystic.md", "wwiv.md", "talisman.md", "generic.md")
+
+
+def build_dir():
+    """The build directory of the door under test: where TALLIMAR_BIN lives."""
+    path = os.path.dirname(os.path.abspath(harness.binary()))
+    if not os.path.exists(os.path.join(path, "CMakeCache.txt")):
+        raise unittest.SkipTest("%s is not a CMake build directory" % path)
+    return path
+
+
+def run(argv, cwd=None, timeout=300):
+    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError("%s failed (%d):\n%s" % (" ".join(argv), done.returncode,
+                                                     done.stdout.decode(errors="replace")[-3000:]))
+    return done.stdout.decode(errors="replace")
+
+
+class InstallTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("cmake") is None:
+            raise unittest.SkipTest("cmake is not installed")
+        cls.build = build_dir()
+        cls.prefix = tempfile.mkdtemp(prefix="tallimar-install-")
+        run(["cmake", "--install", cls.build, "--prefix", cls.prefix])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def installed(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    def test_files_in_their_places(self):
+        door = self.installed("bin", "tallimar")
+        self.assertTrue(os.access(door, os.X_OK), "bin/tallimar is not executable")
+        for name in EXAMPLES:
+            self.assertTrue(os.path.isfile(self.installed("share", "tallimar", name)), name)
+        self.assertTrue(os.access(self.installed("share", "tallimar", "telnet-demo"), os.X_OK),
+                        "the telnet demo lost its execute bit")
+        for name in LAUNCH:
+            self.assertTrue(os.path.isfile(self.installed("share", "doc", "tallimar", "launch", name)),
+                            name)
+        page = self.installed("share", "man", "man1", "tallimar.1")
+        self.assertTrue(os.path.isfile(page))
+        if shutil.which("groff"):
+            done = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((done.returncode, done.stderr), (0, b""),
+                             "the manual page does not format cleanly")
+
+    def test_installed_door_takes_a_whole_order_from_the_installed_examples(self):
+        scratch = harness.Scratch(copy=())
+        self.addCleanup(scratch.cleanup)
+        for name in ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS"):
+            shutil.copyfile(self.installed("share", "tallimar", name), scratch.file(name))
+        examples = Examples(scratch.path)
+        order = Order()
+        door = ship_tools.DoorIn(scratch, self.installed("bin", "tallimar"))
+        self.addCleanup(door.close)
+        door.start()
+        ship_tools.place_order(door, examples, order)
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertEqual(scratch.read("BBSTALLY.TLY"),
+                         order.ledger_line(examples.config, examples.items))
+        self.assertTrue(scratch.exists("lastcall.tly"))
+
+    def test_debian_package_holds_the_door_the_manual_and_the_examples(self):
+        if shutil.which("dpkg-deb") is None:
+            self.skipTest("dpkg-deb is not installed (Debian package dpkg): the package is not checked")
+        if shutil.which("cpack") is None:
+            self.skipTest("cpack is not installed (it comes with cmake)")
+        out = tempfile.mkdtemp(prefix="tallimar-deb-")
+        self.addCleanup(shutil.rmtree, out, True)
+        run(["cpack", "-G", "DEB", "--config", os.path.join(self.build, "CPackConfig.cmake"),
+             "-B", out], cwd=out)
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        self.assertEqual(len(debs), 1, os.listdir(out))
+        deb = os.path.join(out, debs[0])
+        listing = run(["dpkg-deb", "-c", deb])
+        names = {line.split()[-1].lstrip(".") for line in listing.splitlines() if line.strip()}
+        want = ["/usr/bin/tallimar", "/usr/share/man/man1/tallimar.1"]
+        want += ["/usr/share/tallimar/" + name for name in EXAMPLES]
+        want += ["/usr/share/doc/tallimar/launch/" + name for name in LAUNCH]
+        for path in want:
+            self.assertTrue(path in names or path + ".gz" in names,
+                            "%s is not in the package:\n%s" % (path, listing))
+        fields = run(["dpkg-deb", "-f", deb, "Package", "Architecture"])
+        self.assertIn("Package: tallimar", fields)
+
+
+if __name__ == "__main__":
+    unittest.main()
