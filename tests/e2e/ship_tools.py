@@ -329,8 +329,8 @@ def snapshot(terminal):
     rows = []
     for y in range(25):
         line = terminal.screen.buffer[y]
-        rows.append([(line[x].data, line[x].fg, line[x].bg, line[x].bold, line[x].blink)
-                     for x in range(80)])
+        rows.append([(line[x].data, line[x].fg, line[x].bg, line[x].bold,
+                      getattr(line[x], "blink", False)) for x in range(80)])
     return rows
 
 
