@@ -81,6 +81,8 @@ int EchoFloor() {
   tcgetattr(0, &t);
   cfmakeraw(&t);
   tcsetattr(0, TCSANOW, &t);
+  // Tell the bench the line is raw now; keys sent earlier would be echoed by the line discipline.
+  if (write(1, "R", 1) != 1) return 1;
   char c;
   while (read(0, &c, 1) == 1) {
     if (write(1, &c, 1) != 1) break;
@@ -124,6 +126,11 @@ OrderFigures WholeOrder(const Options& o) {
   PtySession s(DoorArgv(o), dir, kDoorEnv);
   size_t last_bytes = 0;
   int64_t last_writes = 0;
+  // A screen's figures count from the key that brings it up, so earlier echoes stay out.
+  auto screen_begin = [&]() {
+    last_bytes = s.received().size();
+    last_writes = bench::WriteCalls(s.pid());
+  };
   auto screen_done = [&](const std::string& name) {
     int64_t w = bench::WriteCalls(s.pid());
     f.screens.push_back({name, {s.received().size() - last_bytes, w - last_writes}});
@@ -136,15 +143,21 @@ OrderFigures WholeOrder(const Options& o) {
     mark = s.received().size();
   };
   wait("Credit Card ready?");
-  screen_done("welcome screen");
+  screen_done("welcome screen (and the cursor request)");
   s.Send("Y");
   wait("Which Credit Card");
   s.Send("V");
   wait("13 or 16 digits?");
-  s.Send("16");
+  s.Send("1");
+  wait("1\x1b[0m");
+  screen_begin();
+  s.Send("6");
   wait("\x1b[19;71f");
   screen_done("item screen");
-  s.Send("1\r");
+  s.Send("1");
+  wait("1\x1b[0m");
+  screen_begin();
+  s.Send("\r");
   wait("enter your card number");
   screen_done("order form");
   s.Send("4111111111111111");
@@ -178,16 +191,21 @@ OrderFigures WholeOrder(const Options& o) {
   return f;
 }
 
-std::vector<double> EchoLatencies(PtySession& s, int keys) {
+// The door echoes a backspace as back, blank, back; the floor sends every byte back as it came.
+std::vector<double> EchoLatencies(PtySession& s, int keys, bool door) {
   std::vector<double> us;
   for (int i = 0; i < keys; ++i) {
     bool type = i % 2 == 0;  // a character, then a backspace, so the field never fills
     std::string key = type ? "x" : "\b";
-    std::string echo = type ? "x" : "\b \b";
+    std::string echo = type ? "x" : (door ? "\b \b" : "\b");
     size_t from = s.received().size();
     int64_t t0 = NowUs();
     s.Send(key);
-    if (!s.WaitFor(echo, from, 2000)) throw std::runtime_error("no echo");
+    if (!s.WaitFor(echo, from, 2000)) {
+      std::string tail = s.received().substr(from > 200 ? from - 200 : 0);
+      for (char& c : tail) if (c == '\x1b') c = '~';
+      throw std::runtime_error("no echo after key " + std::to_string(i) + ": " + tail);
+    }
     us.push_back(double(NowUs() - t0));
   }
   return us;
@@ -237,9 +255,10 @@ void Run(const Options& o) {
   {
     PtySession s(DoorArgv(o), echo_dir, kDoorEnv);
     ToNameField(s);
-    std::vector<double> door_us = EchoLatencies(s, o.keys);
+    std::vector<double> door_us = EchoLatencies(s, o.keys, true);
     PtySession f({"/proc/self/exe", "--echo-floor"}, echo_dir, {});
-    std::vector<double> floor_us = EchoLatencies(f, o.keys);
+    if (!f.WaitFor("R", 0, 5000)) throw std::runtime_error("echo floor did not start");
+    std::vector<double> floor_us = EchoLatencies(f, o.keys, false);
     double p50 = Percentile(door_us, 50) / 1000, p99 = Percentile(door_us, 99) / 1000;
     double f50 = Percentile(floor_us, 50) / 1000, f99 = Percentile(floor_us, 99) / 1000;
     Add("echo latency p50", Fmt("%.3f ms", p50), Fmt("%.3f ms", f50), "-", true);
@@ -254,7 +273,7 @@ void Run(const Options& o) {
   for (const auto& [name, fig] : order.screens) {
     Add(name + ": bytes / write calls",
         std::to_string(fig.first) + " / " + std::to_string(fig.second), "-", "1 write a screen",
-        fig.second <= 2);
+        fig.second <= (name.rfind("welcome", 0) == 0 ? 2 : 1));
   }
   Add("peak resident memory", Fmt("%.0f KiB", double(order.peak_kib)), "-", "< 4096 KiB",
       order.peak_kib < 4096);
