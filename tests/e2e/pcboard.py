@@ -108,7 +108,8 @@ def day_number(yymmdd):
 def users_path(root, drop_rel):
     """The users file named on line 29 of PCBOARD.DAT beside the drop file."""
     dat = os.path.join(root, os.path.dirname(drop_rel), "PCBOARD.DAT")
-    line = harness.dos_lines(open(dat, "rb").read())[28].decode("cp437").strip()
+    with open(dat, "rb") as f:
+        line = harness.dos_lines(f.read())[28].decode("cp437").strip()
     return os.path.relpath(os.path.join(root, line.replace("\\", "/")), root)
 
 

@@ -5,6 +5,7 @@ untouched for the formats that are not written back)."""
 
 import os
 import shutil
+import stat
 import unittest
 
 import harness
@@ -30,6 +31,7 @@ KINDS = [
 # In a directory with several drop files, the one the others come with.
 PRIMARY = ["USERINFO.DAT", "USERS.SYS"]
 NOT_WRITTEN_BACK = {"CHAIN.TXT", "GTUSER.BBS", "DOOR32.SYS"}
+TEXT_KINDS = {"DOOR.SYS", "CALLINFO.BBS", "USERINFO.DAT", "DORINFO", "SFDOORS.DAT", "TRIBBS.SYS"}
 
 
 def kind_of(name):
@@ -94,6 +96,7 @@ class Case:
             lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
             self.scratch.write("tallimar.cfg", harness.crlf(lines[:4] + [b"1", b"1"] + lines[4:]))
         self.before = self.snapshot()
+        self.identity = os.stat(self.scratch.file(self.rel))
         self.door = None
 
     def snapshot(self):
@@ -105,7 +108,7 @@ class Case:
         return files
 
 
-def example_cases():
+def example_cases(lf_only=False):
     """One case per directory of examples/dropfiles, for its main drop file."""
     root = os.path.join(harness.examples_dir(), "dropfiles")
     cases = []
@@ -114,8 +117,10 @@ def example_cases():
         drops = [f for f in files if kind_of(f)]
         primary = [f for f in drops if kind_of(f) in PRIMARY] or drops
         if primary:
-            cases.append(Case(os.path.join(sub, primary[0]), os.path.join("dropfiles", sub),
-                              primary[0]))
+            text = kind_of(primary[0]) not in ("PCBOARD.SYS", "USERS.SYS")
+            cases.append(Case(os.path.join(sub, primary[0]) + (", LF only" if lf_only else ""),
+                              os.path.join("dropfiles", sub), primary[0],
+                              lf_only=lf_only and text))
     return cases
 
 
@@ -144,6 +149,16 @@ class DropFileWriteBackTest(unittest.TestCase):
                 changed = expected_files(case)
                 for f, data in case.before.items():
                     self.assertEqual(shown(after.get(f, b"")), shown(changed.get(f, data)), f)
+                now = os.stat(case.scratch.file(case.rel))
+                if case.kind in NOT_WRITTEN_BACK:
+                    self.assertEqual((now.st_ino, now.st_mtime_ns),
+                                     (case.identity.st_ino, case.identity.st_mtime_ns),
+                                     "%s was rewritten" % case.rel)
+                elif case.kind in TEXT_KINDS:
+                    # A text drop file is replaced whole, never edited in place.
+                    self.assertNotEqual(now.st_ino, case.identity.st_ino,
+                                        "%s was not written back" % case.rel)
+                    self.assertEqual(stat.S_IMODE(now.st_mode), stat.S_IMODE(case.identity.st_mode))
                 new = set(after) - set(case.before) - {".door-stderr"}
                 self.assertEqual(new, set(), "files written beside the drop file")
 
@@ -153,6 +168,11 @@ class DropFileWriteBackTest(unittest.TestCase):
             self.fail("no drop files under examples/dropfiles")
         kinds = {c.kind for c in cases}
         self.assertGreaterEqual(len(kinds), 10, "formats found: %s" % sorted(kinds))
+        self.start_all(cases)
+        self.answer_no_and_check(cases)
+
+    def test_every_example_drop_file_with_lf_line_ends(self):
+        cases = example_cases(lf_only=True)
         self.start_all(cases)
         self.answer_no_and_check(cases)
 

@@ -146,7 +146,7 @@ class OrderTest(harness.DoorTestCase):
         form.draw(14, 49, items[1].name)
         form.draw(14, 63, items[1].price)
         self.assertRows(door, form.rows, range(1, 18), "order form")
-        door.send("a")
+        door.send("a\r")
         self.assertEqual(door.wait_exit(), 0)
         self.assertNothingRecorded()
 
@@ -165,15 +165,23 @@ class OrderTest(harness.DoorTestCase):
         caller.expiry("12", "25")
         door.wait_prompt(18, 5, EXPIRED_Q)
         self.assertEqual(door.caller.text_at(13, 26, 7), "EXPIRED")
-        self.assertTrue(door.caller.cell(13, 26).blink)
+        mark = door.caller.cell(13, 26)
+        self.assertEqual((mark.fg, mark.bold), ("green", True))
+        # pyte keeps no blink attribute: the bright green is sent again with
+        # the attribute digit 5.
+        self.assertIn(b"\x1b[1;32;40m\x1b[5;32;40mEXPIRED", bytes(door.caller.raw))
         caller.expired("y")
         caller.expiry(order.month, order.year)
         caller.name(order.name)
         caller.phone(order.phone)
         caller.address(order.street, order.city, order.state, order.zip_code, order.country)
-        # Any other key is shown and the question stays.
+        # Any other key is shown (and wiped again) and the question stays.
         caller.review("x")
-        door.wait_prompt(19, 5, "X")
+        mark = door.sent_mark
+        door.wait_for(lambda: b"X" in door.caller.raw[mark:] and door.caller.cursor() == (19, 5),
+                      what="the answer X shown and the question asked again")
+        door.settle()
+        self.assertEqual(door.caller.text_at(18, 5, len(REVIEW_Q)), REVIEW_Q)
         door.send("y")
         caller.affirm("y")
 

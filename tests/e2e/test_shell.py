@@ -15,7 +15,7 @@ MARKER = "SHELL-OUTPUT-MARKER-7731"
 F5 = b"\x1b[15~"
 
 SHELL_SCRIPT = """#!/bin/sh
-ls -l /proc/self/fd > {dir}/shell-fds.txt 2>&1
+ls -l /proc/self/fd > {dir}/shell-fds.txt
 stty -a > {dir}/shell-stty.txt 2>&1
 cat /proc/$$/stat > {dir}/shell-stat.txt
 echo {marker}
@@ -67,7 +67,10 @@ class SysopShellTest(harness.DoorTestCase):
         self.assertEqual(fds.get(0), console_path, fds)
         self.assertEqual(fds.get(2), console_path, fds)
         self.assertEqual(fds.get(1), self.scratch.file("shell-fds.txt"), fds)
-        others = {fd: t for fd, t in fds.items() if fd > 2}
+        # The pinned clock's library keeps its own shared memory open in
+        # every process it is loaded into, the shell and ls included.
+        others = {fd: t for fd, t in fds.items()
+                  if fd > 2 and not t.startswith("/dev/shm/faketime")}
         self.assertEqual(len(others), 1, "descriptors beyond 0-2: %s" % others)
         self.assertRegex(list(others.values())[0], r"^/proc/\d+/fd$")
 

@@ -1,0 +1,151 @@
+"""Many nodes at once: door processes in one door directory, each with its
+own node directory and DOOR.SYS (the configuration's first line names
+NODE%PCBNODE%\\DOOR.SYS), each placing a whole order through its own
+pseudo-terminal, all pressing "P" at the same moment. Some nodes run under a
+file-size limit smaller than the ledger, so their ledger write fails at that
+moment too and they log the error. The ledger gains exactly one intact line
+per order, "lastcall.tly" is one complete notification, and the error log's
+lines are whole."""
+
+import os
+import shutil
+import threading
+import unittest
+
+import fault_tools
+import harness
+import writeback
+from caller import Caller
+from fault_tools import ERROR_LINE
+from order_model import PROCESS_Q1, Examples, Order
+
+ORDER_NODES = 12 if harness.sanitized() else 50
+ERROR_NODES = 3 if harness.sanitized() else 8
+
+# Earlier orders already in the ledger: more than the error nodes' file-size
+# limit, so their append fails with "disk full" as soon as it is tried.
+EARLIER_LINE = (b'"CORVANTH","500","4111111111111111","(555)000-0001","1228","EARLIER",'
+                b'"1 A ST","X","Y","1","USA","12-01-2026"\r\n')
+EARLIER_LINES = 100
+ERROR_NODE_LIMIT = 8000
+
+
+def node_order(node):
+    return Order(name="caller of node %d" % node, street="%d main st" % node,
+                 zip_code="%05d" % node, phone=("555", "%03d" % node, "0000"))
+
+
+class ManyNodesTest(unittest.TestCase):
+
+    def setUp(self):
+        self.scratch = harness.Scratch()
+        self.addCleanup(self.scratch.cleanup)
+        self.scratch.set_config_line(1, "NODE%PCBNODE%\\DOOR.SYS")
+        self.examples = Examples(self.scratch.path)
+        self.door_sys = self.scratch.read("DOOR.SYS")
+        self.scratch.remove("DOOR.SYS")
+        self.nodes = list(range(1, ORDER_NODES + ERROR_NODES + 1))
+        for node in self.nodes:
+            os.mkdir(self.scratch.file("node%d" % node))
+            shutil.copyfile(os.path.join(harness.examples_dir(), "DOOR.SYS"),
+                            self.scratch.file("node%d/DOOR.SYS" % node))
+        self.ledger_before = EARLIER_LINE * EARLIER_LINES
+        self.scratch.write("BBSTALLY.TLY", self.ledger_before)
+        os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
+        self.scratch.write("lastcall.tly", b"an older notification\r\n")
+        os.chmod(self.scratch.file("lastcall.tly"), 0o600)
+
+    def start(self, node):
+        env = {"PCBNODE": str(node)}
+        if node > ORDER_NODES:
+            harness.require_tool(self, "prlimit")
+            door = fault_tools.WrappedDoor(self.scratch, fault_tools.file_size_limit(ERROR_NODE_LIMIT),
+                                           env=env)
+        else:
+            door = harness.Door(self.scratch, env=env)
+        door.stderr_path = self.scratch.file("node%d/.stderr" % node)
+        self.addCleanup(door.close)
+        return door.start()
+
+    def test_orders_on_every_node_at_the_same_moment(self):
+        doors = {node: self.start(node) for node in self.nodes}
+        moment = threading.Barrier(len(self.nodes))
+        failures = {}
+
+        def place(node):
+            door = doors[node]
+            try:
+                caller = Caller(door)
+                caller.through_review(node_order(node), self.examples)
+                caller.review("Y")
+                caller.affirm("Y")
+                door.wait_prompt(18, 5, PROCESS_Q1, fresh="Do you want me to process this charge? Press ")
+                moment.wait(harness.scaled(60))
+                door.send("P")
+                door.wait_exit(30.0)
+            except BaseException as e:  # reported below, under the node's number
+                moment.abort()
+                failures[node] = "%s\n%s" % (e, door.describe())
+
+        threads = [threading.Thread(target=place, args=(n,)) for n in self.nodes]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(failures, {}, "\n".join("node %d: %s" % f for f in sorted(failures.items())))
+
+        for node in self.nodes:
+            with self.subTest(node=node):
+                expected = 1 if node > ORDER_NODES else 0
+                self.assertEqual(doors[node].exit_code, expected, doors[node].describe())
+
+        # The ledger: the earlier lines untouched, then one intact line per order.
+        ledger = self.scratch.read("BBSTALLY.TLY")
+        self.assertTrue(ledger.startswith(self.ledger_before), "earlier ledger lines changed")
+        added = ledger[len(self.ledger_before):]
+        self.assertTrue(added.endswith(b"\r\n"), "the ledger ends inside a line")
+        lines = added.split(b"\r\n")[:-1]
+        torn = [line for line in lines if not fault_tools.intact_ledger_line(line)]
+        self.assertEqual(torn, [], "torn ledger lines")
+        expected = sorted(node_order(n).ledger_line(self.examples.config, self.examples.items)
+                          for n in range(1, ORDER_NODES + 1))
+        self.assertEqual(sorted(line + b"\r\n" for line in lines), expected)
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("BBSTALLY.TLY")), 0o600)
+
+        # The notification: one whole one, of one of the orders.
+        note = self.scratch.read("lastcall.tly").decode("cp437")
+        self.assertTrue(note.endswith("\r\n"))
+        note_lines = note.split("\r\n")[:-1]
+        self.assertEqual(len(note_lines), 19, note)
+        names = {"       " + node_order(n).name.upper() for n in range(1, ORDER_NODES + 1)}
+        self.assertIn(note_lines[3], names)
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("lastcall.tly")), 0o600)
+
+        # The error log: one whole line per failed node, none interleaved.
+        log = self.scratch.read("GATEWR.ERR")
+        entries = log.split(b"\r\n")[:-1]
+        self.assertTrue(log.endswith(b"\r\n"))
+        self.assertEqual(len(entries), ERROR_NODES, log)
+        for entry in entries:
+            m = ERROR_LINE.fullmatch(entry + b"\r\n")
+            self.assertIsNotNone(m, entry)
+            self.assertEqual(int(m.group("number")), 61)
+
+        # Each order node's DOOR.SYS written back; the failed nodes' untouched.
+        for node in self.nodes:
+            with self.subTest(node=node):
+                got = self.scratch.read("node%d/DOOR.SYS" % node)
+                if node > ORDER_NODES:
+                    self.assertEqual(got, self.door_sys)
+                else:
+                    self.assertEqual(got.decode("cp437"),
+                                     writeback.door_sys(self.door_sys).decode("cp437"))
+        left = set(os.listdir(self.scratch.path)) - {"tallimar.cfg", "tallimar.scr", "subscrib.lst",
+                                                      "BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR"}
+        self.assertEqual(left, {"node%d" % n for n in self.nodes}, "temporary files left behind")
+        print("nodes: %d ordering, %d failing; ledger lines added: %d, torn: %d; error lines: %d"
+              % (ORDER_NODES, ERROR_NODES, len(lines), len(torn), len(entries)))
+
+
+if __name__ == "__main__":
+    unittest.main()
