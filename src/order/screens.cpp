@@ -35,6 +35,13 @@ void OpenConfigForSettings(Door& d) {
   std::string dropFile = ExpandDropFilePath(d, lines.empty() ? std::string() : lines.front());
   constexpr int kGtuserBbs = 9;
   size_t framework = DropFileKindFor(dropFile) == kGtuserBbs ? 6 : 4;
+  // Start-up read none of these lines, so the notification would greet nobody:
+  // the sysop's name comes from lines 3 and 4 as in a remote call.
+  if (d.rec.SysopFirstName.empty() && lines.size() >= 4) {
+    d.rec.SysopFirstName = Trimmed(lines[2]);
+    d.rec.SysopLastName = Trimmed(lines[3]);
+    d.rec.SysopName = d.rec.SysopFirstName + " " + d.rec.SysopLastName;
+  }
   d.config = ConfigInput{lines, std::min(framework, lines.size())};
 }
 

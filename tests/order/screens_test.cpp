@@ -100,10 +100,13 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
     OrderRig rig;
     rig.d.ConfigPath = "tallimar.cfg";
     rig.d.config.reset();
+    rig.d.rec.SysopFirstName.clear();  // a LOCAL start-up reads no sysop name
     rig.t.files.Put("tallimar.cfg", Settings(c.framework, "Y "));
     ReadDoorSettings(rig.d);
     EXPECT_EQ(rig.d.os.settings.VisaOffered, "Y ");
     EXPECT_EQ(rig.d.os.settings.LedgerTag, "TAG 23");
+    EXPECT_EQ(rig.d.rec.SysopFirstName, "M");
+    EXPECT_EQ(rig.d.rec.SysopName, "M Q");
     EXPECT_FALSE(rig.d.config);
   }
 }
