@@ -68,12 +68,14 @@ class ManyNodesTest(unittest.TestCase):
         return door.start()
 
     def test_orders_on_every_node_at_the_same_moment(self):
-        doors = {node: self.start(node) for node in self.nodes}
+        doors = {}
         moment = threading.Barrier(len(self.nodes))
         failures = {}
 
         def place(node):
-            door = doors[node]
+            # Each node's thread starts its own door, so that the terminal's
+            # answer to the door's first question reaches it at once.
+            door = doors[node] = self.start(node)
             try:
                 caller = Caller(door)
                 caller.through_review(node_order(node), self.examples)
@@ -83,6 +85,8 @@ class ManyNodesTest(unittest.TestCase):
                 moment.wait(harness.scaled(60))
                 door.send("P")
                 door.wait_exit(30.0)
+            except threading.BrokenBarrierError:
+                failures[node] = "another node failed before the moment"
             except BaseException as e:  # reported below, under the node's number
                 moment.abort()
                 failures[node] = "%s\n%s" % (e, door.describe())
@@ -92,7 +96,8 @@ class ManyNodesTest(unittest.TestCase):
             t.start()
         for t in threads:
             t.join()
-        self.assertEqual(failures, {}, "\n".join("node %d: %s" % f for f in sorted(failures.items())))
+        first = {n: f for n, f in failures.items() if f != "another node failed before the moment"}
+        self.assertEqual(failures, {}, "\n".join("node %d: %s" % f for f in sorted(first.items())))
 
         for node in self.nodes:
             with self.subTest(node=node):
