@@ -2,6 +2,7 @@
 example configuration, screens, item list and DOOR.SYS."""
 
 import os
+import re
 import stat
 import unittest
 
@@ -149,6 +150,21 @@ class OrderTest(harness.DoorTestCase):
         door.send("a\r")
         self.assertEqual(door.wait_exit(), 0)
         self.assertNothingRecorded()
+
+    def test_caller_without_ansi_gets_no_positioning(self):
+        door = self.door(answer_cpr=False)
+        door.wait_for_text(READY_Q.rstrip(), timeout=10.0)
+        self.assertGreater(door.caller.cpr_requests, 0)
+        raw = bytes(door.caller.raw)
+        # A screen starts with a form feed; the lines come as plain text.
+        self.assertIn(b"\x0cT A L L I M A R\r\n", raw.replace(b"\x0c\r\n", b"\x0c"))
+        self.assertIn(b"V \xaf VISA\r\n", raw)
+        self.assertIsNone(re.search(rb"\x1b\[\d+;\d+[fH]", bytes(door.caller.raw)),
+                          "a caller without ANSI got cursor positioning")
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(self.scratch.read("DOOR.SYS").decode("cp437"),
+                         writeback.door_sys(self.door_sys_before).decode("cp437"))
 
     # -- whole orders --------------------------------------------------------
 
