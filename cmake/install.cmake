@@ -2,6 +2,7 @@
 # share/tallimar, the manual page in section 1.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tallimar
         USE_SOURCE_PERMISSIONS)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/tallimar-wrapper DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/tallimar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/launch)
