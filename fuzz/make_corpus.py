@@ -60,6 +60,15 @@ def seeds():
     out["display_fuzzer"]["modifiers"] = bytes([0x07, 15, 1, 5, 10, 0x4D]) + \
         b"*@dark@ %^blink^ %*{both}{ |lone `g`"
 
+    # The conversion against its pass-by-pass form: flags, colours, a text.
+    out["display_pairs_fuzzer"] = {
+        "menu": b"\x01\x0f\x00{V{%*} \xaf}*@ VISA@",
+        "nested": b"\x03\x0e\x04@a|b@c|*^d^%`e`%*~f~ lone {",
+        "expired": b"\x01\x0f\x00%`EXPIRED`",
+    }
+    out["display_pairs_fuzzer"].update(
+        {"line%02d" % i: bytes([1, 13, 0]) + line for i, line in enumerate(screen[:66:6])})
+
     # The console's interpreter: what the door sends, cut where 0xFE stands.
     out["console_fuzzer"] = {
         "screen": b"\x01\x1b[2J\x1b[1;1f\x1b[0;1;33;44mTitle\x1b[0m\r\n\x1b[10;30H\x1b[5;31m"

@@ -4,7 +4,9 @@
 // else and for the column count. Both screens get the same bytes; the tracked
 // position CurRow/CurCol models both cursors.
 #include <algorithm>
+#include <array>
 #include <string_view>
+#include <vector>
 
 #include "display/DISPLAY.h"
 #include "display/colour_codes.h"
@@ -27,50 +29,87 @@ bool IsDoubleModifier(std::string_view two) {
   return two == "%*" || two == "*%";
 }
 
-void EraseFirst(std::string& s, char c) {
-  if (auto at = s.find(c); at != std::string::npos) s.erase(at, 1);
-}
-
-// Each pass replaces one pair by reset, the pair's colour, the inner text,
-// reset and the base colour; the modifiers before the opening character go
-// with it. Colours do not nest: after a pair the base colour comes back.
+// Each pair is replaced by reset, the pair's colour, the inner text, reset
+// and the base colour; the modifiers before the opening character go with
+// it. Colours do not nest: after a pair the base colour comes back. Pairs
+// are taken from the left, the search for the next opening character going
+// on inside the pair just converted; as the inserted sequences hold no code
+// character, the occurrences of each code character simply pair up in turn
+// (first with second, third with fourth), and a last odd one stays as it is.
+// The text is therefore converted in one pass, whatever its length.
 void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, int bg, int blink) {
-  size_t scan = 0;  // index from which the next opening character is looked for
-  for (;;) {
-    size_t open = coloured.find_first_of(kCodeChars, scan);
-    if (open == std::string::npos) return;
-    const char code = coloured[open];
-    size_t close = coloured.find(code, open + 1);
-    if (close == std::string::npos) {
-      scan = open + 1;  // a lone code character stays as it is
+  const std::string& src = coloured;
+  const size_t n = src.size();
+  constexpr size_t kNone = std::string::npos;
+  std::array<size_t, 256> pending;
+  pending.fill(kNone);
+  std::vector<size_t> closeOf(n, kNone);
+  std::array<size_t, 256> pairs{};
+  for (size_t i = 0; i < n; ++i) {
+    if (!IsCodeChar(src[i])) continue;
+    size_t& open = pending[static_cast<uint8_t>(src[i])];
+    if (open == kNone) {
+      open = i;
+    } else {
+      closeOf[open] = i;
+      ++pairs[static_cast<uint8_t>(src[i])];
+      open = kNone;
+    }
+  }
+
+  std::string base = kReset + ColourSequence(d, fg, bg);
+  if (blink != 0) {
+    std::string seq = base.substr(kReset.size());
+    ApplyBlink(seq, fg);
+    base = kReset + seq;
+  }
+  std::vector<bool> closing(n, false);
+  std::string out;
+  out.reserve(n + 32);
+  for (size_t i = 0; i < n; ++i) {
+    if (closing[i]) {
+      out += base;
       continue;
     }
-    int colour = CodeColour(code);
-    EraseFirst(plain, code);
-    EraseFirst(plain, code);
-
+    if (closeOf[i] == kNone) {
+      out += src[i];
+      continue;
+    }
+    int colour = CodeColour(src[i]);
     bool pair_blinks = false;
-    size_t head_len = open;
-    if (open >= 2 && IsDoubleModifier(std::string_view(coloured).substr(open - 2, 2))) {
-      head_len = open - 2;
+    if (i >= 2 && IsDoubleModifier(std::string_view(src).substr(i - 2, 2))) {
+      out.resize(out.size() - 2);
       colour -= 8;
       pair_blinks = true;
-    } else if (open >= 1 && coloured[open - 1] == '*') {
-      head_len = open - 1;
+    } else if (i >= 1 && src[i - 1] == '*') {
+      out.pop_back();
       colour -= 8;
-    } else if (open >= 1 && coloured[open - 1] == '%') {
-      head_len = open - 1;
+    } else if (i >= 1 && src[i - 1] == '%') {
+      out.pop_back();
       pair_blinks = true;
     }
-
-    std::string tail = ColourSequence(d, fg, bg) + coloured.substr(close + 1);
-    if (blink != 0) ApplyBlink(tail, fg);
-    std::string inner = ColourSequence(d, colour, bg) + coloured.substr(open + 1, close - open - 1);
-    if (pair_blinks) ApplyBlink(inner, colour);
-
-    coloured = coloured.substr(0, head_len) + kReset + inner + kReset + tail;
-    scan = open + 1;
+    std::string seq = ColourSequence(d, colour, bg);
+    if (pair_blinks) ApplyBlink(seq, colour);
+    out += kReset + seq;
+    closing[closeOf[i]] = true;
   }
+  coloured = std::move(out);
+
+  // The plain form loses the first two remaining occurrences of the code
+  // character for each pair: for each code character, as many as twice its pairs.
+  std::array<size_t, 256> drop{};
+  for (size_t c = 0; c < 256; ++c) drop[c] = 2 * pairs[c];
+  std::string kept;
+  kept.reserve(plain.size());
+  for (char c : plain) {
+    size_t& left = drop[static_cast<uint8_t>(c)];
+    if (IsCodeChar(c) && left > 0) {
+      --left;
+    } else {
+      kept += c;
+    }
+  }
+  plain = std::move(kept);
 }
 
 void ChangeCase(std::string& text, int caseMode) {
