@@ -384,6 +384,8 @@ def variants(data, binary_record):
         long = list(lines)
         long[min(1, len(long) - 1)] = b"W" * LONG
         out["a 100,000-character line"] = harness.crlf(long)
+        long[min(1, len(long) - 1)] = b"@^*|%{" * (LONG // 6)
+        out["a 100,000-character line of colour codes"] = harness.crlf(long)
     return out
 
 
