@@ -9,7 +9,6 @@ import os
 import re
 import stat
 import termios
-import time
 
 import harness
 
@@ -87,12 +86,11 @@ def mode_of(path):
 
 def ledger_rows(data):
     """The ledger's lines, each parsed as the comma-separated quoted fields
-    that the sysop's tools read; a line that is not CR LF ended is kept whole
-    as its own row so that a test sees it."""
-    rows = []
-    for raw in data.split(b"\r\n")[:-1] if data.endswith(b"\r\n") else data.split(b"\r\n"):
-        rows.append(next(csv.reader(io.StringIO(raw.decode("cp437")))) if raw else [])
-    return rows
+    that the sysop's tools read (an unended last line is a row too)."""
+    lines = data.split(b"\r\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [next(csv.reader(io.StringIO(raw.decode("cp437")))) if raw else [] for raw in lines]
 
 
 def intact_ledger_line(raw):
@@ -121,12 +119,3 @@ def assert_console_restored(test, door):
     test.assertEqual(termios.tcgetattr(door.console_slave), door.console_initial_attrs,
                      "the console terminal was left in the door's mode")
 
-
-def wait_until(predicate, timeout):
-    """Polls a condition on files (no door output to wait on) with short naps."""
-    deadline = time.monotonic() + harness.scaled(timeout)
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return predicate()

@@ -11,7 +11,7 @@ import fault_tools
 import harness
 import writeback
 from caller import Caller
-from order_model import CARD_Q, READY_Q, Examples, Order
+from order_model import READY_Q, Examples, Order
 
 # What the sysop's keys send from a terminal, and the PC key codes as NUL and
 # a scan code: F5 (shell), F8 (exit), F10 (chat), F9, F3, F4, F7, Home, the
