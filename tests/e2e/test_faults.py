@@ -7,6 +7,7 @@ import concurrent.futures
 import os
 import random
 import signal
+import time
 import unittest
 
 import fault_tools
@@ -350,6 +351,38 @@ class WriteBackFailureTest(harness.DoorTestCase):
         self.assertEqual(self.run_and_answer_no(door), 1, door.describe())
         self.assertOldFileKept(before, 70, log_written=False)
         self.assertIn("Permission denied", door.stderr())
+
+    def test_killed_at_any_moment_of_the_write_back(self):
+        """SIGKILL a little later each time after the caller's last answer:
+        the BBS finds the old DOOR.SYS or the complete new one, nothing else
+        under its name (a temporary file may stay behind a SIGKILL)."""
+        old = self.scratch.read("DOOR.SYS")
+        new = writeback.door_sys(old)
+        seen = []
+
+        def run(label, delay):
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            door = harness.Door(scratch)
+            self.addCleanup(door.close)
+            door.start()
+            door.wait_prompt(19, 5, READY_Q, 10.0)
+            door.send("N")
+            deadline = time.monotonic() + delay
+            while time.monotonic() < deadline:
+                pass
+            try:
+                os.kill(door.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            door.wait_exit(10.0)
+            got = scratch.read("DOOR.SYS")
+            self.assertIn(got, (old, new), "a part of the new DOOR.SYS")
+            seen.append(got == new)
+
+        run_side_by_side(self, [("after %.1f ms" % (d * 1000), d)
+                                for d in (i * 0.0005 for i in range(16))], run)
+        print("kills during the write-back: %d, new file found after %d" % (len(seen), sum(seen)))
 
     def test_file_size_limit_inside_the_new_file(self):
         require_tool(self, "prlimit")
