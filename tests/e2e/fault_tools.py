@@ -50,6 +50,14 @@ def as_nobody():
     return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--"]
 
 
+def require_nobody(test):
+    """Skips a test that runs the door as the unprivileged user: only root
+    can switch to it (CI runs as root)."""
+    harness.require_tool(test, "setpriv")
+    if os.geteuid() != 0:
+        test.skipTest("running the door as uid %d needs root" % NOBODY)
+
+
 def open_to_nobody(scratch, writable_dir):
     """Lets the unprivileged user into the scratch directory: the directory
     0755 (or 0777 when it may write there), every file readable."""

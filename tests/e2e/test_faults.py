@@ -292,7 +292,7 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
     def test_directory_the_door_may_not_write(self):
         """As an unprivileged user in a directory it may only read: neither
         the ledger nor the error log can be created."""
-        require_tool(self, "setpriv")
+        fault_tools.require_nobody(self)
         fault_tools.open_to_nobody(self.scratch, writable_dir=False)
         door = fault_tools.WrappedDoor(self.scratch, fault_tools.as_nobody(), fake_time=False)
         self.addCleanup(door.close)
@@ -305,7 +305,7 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
     def test_ledger_the_door_may_not_open(self):
         """The ledger belongs to another user (0600); the directory is open,
         so the error log gets its line."""
-        require_tool(self, "setpriv")
+        fault_tools.require_nobody(self)
         before = b"".join(self.EARLIER)
         self.scratch.write("BBSTALLY.TLY", before)
         fault_tools.open_to_nobody(self.scratch, writable_dir=True)
@@ -340,7 +340,7 @@ class WriteBackFailureTest(harness.DoorTestCase):
             self.assertIsNone(log)
 
     def test_directory_read_only_for_the_door(self):
-        require_tool(self, "setpriv")
+        fault_tools.require_nobody(self)
         fault_tools.open_to_nobody(self.scratch, writable_dir=False)
         # The drop file itself is the door's to write; the directory is not.
         fault_tools.give_to_nobody(self.scratch, "DOOR.SYS")
