@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -143,7 +144,7 @@ OrderFigures WholeOrder(const Options& o) {
     mark = s.received().size();
   };
   wait("Credit Card ready?");
-  screen_done("welcome screen (and the cursor request)");
+  screen_done("welcome screen + cursor request");
   s.Send("Y");
   wait("Which Credit Card");
   s.Send("V");
@@ -271,7 +272,7 @@ void Run(const Options& o) {
   OrderFigures order = WholeOrder(o);
   Add("whole order: wall time", Fmt("%.0f ms", order.wall_ms), "-", "-", order.status == 0);
   for (const auto& [name, fig] : order.screens) {
-    Add(name + ": bytes / write calls",
+    Add(name + ": bytes / writes",
         std::to_string(fig.first) + " / " + std::to_string(fig.second), "-", "1 write a screen",
         fig.second <= (name.rfind("welcome", 0) == 0 ? 2 : 1));
   }
@@ -290,13 +291,21 @@ void Run(const Options& o) {
 }
 
 void Print() {
-  std::printf("\n%-48s %-16s %-14s %-22s %s\n", "figure", "door", "floor", "target", "ok");
-  std::printf("%s\n", std::string(106, '-').c_str());
+  std::printf("\n%-50s %-13s %-10s %-22s %s\n", "figure", "door", "floor", "target", "ok");
+  std::printf("%s\n", std::string(102, '-').c_str());
   for (const auto& r : table) {
-    std::printf("%-48s %-16s %-14s %-22s %s\n", r.figure.c_str(), r.value.c_str(),
+    std::printf("%-50s %-13s %-10s %-22s %s\n", r.figure.c_str(), r.value.c_str(),
                 r.floor.c_str(), r.target.c_str(), r.ok ? "yes" : "NO");
   }
-  std::printf("\nmachine: %ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
+  std::string model;
+  std::ifstream cpu("/proc/cpuinfo");
+  for (std::string line; std::getline(cpu, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  std::printf("\nmachine: %ld cores, %s\n", sysconf(_SC_NPROCESSORS_ONLN), model.c_str());
 }
 
 }  // namespace
