@@ -91,7 +91,7 @@ class FakeSerialKit : public SerialKit {
     return is_serial_device;
   }
   bool IsOpen() const override { return open_; }
-  void SetConnectionOverride(std::string spec) override { connection_override = std::move(spec); }
+  void SetConnectionOverride(std::string address) override { connection_override = std::move(address); }
   std::string connection_override;  // what start-up named in place of the port
 
   /// True when the script has reached its hang-up (the waiter wakes for it).

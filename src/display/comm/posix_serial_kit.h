@@ -60,7 +60,7 @@ class PosixSerialKit : public SerialKit {
   /// The descriptor to poll for the caller's bytes and hang-up, or -1 when
   /// there is nothing left to learn from it (no port, loss recorded, input ended).
   int PollFd() const override;
-  void SetConnectionOverride(std::string spec) override { override_ = std::move(spec); }
+  void SetConnectionOverride(std::string address) override { override_ = std::move(address); }
 
   /// Bytes already read from the line and not yet taken (poll cannot see them).
   bool InputBuffered() const { return pos_ < in_.size(); }

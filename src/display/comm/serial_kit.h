@@ -53,7 +53,7 @@ class SerialKit {
   virtual int PollFd() const { return -1; }
   /// A connection named by start-up (DOOR32.SYS: "fd:N") that the next
   /// direct-mode ComOpen uses in place of the port's device, whatever the port.
-  virtual void SetConnectionOverride(std::string spec) {}
+  virtual void SetConnectionOverride(std::string address) {}
 };
 
 }  // namespace tallimar
