@@ -44,7 +44,7 @@ void ReadCallinfoBbs(Door& d) {
     r.MinutesUsed = l.Int16(9);
     r.CallInfoLine10 = l[10];
     r.LogonTimeLine = l[11];
-    r.LogonTimeText = Trim(Mid(l[11], 1, 5));
+    r.LogonTimeText = TrimBlanks(Mid(l[11], 1, 5));
     r.LogonMinute = LogonMinuteOf(r.LogonTimeText);
     r.ConferencesJoined = l[12];
     r.FilesToday = l.Int32(13);
@@ -64,7 +64,7 @@ void ReadCallinfoBbs(Door& d) {
     r.Downloads = l.Int32(26);
     r.CallInfoLine27 = l[27];
     r.CallInfoLine28 = l[28];
-    if (Upper(l[28]) == "LOCAL") r.BaudRate = "LOCAL";
+    if (UpperAscii(l[28]) == "LOCAL") r.BaudRate = "LOCAL";
     r.ComPortText = l[29];
     r.ComPort = PortNumberOf(l[29]);
     if (!UsablePort(r.ComPort)) {

@@ -40,7 +40,7 @@ std::array<std::string, 9> FieldsOf(const std::string& line) {
   std::array<std::string, 9> fields;
   for (int k = 1; k <= 8; ++k) {
     if (blank[k] && blank[k + 1]) {
-      fields[k] = Trim(std::string_view(line).substr(*blank[k], *blank[k + 1] - *blank[k]));
+      fields[k] = TrimBlanks(std::string_view(line).substr(*blank[k], *blank[k + 1] - *blank[k]));
     }
   }
   return fields;
@@ -63,8 +63,8 @@ void ReadGtuserBbs(Door& d) {
     std::replace(r.LastName.begin(), r.LastName.end(), ';', ' ');
     size_t comma = f[4].find(',');
     if (comma != std::string::npos) {
-      r.DteRate = Trim(f[4].substr(0, comma));
-      r.BaudRate = Trim(f[4].substr(comma + 1));
+      r.DteRate = TrimBlanks(f[4].substr(0, comma));
+      r.BaudRate = TrimBlanks(f[4].substr(comma + 1));
     } else {
       r.BaudRate = f[4];
     }

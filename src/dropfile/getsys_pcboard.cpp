@@ -24,7 +24,7 @@ std::string PcboardSysBeside(const std::string& users_sys_path) {
 /// takes the password, minutes used, language and full name.
 void TakePcboardSys(CallerRecord& r, const std::string& sys, bool whole) {
   r.PcboardSysBuffer = sys;
-  r.BaudRate = Upper(Text(sys, kConnectSpeed));  // "Local" becomes "LOCAL"
+  r.BaudRate = UpperAscii(Text(sys, kConnectSpeed));  // "Local" becomes "LOCAL"
   r.DteRate = Text(sys, kDteSpeed);
   // No connect speed: the BBS wrote no call. The program ends without a word.
   if (r.BaudRate.empty()) throw DoorEnd{1};
@@ -61,7 +61,7 @@ std::string UsersFileOf(Door& d, const CallerRecord& r) {
   std::string dat = d.env.Get("PCBDAT").value_or("");
   if (dat.empty()) {
     if (r.DropFileKind == 1) {
-      std::string sys = Trim(r.DropFilePath);
+      std::string sys = TrimBlanks(r.DropFilePath);
       dat = sys.substr(0, sys.size() - std::min<size_t>(3, sys.size())) + "DAT";
     } else {
       dat = r.DropFilePath.substr(

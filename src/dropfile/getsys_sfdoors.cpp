@@ -32,7 +32,7 @@ void ReadSfdoorsDat(Door& d) {
     r.SfDoorsLine8 = l.Int32(8);
     r.SfDoorsLine9 = l[9];
     r.SfDoorsLine10 = l[10];
-    if (Upper(l[10]) == "TRUE") {
+    if (UpperAscii(l[10]) == "TRUE") {
       r.AnsiOn = -1;
       r.ColorOn = -1;
     }
@@ -49,7 +49,7 @@ void ReadSfdoorsDat(Door& d) {
     r.SfDoorsLine18 = l[18];
     r.SfDoorsLine19 = l[19];
     r.SfDoorsLine20 = l[20];
-    r.ErrorCorrected = Upper(l[21]) == "TRUE" ? 1 : 0;
+    r.ErrorCorrected = UpperAscii(l[21]) == "TRUE" ? 1 : 0;
     r.SfDoorsLine22 = l[22];
     r.SfDoorsLine23 = l[23];
     r.NodeNumber = l.Int16(24);

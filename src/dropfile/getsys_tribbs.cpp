@@ -23,8 +23,8 @@ void ReadTribbsSys(Door& d) {
     if (blank != std::string::npos) r.FirstName = l[2].substr(0, blank);
     r.UserPassword = l[3];
     r.SecurityLevel = l.Int32(4);
-    r.ExpertMode = Trim(l[5]);
-    r.AnsiOn = YesFlag(Trim(l[6]), -1);
+    r.ExpertMode = TrimBlanks(l[5]);
+    r.AnsiOn = YesFlag(TrimBlanks(l[6]), -1);
     r.TimeLeftAtEntry = l.Int16(7);
     r.HomePhone = l[8];
     r.UserCity = l[9];
@@ -35,9 +35,9 @@ void ReadTribbsSys(Door& d) {
     // After line 13's conversion, so two "0" lines give "LOCAL" twice.
     r.DteRate = l[14] == "0" ? r.BaudRate : l[14];
     r.TriBbsLine15 = l[15];
-    r.ErrorCorrected = YesFlag(Trim(l[16]), -1);
+    r.ErrorCorrected = YesFlag(TrimBlanks(l[16]), -1);
     r.BbsName = l[17];
-    r.SysopName = Trim(l[18]);
+    r.SysopName = TrimBlanks(l[18]);
     r.LocalDisplay = -1;
     LogonFromClock(d, r);
     r.TimesOn = 1;

@@ -24,7 +24,7 @@ void ReadUserinfoDat(Door& d) {
     r.AnsiSupportedText = l[4];
     r.ErrorCorrected = YesFlag(l[5], 1);
     r.LogonTimeLine = l[6];
-    r.LogonTimeText = Trim(Mid(l[6], 1, 5));
+    r.LogonTimeText = TrimBlanks(Mid(l[6], 1, 5));
     r.LogonMinute = LogonMinuteOf(r.LogonTimeText);
     r.CallInfoLine10 = l[7];
     r.TimeLeftAtEntry = l.Int16(8);

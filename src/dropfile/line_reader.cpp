@@ -29,21 +29,6 @@ bool OutOfRange(std::string_view text, int64_t lo, int64_t hi) {
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
-  size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 std::string Mid(std::string_view text, size_t from, size_t count) {
   if (from < 1 || from > text.size()) return "";
   return std::string(text.substr(from - 1, count));
@@ -83,7 +68,7 @@ std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count
   std::vector<std::string> lines = SplitTextLines(d.files.ReadAll(path));
   if (lines.size() > static_cast<size_t>(count)) lines.resize(count);
   if (trim) {
-    for (std::string& l : lines) l = Trim(l);
+    for (std::string& l : lines) l = TrimBlanks(l);
   }
   return lines;
 }

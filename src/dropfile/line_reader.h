@@ -12,13 +12,10 @@
 
 #include "door.h"
 #include "door_end.h"
+#include "platform/text_util.h"
 
 namespace tallimar {
 
-/// `text` without its leading and trailing blanks.
-std::string Trim(std::string_view text);
-/// `text` in upper case (ASCII letters only).
-std::string Upper(std::string_view text);
 /// Characters `from` (counting from 1) to `from + count - 1`, shorter or
 /// empty where the text ends first.
 std::string Mid(std::string_view text, size_t from, size_t count);

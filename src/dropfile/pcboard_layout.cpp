@@ -13,13 +13,13 @@ std::string Bytes(std::string_view rec, Field f) {
 }
 
 std::string Text(std::string_view rec, Field f) {
-  return Trim(Bytes(rec, f));
+  return TrimBlanks(Bytes(rec, f));
 }
 
 std::string NulText(std::string_view rec, Field f) {
   std::string s = Bytes(rec, f);
   std::replace(s.begin(), s.end(), '\0', ' ');
-  return Trim(s);
+  return TrimBlanks(s);
 }
 
 namespace {

@@ -9,7 +9,7 @@ void WriteDorinfoDef(Door& d) {
   const CallerRecord& r = d.rec;
   AtLocation(40, [&] {
     DropFileText t(r);
-    t.Text(Trim(r.BbsName));
+    t.Text(TrimBlanks(r.BbsName));
     t.Text(r.BbsSysopFirstName);
     t.Text(r.BbsSysopLastName);
     t.Text(r.LocalMode == 1 ? "COM0" : r.ComPortText);

@@ -55,7 +55,7 @@ void UpdatePcboardSys(Door& d, const std::string& path, bool language) {
   PutInt16(s, kMinutesUsed, r.MinutesUsed);
   const int32_t k_allowed = r.BytesAllowed / 1024;
   PutInt16(s, kKAllowed, k_allowed);
-  if (language) PutText(s, kLanguage, Trim(r.LanguageExt));
+  if (language) PutText(s, kLanguage, TrimBlanks(r.LanguageExt));
   PutInt16(s, kMinutesLeft, r.TimeLeft);
   d.files.WriteAt(path, 0, s, false);
   r.BytesAllowed = k_allowed;

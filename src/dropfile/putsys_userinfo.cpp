@@ -27,7 +27,7 @@ void WriteUserinfoDat(Door& d) {
     t.Text(r.UserInfoLine16);
     t.Number(r.UserInfoLine17);
     t.Number(r.UserInfoLine18);
-    t.Text(Trim(r.LastFileScanDate));
+    t.Text(TrimBlanks(r.LastFileScanDate));
     t.WriteTo(d, r.DropFilePath);
   });
 }

@@ -1,6 +1,6 @@
 #include "framework/command_line.h"
 
-#include "framework/text_util.h"
+#include "platform/text_util.h"
 #include "platform/numeric.h"
 
 namespace tallimar {

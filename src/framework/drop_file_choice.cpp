@@ -4,7 +4,7 @@
 
 #include "dropfile/GETSYS.h"
 #include "framework/startup.h"
-#include "framework/text_util.h"
+#include "platform/text_util.h"
 #include "platform/numeric.h"
 
 namespace tallimar {

@@ -10,7 +10,7 @@
 #include "dropfile/PUTSYS.h"
 #include "framework/local_notice.h"
 #include "framework/startup.h"
-#include "framework/text_util.h"
+#include "platform/text_util.h"
 #include "platform/numeric.h"
 
 namespace tallimar {

@@ -13,7 +13,7 @@
 #include "framework/exit.h"
 #include "framework/input.h"
 #include "framework/local_notice.h"
-#include "framework/text_util.h"
+#include "platform/text_util.h"
 #include "framework/watches.h"
 #include "platform/text_lines.h"
 

@@ -8,17 +8,11 @@
 #include "order/record.h"
 #include "order/steps.h"
 #include "platform/text_lines.h"
+#include "platform/text_util.h"
 
 namespace tallimar {
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 // A double quote typed by the caller would end its field early and shift
 // every later field; inside a field it is written as a single quote.
@@ -39,7 +33,7 @@ const std::string& ChosenPrice(Door& d) {
 }  // namespace
 
 std::string LedgerAmountOf(const std::string& price) {
-  std::string amount = Trimmed(price);
+  std::string amount = TrimBlanks(price);
   if (amount.starts_with("$")) amount.erase(0, 1);
   size_t point = amount.find('.');
   if (point == std::string::npos) return amount;

@@ -8,17 +8,11 @@
 #include "framework/startup.h"
 #include "platform/numeric.h"
 #include "platform/text_lines.h"
+#include "platform/text_util.h"
 
 namespace tallimar {
 
 namespace {
-
-std::string Trimmed(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::vector<std::string> ReadLines(Door& d, std::string_view path) {
   return SplitTextLines(d.files.ReadAll(path));
@@ -28,8 +22,8 @@ std::vector<std::string> ReadLines(Door& d, std::string_view path) {
 // in the file named on the command line, behind the framework's own lines
 // (six of them when the drop file is GTUSER.BBS, else four).
 void OpenConfigForSettings(Door& d) {
-  std::string path = Trimmed(d.ConfigPath);
-  if (path.empty() && !d.args.empty()) path = Trimmed(d.args.front());
+  std::string path = TrimBlanks(d.ConfigPath);
+  if (path.empty() && !d.args.empty()) path = TrimBlanks(d.args.front());
   if (path.empty()) throw DosError{53, 0, "no configuration file named"};
   std::vector<std::string> lines = ReadLines(d, path);
   std::string dropFile = ExpandDropFilePath(d, lines.empty() ? std::string() : lines.front());
@@ -38,8 +32,8 @@ void OpenConfigForSettings(Door& d) {
   // Start-up read none of these lines, so the notification would greet nobody:
   // the sysop's name comes from lines 3 and 4 as in a remote call.
   if (d.rec.SysopFirstName.empty() && lines.size() >= 4) {
-    d.rec.SysopFirstName = Trimmed(lines[2]);
-    d.rec.SysopLastName = Trimmed(lines[3]);
+    d.rec.SysopFirstName = TrimBlanks(lines[2]);
+    d.rec.SysopLastName = TrimBlanks(lines[3]);
     d.rec.SysopName = d.rec.SysopFirstName + " " + d.rec.SysopLastName;
   }
   d.config = ConfigInput{lines, std::min(framework, lines.size())};

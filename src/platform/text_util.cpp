@@ -1,4 +1,4 @@
-#include "framework/text_util.h"
+#include "platform/text_util.h"
 
 namespace tallimar {
 

@@ -1,4 +1,4 @@
-// Small text helpers of the framework: blanks, case, words.
+// Small text helpers shared by every subsystem: blanks, case, words.
 #pragma once
 
 #include <string>
