@@ -12,7 +12,7 @@
 #include "door_end.h"
 #include "fakes/fake_environment.h"
 #include "fakes/fake_modem_lines.h"
-#include "platform/terminal_guard.h"
+#include "console/terminal_guard.h"
 
 namespace tallimar {
 namespace {

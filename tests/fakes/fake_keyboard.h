@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fake_script.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 namespace tallimar {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace tallimar {
 

@@ -12,7 +12,7 @@
 #include "display/comm/posix_serial_kit.h"
 #include "display/comm/signal_pipe.h"
 #include "platform/clock.h"
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 #include "platform/waiter.h"
 
 namespace tallimar {

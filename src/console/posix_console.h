@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/console_renderer.h"
-#include "platform/console_screen.h"
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
+#include "console/console_renderer.h"
+#include "console/console_screen.h"
+#include "console/key_decoder.h"
+#include "console/keyboard.h"
 
 namespace tallimar {
 

@@ -1,11 +1,11 @@
-#include "platform/ansi_interpreter.h"
+#include "console/ansi_interpreter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace tallimar {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_guard.h"
+#include "console/terminal_guard.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_console.h"
+#include "console/posix_console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/cp437.h"
-#include "platform/terminal_guard.h"
+#include "console/cp437.h"
+#include "console/terminal_guard.h"
 
 namespace tallimar {
 

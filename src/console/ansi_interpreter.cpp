@@ -1,6 +1,6 @@
-#include "platform/ansi_interpreter.h"
+#include "console/ansi_interpreter.h"
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace tallimar {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_screen.h"
-#include "platform/cp437.h"
+#include "console/console_screen.h"
+#include "console/cp437.h"
 
 namespace tallimar {
 

@@ -1,6 +1,6 @@
 // The console against a real pseudo-terminal: only what the OS can show (raw
 // mode set and restored, bytes both ways, a hang-up, device identity).
-#include "platform/posix_console.h"
+#include "console/posix_console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "fakes/fake_clock.h"
-#include "platform/key_decoder.h"
-#include "pty_pair.h"
+#include "console/key_decoder.h"
+#include "platform/pty_pair.h"
 #include "term_sim.h"
 
 namespace tallimar {

@@ -1,4 +1,4 @@
-#include "platform/console_select.h"
+#include "console/console_select.h"
 
 #include <unistd.h>
 

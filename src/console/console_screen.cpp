@@ -1,10 +1,10 @@
 // The cell model of the local screen. Coordinates count from 1; the cursor is
 // kept inside the 80 x 25 screen at all times.
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 #include <algorithm>
 
-#include "platform/ansi_interpreter.h"
+#include "console/ansi_interpreter.h"
 
 namespace tallimar {
 

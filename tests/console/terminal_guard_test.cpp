@@ -1,11 +1,11 @@
-#include "platform/terminal_guard.h"
+#include "console/terminal_guard.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pty_pair.h"
+#include "platform/pty_pair.h"
 
 namespace tallimar {
 namespace {

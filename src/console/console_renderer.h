@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 
 namespace tallimar {
 

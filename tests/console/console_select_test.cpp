@@ -1,4 +1,4 @@
-#include "platform/console_select.h"
+#include "console/console_select.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
-#include "pty_pair.h"
+#include "platform/pty_pair.h"
 
 namespace tallimar {
 namespace {

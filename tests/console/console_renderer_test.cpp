@@ -1,4 +1,4 @@
-#include "platform/console_renderer.h"
+#include "console/console_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/console_renderer.h"
+#include "console/console_renderer.h"
 
-#include "platform/cp437.h"
+#include "console/cp437.h"
 
 namespace tallimar {
 

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "platform/console_screen.h"
+#include "console/console_screen.h"
 #include "platform/environment.h"
-#include "platform/posix_console.h"
+#include "console/posix_console.h"
 
 namespace tallimar {
 

@@ -1,1 +1,0 @@
-// Keeps the comm library non-empty.

@@ -1,1 +1,0 @@
-// Keeps the display library non-empty.

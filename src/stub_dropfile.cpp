@@ -1,1 +1,0 @@
-// Keeps the dropfile library non-empty.

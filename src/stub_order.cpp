@@ -1,1 +1,0 @@
-// Keeps the order library non-empty.
