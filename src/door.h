@@ -109,6 +109,8 @@ struct Door {
   int16_t CallerEscState = 0;
   /// Monotonic ms of the last port refresh (one per idle second at most).
   int64_t LastRefreshMono = -1;
+  /// The status line's half-minute mark of the waits while a send is held up.
+  bool BlockedRefreshMark = false;
 
   // The order dialogue's state.
   OrderState os;

@@ -57,7 +57,6 @@ void UnpackAttr(int& fg, int& bg, int attr) {
 void WaitSeconds(Door& d, int n) {
   // A negative count waits no more than 0 does.
   if (n <= 0) return;
-  d.comm.Flush();
   const int64_t deadline = d.clock.MonotonicMs() + int64_t{n} * 1000;
   while (d.clock.MonotonicMs() < deadline) {
     d.waiter.WaitUntil(deadline, false);

@@ -2,7 +2,9 @@
 // watches, refreshes the status line once per half-minute, tests the carrier,
 // takes one byte from the caller and one key from the local keyboard, and
 // then waits on the waiter until something arrives or the next deadline
-// (the wall clock's next second, the call's time-out, a key sequence, a watch).
+// (the clock's next half-minute, the question's time-out, a key sequence, a
+// watch). While a send is held up by a caller who reads nothing, the kit
+// comes back here through WaitForCallerLine.
 #include "framework/input.h"
 
 #include <algorithm>
@@ -122,10 +124,13 @@ std::string CallerKey(Door& d) {
   return std::string(1, char(byte));
 }
 
+// The status line is drawn again at each half-minute of the clock (so its
+// minute is always the clock's), the watches and the question have their own
+// deadlines, and a lone ESC on the console is resolved on its own: the door
+// sleeps until the earliest of these and is woken at once for anything else.
 int64_t NextDeadline(Door& d, int64_t startMono, int64_t timeoutSecs) {
   int64_t now = d.clock.MonotonicMs();
-  // Just after the wall clock's next second, so no second of the clock is missed.
-  int64_t deadline = now + (1000 - d.clock.WallMillis());
+  int64_t deadline = now + MsToNextHalfMinute(d);
   if (timeoutSecs != 0) deadline = std::min(deadline, startMono + (timeoutSecs + 1) * 1000);
   int64_t key = d.keyboard.PendingDeadlineMs();
   if (key >= 0) deadline = std::min(deadline, key);
@@ -133,7 +138,52 @@ int64_t NextDeadline(Door& d, int64_t startMono, int64_t timeoutSecs) {
   return std::max(deadline, now + 1);
 }
 
+// The status line of one pass: drawn once as the clock enters a half-minute.
+void RefreshAtHalfMinute(Door& d, bool& mark) {
+  if (SecondsOfDay(d) % 30 == 0) {
+    if (!mark) StatusLine(d);
+    mark = true;
+  } else {
+    mark = false;
+  }
+}
+
+// Keys the sysop may use while the caller's line takes nothing: those that
+// stay on the console. The shell and chat would talk to the stuck caller.
+bool UsableWhileBlocked(int code) {
+  return code != kKeyF5 && code != kKeyF10 && code != kKeyEsc;
+}
+
 }  // namespace
+
+int64_t MsToNextHalfMinute(Door& d) {
+  int32_t into = SecondsOfDay(d) % 30;
+  return int64_t(30 - into) * 1000 - d.clock.WallMillis();
+}
+
+void WaitForCallerLine(Door& d) {
+  // The line has taken nothing for a while: this is a pass of the input loop
+  // without the caller's keys, so the time-outs run on (the time blocked is
+  // idle) and the sysop's console keys act.
+  CheckTimeouts(d, d.LastKeyTime);
+  RefreshAtHalfMinute(d, d.BlockedRefreshMark);
+  std::string key = d.keyboard.ReadKey();
+  if (!key.empty()) {
+    d.KeyCode = int16_t(KeyCodeOf(key));
+    if (UsableWhileBlocked(d.KeyCode)) {
+      d.LastKeyTime = SecondsOfDay(d);
+      d.LastKeyMono = d.clock.MonotonicMs();
+      DispatchSysopKey(d);
+    }
+    return;  // more keys may be right behind this one
+  }
+  int64_t now = d.clock.MonotonicMs();
+  int64_t deadline = std::min(now + MsToNextHalfMinute(d), NextWatchDeadline(d));
+  int64_t pending = d.keyboard.PendingDeadlineMs();
+  if (pending >= 0) deadline = std::min(deadline, pending);
+  d.waiter.WaitForLine(std::max(deadline, now + 1));
+  d.comm.PollCarrier();
+}
 
 int32_t SecondsOfDay(Door& d) {
   std::string t = d.clock.TimeText();
@@ -165,13 +215,7 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
   for (;;) {
     CheckTimeouts(d, d.LastKeyTime);
 
-    int32_t now = SecondsOfDay(d);
-    if (now % 30 == 0) {
-      if (!refreshMark) StatusLine(d);
-      refreshMark = true;
-    } else {
-      refreshMark = false;
-    }
+    RefreshAtHalfMinute(d, refreshMark);
 
     std::string callerKey;
     if (d.rec.LocalMode == 0) {

@@ -13,6 +13,11 @@ namespace tallimar {
 /// is in d.InputText ("-1" on time-out).
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo);
+/// One wait while the caller's line takes nothing (the kit's blocked-send
+/// hook): the watches and the sysop's console keys act; may end the door.
+void WaitForCallerLine(Door& d);
+/// Milliseconds until the clock's next half-minute (the status line's refresh).
+int64_t MsToNextHalfMinute(Door& d);
 /// Seconds since midnight from the clock's time text.
 int32_t SecondsOfDay(Door& d);
 /// First byte + 256 x second byte of a key text.

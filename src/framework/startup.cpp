@@ -113,6 +113,7 @@ void OpenCallerPort(Door& d) {
     if (d.BeforePortOpen) d.BeforePortOpen(r.ComPort);
     d.comm.ComOpen(r.ComPort, d.ComIrq, 0, 0, 0, 3, 0);
   }
+  d.comm.SetSendBlockedHook([&d] { WaitForCallerLine(d); });
   ArmCarrierWatch(d);
 }
 

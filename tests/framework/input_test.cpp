@@ -232,9 +232,10 @@ TEST_F(InputTest, WaitsInsteadOfSpinning) {
   t.comm.Idle(60000);
   t.comm.Type("\r");
   Ask(0, 0);
-  // About one wake-up a second of the wall clock, not one per pass of a spin.
-  EXPECT_LE(t.waiter.waits, 75);
-  EXPECT_GE(t.waiter.waits, 55);
+  // Asleep until something is due: the two half-minutes of the clock and the
+  // first port-refresh window, not once a second nor once per pass of a spin.
+  EXPECT_LE(t.waiter.waits, 4);
+  EXPECT_GE(t.waiter.waits, 3);
 }
 
 TEST_F(InputTest, StatusLineIsRefreshedOncePerHalfMinute) {

@@ -113,11 +113,12 @@ TEST_F(WatchesTest, PortRefreshInTheIdleWindowsOnly) {
   };
   const Case cases[] = {
       {"49 seconds: none yet", 49500, 0, 0},
-      {"52 seconds: refreshed", 52500, 1, 3},
-      {"56 seconds: no more than in the first window", 56500, 1, 6},
-      {"109 seconds: still only the first window", 109500, 1, 6},
-      {"112 seconds: the second window", 112500, 7, 9},
-      {"200 seconds: none after 115", 200500, 7, 12},
+      // As each window opens; again only if the clock's half-minute falls in it.
+      {"52 seconds: refreshed", 52500, 1, 2},
+      {"56 seconds: no more than in the first window", 56500, 1, 2},
+      {"109 seconds: still only the first window", 109500, 1, 2},
+      {"112 seconds: the second window", 112500, 2, 4},
+      {"200 seconds: none after 115", 200500, 2, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,7 +35,11 @@ std::unique_ptr<Link> OpenFossilLink(int in_fd, int out_fd);
 std::unique_ptr<Link> OpenDeviceLink(const std::string& path);
 /// A descriptor the BBS left open for the door (`fd:N`). Throws DosError 68.
 std::unique_ptr<Link> OpenInheritedLink(int fd);
-/// A TCP connection to a BBS that listens for its doors. Throws DosError 68.
-std::unique_ptr<Link> OpenTcpLink(const std::string& host, int port);
+/// Thrown when a SIGHUP or SIGTERM came while a connection was being made.
+struct LinkInterrupted {};
+
+/// A TCP connection to a BBS that listens for its doors, given up after 10 s.
+/// Throws DosError 68; LinkInterrupted when the self-pipe `signal_fd` wakes.
+std::unique_ptr<Link> OpenTcpLink(const std::string& host, int port, int signal_fd = -1);
 
 }  // namespace tallimar

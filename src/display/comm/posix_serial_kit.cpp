@@ -1,9 +1,11 @@
 #include "display/comm/posix_serial_kit.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "display/comm/link_address.h"
@@ -20,12 +22,12 @@ bool SameTerminal(int a, int b) {
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
-std::unique_ptr<Link> OpenAddress(const LinkAddress& a) {
+std::unique_ptr<Link> OpenAddress(const LinkAddress& a, int signal_fd) {
   switch (a.kind) {
     case LinkAddress::Kind::kDescriptor:
       return OpenInheritedLink(a.number);
     case LinkAddress::Kind::kTcp:
-      return OpenTcpLink(a.path, a.number);
+      return OpenTcpLink(a.path, a.number, signal_fd);
     case LinkAddress::Kind::kDevice:
       break;
   }
@@ -54,13 +56,25 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
     status = kDriverPresent;
   } else {
     // A connection start-up named stands for the port, whatever its number.
-    link_ = OpenAddress(
-        ParseLinkAddress(override_.empty() ? PortAddressText(env_, port) : override_));
+    try {
+      link_ = OpenAddress(
+          ParseLinkAddress(override_.empty() ? PortAddressText(env_, port) : override_),
+          signals_.Fd());
+    } catch (const LinkInterrupted&) {
+      // The BBS ended the call before it was connected: a line that is open
+      // and already lost, so the door takes its carrier-loss path.
+      link_ = std::make_unique<Link>(-1, -1, false);
+      lost_ = true;
+      input_ended_ = false;
+      return;
+    }
   }
   lost_ = false;
   input_ended_ = false;
   int in = link_->InFd(), out = link_->OutFd();
   serial_ = isatty(in) && modem_.CarrierDetect(in).has_value();
+  struct stat st {};
+  socket_ = fstat(out, &st) == 0 && S_ISSOCK(st.st_mode);
   LineOptions line{data_bits, parity, baud, flow};
   if (auto t = TerminalLine::Take(in, line, serial_)) lines_.push_back(std::move(t));
   if (out != in && !SameTerminal(in, out)) {
@@ -77,6 +91,7 @@ void PosixSerialKit::Release() noexcept {
   lines_.clear();  // settings back before the descriptor may close
   link_.reset();
   serial_ = false;
+  socket_ = false;
   telnet_ = false;
   in_.clear();
   pos_ = 0;
@@ -205,8 +220,27 @@ void PosixSerialKit::ComSend(std::string_view bytes) {
   } else {
     out_.append(bytes);
   }
-  if (out_.size() >= kFlushAt) Flush();
+  if (out_.size() >= kFlushAt) SendBlocked();
   if (lost_) Deliver();
+}
+
+void PosixSerialKit::SendBlocked() {
+  FlushSome();
+  // The line takes nothing: the door waits for it as it waits for a key,
+  // watching the console, the signals and its own time-outs (the hook may end
+  // the door). Sends made inside the hook only queue.
+  while (out_.size() >= kFlushAt && blocked_hook_ && !ending_ && !in_hook_) {
+    in_hook_ = true;
+    try {
+      blocked_hook_();
+    } catch (...) {
+      in_hook_ = false;
+      throw;
+    }
+    in_hook_ = false;
+    FlushSome();
+  }
+  if (out_.size() >= kFlushAt && !in_hook_) Flush();
 }
 
 int PosixSerialKit::ComCarrierLost() { return NoteLoss() ? 1 : 0; }
@@ -225,45 +259,90 @@ void PosixSerialKit::PollCarrier() {
   if (NoteLoss()) Deliver();
 }
 
-bool PosixSerialKit::WaitWritable() noexcept {
-  for (;;) {
-    pollfd p[2] = {{link_->OutFd(), POLLOUT, 0}, {signals_.Fd(), POLLIN, 0}};
-    int r = poll(p, 2, -1);
-    if (signals_.Term()) return !(lost_ = true);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return !(lost_ = true);
+PosixSerialKit::Sent PosixSerialKit::WriteSome() noexcept {
+  const int fd = link_->OutFd();
+  while (!out_.empty() && !lost_) {
+    ssize_t n;
+    if (socket_) {
+      // A socket's flags are shared with the BBS: only this send is non-blocking.
+      n = send(fd, out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+      // A terminal or pipe that says it takes bytes takes this much without
+      // blocking (a pipe has a free page, a terminal room for some lines).
+      pollfd p{fd, POLLOUT, 0};
+      int r = poll(&p, 1, 0);
+      if (r < 0 && errno != EINTR) lost_ = true;
+      if (r <= 0) break;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        lost_ = true;
+        break;
+      }
+      n = write(fd, out_.data(), std::min(out_.size(), kWriteChunk));
     }
-    if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return !(lost_ = true);
-    if (p[0].revents & POLLOUT) return true;
-    if (p[1].revents) signals_.Drain();  // a SIGHUP: the line still answers, wait on
+    if (n > 0) {
+      out_.erase(0, size_t(n));
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;  // the wait that follows looks at the signal or the line
+    } else {
+      lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
+    }
   }
+  if (lost_) {
+    out_.clear();
+    return Sent::kLost;
+  }
+  return out_.empty() ? Sent::kDone : Sent::kBlocked;
+}
+
+bool PosixSerialKit::SignalEndsCall() const noexcept {
+  // Once the door is ending nobody waits for the rest of a stuck send: any
+  // SIGHUP or SIGTERM ends it. Before that a SIGTERM ends the call.
+  return signals_.Term() || (ending_ && signals_.Hup());
+}
+
+bool PosixSerialKit::FlushSome() noexcept {
+  if (!link_ || lost_ || SignalEndsCall()) {
+    if (link_ && !lost_) lost_ = true;
+    out_.clear();
+    return false;
+  }
+  return WriteSome() == Sent::kBlocked;
 }
 
 void PosixSerialKit::Flush() noexcept {
-  if (!link_ || lost_) {
-    out_.clear();
-    return;
-  }
-  size_t done = 0;
-  while (done < out_.size()) {
-    if (signals_.Term()) {
-      lost_ = true;
-      break;
+  // The line may take nothing for a while (a caller who stopped reading):
+  // the wait ends at once on a signal that ends the call, and is given up
+  // after kStallMs without progress. What is left stays for the next wait,
+  // or goes once the door is ending.
+  int stalled_ms = 0;
+  while (FlushSome()) {
+    if (stalled_ms >= kStallMs) {
+      if (ending_) {
+        lost_ = true;
+        out_.clear();
+      }
+      return;
     }
-    ssize_t n = write(link_->OutFd(), out_.data() + done, out_.size() - done);
-    if (n > 0) {
-      done += size_t(n);
-    } else if (n < 0 && errno == EINTR) {
+    const size_t before = out_.size();
+    const int step = std::min(kStallMs - stalled_ms, 250);
+    pollfd p[2] = {{link_->OutFd(), POLLOUT, 0}, {signals_.Fd(), POLLIN, 0}};
+    int r = poll(p, 2, step);
+    if (r == 0) {
+      stalled_ms += step;
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable()) break;
-    } else {
-      lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
-      break;
+    }
+    if (r < 0) continue;  // EINTR: the self-pipe has the signal
+    // The byte is drained here; the waiter still sees the arrival by its count.
+    if (p[1].revents) signals_.Drain();
+    if (p[0].revents & POLLOUT) {
+      WriteSome();
+      if (out_.size() < before) stalled_ms = 0;
+    } else if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      lost_ = true;
+      out_.clear();
+      return;
     }
   }
-  out_.clear();
 }
 
 bool PosixSerialKit::Refresh() {

@@ -3,8 +3,10 @@
 // descriptor or a TCP connection). A terminal connection is held in raw mode
 // for the run. Descriptors the BBS shares keep their status flags: nothing
 // here blocks on a read, because every read comes after a zero-timeout poll
-// says a byte waits; sends collect in a buffer that Flush writes out, waiting
-// in poll while the line is full.
+// says a byte waits; sends collect in a buffer that goes out as the line
+// takes it. Nothing waits on a full line without a way out: the waiter polls
+// for the line beside the keys and signals, a full buffer waits through the
+// framework's hook (console keys, time-outs), and a last flush gives up.
 //
 // Carrier: DCD where the line has modem lines; otherwise present until the
 // peer is gone (end of input, POLLHUP/POLLERR, EIO, EPIPE, ECONNRESET). A
@@ -54,7 +56,16 @@ class PosixSerialKit : public SerialKit {
   void PollCarrier() override;
   void Ending() override { ending_ = true; }
 
+  /// Writes out what is buffered, waiting while the line takes nothing for
+  /// at most kStallMs at a time; ends at once on a signal that ends the call.
   void Flush() noexcept override;
+  /// Writes what the line takes now, without waiting. True while output is
+  /// left (the waiter then polls for the line to take more).
+  bool FlushSome() noexcept;
+  bool OutputPending() const { return link_ && !lost_ && !out_.empty(); }
+  /// The descriptor the output goes to, or -1 when none is open.
+  int OutFd() const { return link_ ? link_->OutFd() : -1; }
+  void SetSendBlockedHook(std::function<void()> hook) override { blocked_hook_ = std::move(hook); }
   bool Refresh() override;
   bool IsOpen() const override { return link_ != nullptr; }
   /// The descriptor to poll for the caller's bytes and hang-up, or -1 when
@@ -73,6 +84,9 @@ class PosixSerialKit : public SerialKit {
  private:
   static constexpr size_t kFlushAt = 32 * 1024;
   static constexpr size_t kReadChunk = 4096;
+  static constexpr size_t kWriteChunk = 2048;
+  static constexpr int kStallMs = 2000;
+  enum class Sent { kDone, kBlocked, kLost };
 
   void Release() noexcept;
   /// Looks at the line and records a loss; true when the carrier is gone.
@@ -82,7 +96,11 @@ class PosixSerialKit : public SerialKit {
   void Deliver();
   /// One read of what waits; records end of input and errors.
   void Fill() noexcept;
-  bool WaitWritable() noexcept;
+  /// Writes without blocking until the line takes no more.
+  Sent WriteSome() noexcept;
+  /// The send buffer is full and the line takes nothing: waits through the hook.
+  void SendBlocked();
+  bool SignalEndsCall() const noexcept;
 
   const Environment& env_;
   SignalPipe& signals_;
@@ -93,6 +111,7 @@ class PosixSerialKit : public SerialKit {
   std::unique_ptr<Link> link_;
   std::vector<std::unique_ptr<TerminalLine>> lines_;
   bool serial_ = false;  // the line has modem lines: DCD is the carrier
+  bool socket_ = false;  // sends can be made non-blocking one by one
   bool telnet_ = false;
   TelnetDecoder decoder_;
   std::string in_;
@@ -103,6 +122,8 @@ class PosixSerialKit : public SerialKit {
 
   std::function<void()> callback_;
   bool armed_ = false, enabled_ = false, ending_ = false;
+  std::function<void()> blocked_hook_;
+  bool in_hook_ = false;
   std::string override_;  // a connection named in place of the port's (DOOR32.SYS)
 };
 

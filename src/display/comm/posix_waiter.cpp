@@ -17,7 +17,15 @@ PosixWaiter::PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& termi
       arrivals_seen_(signals.Arrivals()) {}
 
 void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
-  kit_.Flush();
+  Wait(deadline_ms, wake_on_input, wake_on_input, false);
+}
+
+void PosixWaiter::WaitForLine(int64_t deadline_ms) { Wait(deadline_ms, false, true, true); }
+
+void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys,
+                       bool until_sent) {
+  ++waits_;
+  kit_.FlushSome();
   terminal_.Render();
   // A signal whose byte someone else drained (the kit's send loop) still counts.
   if (signals_.Arrivals() != arrivals_seen_) {
@@ -26,53 +34,85 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
     last_wake_ = Wake::kSignal;
     return;
   }
-  if (wake_on_input && kit_.InputBuffered()) {
+  if (caller_input && kit_.InputBuffered()) {
     last_wake_ = Wake::kInput;
     return;
   }
-
-  pollfd fds[3];
-  int n = 0;
-  int sig = n++;
-  fds[sig] = {signals_.Fd(), POLLIN, 0};
-  int conn = -1, console = -1;
-  if (int fd = kit_.PollFd(); fd >= 0) {
-    conn = n++;
-    // Events 0 still reports POLLHUP and POLLERR: a hang-up always wakes.
-    fds[conn] = {fd, short(wake_on_input ? POLLIN : 0), 0};
-  }
-  if (int fd = console_fd_ ? console_fd_() : -1; fd >= 0 && wake_on_input) {
-    console = n++;
-    fds[console] = {fd, POLLIN, 0};
+  if (until_sent && !kit_.OutputPending()) {
+    last_wake_ = Wake::kSent;
+    return;
   }
 
-  int r = 0;
   for (;;) {
     if (kit_.SamplesCarrier() && kit_.ComCarrierLost()) {
       last_wake_ = Wake::kHangUp;
       return;
     }
+    pollfd fds[4];
+    int n = 0;
+    int sig = n++;
+    fds[sig] = {signals_.Fd(), POLLIN, 0};
+    int conn = -1, out = -1, console = -1;
+    if (int fd = kit_.PollFd(); fd >= 0) {
+      conn = n++;
+      // Events 0 still reports POLLHUP and POLLERR: a hang-up always wakes.
+      fds[conn] = {fd, short(caller_input ? POLLIN : 0), 0};
+    }
+    if (kit_.OutputPending()) {
+      // The line took only part of the output: the rest goes as it takes more.
+      out = n++;
+      fds[out] = {kit_.OutFd(), POLLOUT, 0};
+    }
+    if (int fd = console_fd_ ? console_fd_() : -1; fd >= 0 && console_keys) {
+      console = n++;
+      fds[console] = {fd, POLLIN, 0};
+    }
+
     int64_t left = deadline_ms - clock_.MonotonicMs();
     int timeout = left <= 0 ? 0 : int(left > INT_MAX ? INT_MAX : left);
     bool sampling = kit_.SamplesCarrier() && timeout > sample_ms_;
     if (sampling) timeout = sample_ms_;
-    r = poll(fds, nfds_t(n), timeout);
-    if (r != 0 || !sampling) break;
-  }
-  last_wake_ = Wake::kDeadline;
-  if (r == 0) return;
-  if (conn >= 0 && (fds[conn].revents & POLLIN)) last_wake_ = Wake::kInput;
-  if (console >= 0 && fds[console].revents) last_wake_ = Wake::kConsole;
-  if (conn >= 0 && (fds[conn].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    // Recorded now, so the next wait does not wake for it again; the
-    // callback is left to the caller's next step.
-    kit_.ComCarrierLost();
-    last_wake_ = Wake::kHangUp;
-  }
-  if (fds[sig].revents) {
-    signals_.Drain();
-    arrivals_seen_ = signals_.Arrivals();
-    last_wake_ = Wake::kSignal;
+    ++polls_;
+    int r = poll(fds, nfds_t(n), timeout);
+    if (r < 0) {
+      if (errno == EINTR) continue;  // the self-pipe holds the signal
+      last_wake_ = Wake::kDeadline;
+      return;
+    }
+    if (r == 0) {
+      if (sampling) continue;
+      last_wake_ = Wake::kDeadline;
+      return;
+    }
+    bool woke = false;
+    last_wake_ = Wake::kDeadline;
+    if (conn >= 0 && (fds[conn].revents & POLLIN)) last_wake_ = Wake::kInput, woke = true;
+    if (console >= 0 && fds[console].revents) last_wake_ = Wake::kConsole, woke = true;
+    if ((conn >= 0 && (fds[conn].revents & (POLLHUP | POLLERR | POLLNVAL))) ||
+        (out >= 0 && (fds[out].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+      // Recorded now, so the next wait does not wake for it again; the
+      // callback is left to the caller's next step.
+      if (kit_.ComCarrierLost()) last_wake_ = Wake::kHangUp, woke = true;
+    }
+    if (fds[sig].revents) {
+      signals_.Drain();
+      arrivals_seen_ = signals_.Arrivals();
+      last_wake_ = Wake::kSignal;
+      woke = true;
+    }
+    if (woke) return;
+    if (out >= 0 && (fds[out].revents & POLLOUT)) {
+      kit_.FlushSome();
+      if (until_sent && !kit_.OutputPending()) {
+        last_wake_ = Wake::kSent;
+        return;
+      }
+      if (kit_.LossRecorded()) {
+        last_wake_ = Wake::kHangUp;
+        return;
+      }
+    }
+    if (clock_.MonotonicMs() >= deadline_ms) return;
   }
 }
 

@@ -1,6 +1,8 @@
-// The door's one blocking point on Linux: output to the caller is flushed and
-// the console drawn, then poll waits on the caller's connection, the console
-// and the signal self-pipe until the deadline on the monotonic clock. Without
+// The door's one blocking point on Linux: output to the caller is written as
+// far as the line takes it and the console drawn, then poll waits on the
+// caller's connection, the console and the signal self-pipe until the
+// deadline on the monotonic clock, sending the rest of the output as the line
+// takes it meanwhile (a caller who stopped reading holds up nothing). Without
 // `wake_on_input` the connection is polled for nothing but its hang-up, so a
 // caller typing during a pause does not turn the pause into a busy loop. On a
 // serial line the wait also looks at DCD a few times a second.
@@ -19,18 +21,22 @@ namespace tallimar {
 
 class PosixWaiter : public Waiter {
  public:
-  enum class Wake { kDeadline, kInput, kConsole, kSignal, kHangUp };
+  enum class Wake { kDeadline, kInput, kConsole, kSignal, kHangUp, kSent };
 
   /// `console_fd` gives the console keyboard's descriptor, or -1 while none is attached.
   PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& terminal, SignalPipe& signals,
               std::function<int()> console_fd);
 
   void WaitUntil(int64_t deadline_ms, bool wake_on_input) override;
+  void WaitForLine(int64_t deadline_ms) override;
 
   /// Why the last wait ended (for tests and the debug log).
   Wake LastWake() const { return last_wake_; }
   /// How often a wait on a serial line looks at DCD.
   void SetCarrierSampleMs(int ms) { sample_ms_ = ms; }
+  /// Waits begun and polls made so far (the benchmark's wake-up count).
+  unsigned long Waits() const { return waits_; }
+  unsigned long Polls() const { return polls_; }
 
  private:
   Clock& clock_;
@@ -41,6 +47,9 @@ class PosixWaiter : public Waiter {
   unsigned long arrivals_seen_ = 0;
   Wake last_wake_ = Wake::kDeadline;
   int sample_ms_ = 250;
+  unsigned long waits_ = 0, polls_ = 0;
+
+  void Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
 };
 
 }  // namespace tallimar
