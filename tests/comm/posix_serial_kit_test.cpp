@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "comm/os_ends.h"
 #include "door_end.h"
@@ -520,6 +521,109 @@ TEST_F(PosixSerialKitTest, TelnetLayerNegotiatesFiltersAndEscapes) {
   EXPECT_EQ(kit->ComCharReady(), 0);
   kit->ComSend("\xff");
   EXPECT_EQ(Received(*kit, sockets.bbs, 5), "\xff\xfe\x1f\xff\xff") << "refusal, then doubled 0xFF";
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+/// A socket pair whose door end holds little: a caller who stops reading
+/// fills it with a few kilobytes.
+struct StalledSocket : SocketPair {
+  StalledSocket() {
+    int small = 4096;
+    setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  }
+};
+
+TEST_F(PosixSerialKitTest, ASendThatCannotLeaveWaitsThroughTheHookUntilASignal) {
+  StalledSocket line;
+  auto kit = Fossil(line.door, line.door);
+  int calls = 0, depth = 0, deepest = 0;
+  kit->SetSendBlockedHook([&] {
+    deepest = std::max(deepest, ++depth);
+    kit->ComSend(std::string(40000, 'n'));  // a message of the watches: only queued
+    if (++calls == 3) raise(SIGTERM);
+    --depth;
+  });
+  kit->ComSend(std::string(200000, 'x'));
+  EXPECT_EQ(calls, 3) << "the hook ran while the line took nothing, and no more after the signal";
+  EXPECT_EQ(deepest, 1) << "a send inside the hook does not wait again";
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(kit->ComCarrierLost(), 1);
+}
+
+TEST_F(PosixSerialKitTest, AHookThatEndsTheDoorLeavesComSendAndRunsAgainNextTime) {
+  StalledSocket line;
+  auto kit = Fossil(line.door, line.door);
+  int calls = 0;
+  kit->SetSendBlockedHook([&] {
+    ++calls;
+    throw DoorEnd{0};
+  });
+  EXPECT_THROW(kit->ComSend(std::string(200000, 'x')), DoorEnd);
+  EXPECT_THROW(kit->ComSend(std::string(40000, 'y')), DoorEnd);
+  EXPECT_EQ(calls, 2);
+  // What the line took came in order, from the start.
+  std::string got = ReadUpTo(line.bbs, 1 << 20, 20);
+  EXPECT_EQ(got, std::string(got.size(), 'x'));
+}
+
+TEST_F(PosixSerialKitTest, TheLastFlushOfAnEndingDoorStopsAtASignal) {
+  const int signos[] = {SIGHUP, SIGTERM};
+  for (int signo : signos) {
+    SCOPED_TRACE(signo);
+    StalledSocket line;
+    auto kit = Fossil(line.door, line.door);
+    kit->Ending();
+    kit->ComSend(std::string(200000, 'x'));  // no hook: waits in the bounded flush
+    raise(signo);
+    kit->Flush();
+    EXPECT_EQ(kit->ComCarrierLost(), 1) << "the rest is dropped";
+    EXPECT_FALSE(kit->OutputPending());
+    signals.Drain();
+  }
+}
+
+/// A loopback listener with a backlog of 0 that never accepts, filled first:
+/// a further connect is never answered.
+struct FullBacklog {
+  int fd = -1, port = 0;
+  std::vector<int> fillers;
+  FullBacklog() {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+    listen(fd, 0);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      connect(s, reinterpret_cast<sockaddr*>(&a), len);
+      fillers.push_back(s);
+    }
+    Readable(fd, 50);
+  }
+  ~FullBacklog() {
+    for (int s : fillers) close(s);
+    CloseFd(fd);
+  }
+};
+
+TEST_F(PosixSerialKitTest, ASignalDuringAConnectLeavesALostLine) {
+  FullBacklog bbs;
+  raise(SIGHUP);  // the BBS gave up on the call while the door was connecting
+  auto kit = Direct("tcp:127.0.0.1:" + std::to_string(bbs.port));
+  EXPECT_TRUE(kit->IsOpen());
+  EXPECT_EQ(kit->PollFd(), -1);
+  kit->ComSend("nobody hears this");
+  EXPECT_EQ(callbacks, 1) << "the carrier-loss path";
+  kit->ComClose();
 }
 
 }  // namespace
