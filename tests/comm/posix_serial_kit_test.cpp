@@ -569,6 +569,8 @@ TEST_F(PosixSerialKitTest, AHookThatEndsTheDoorLeavesComSendAndRunsAgainNextTime
   // What the line took came in order, from the start.
   std::string got = ReadUpTo(line.bbs, 1 << 20, 20);
   EXPECT_EQ(got, std::string(got.size(), 'x'));
+  kit->Ending();  // as the door's end would, so the release does not wait out the rest
+  raise(SIGHUP);
 }
 
 TEST_F(PosixSerialKitTest, TheLastFlushOfAnEndingDoorStopsAtASignal) {
@@ -578,8 +580,12 @@ TEST_F(PosixSerialKitTest, TheLastFlushOfAnEndingDoorStopsAtASignal) {
     StalledSocket line;
     auto kit = Fossil(line.door, line.door);
     kit->Ending();
+    std::thread bbs([&] {
+      Readable(line.bbs, 20);  // a short real wait, so the kit is inside its flush
+      kill(getpid(), signo);
+    });
     kit->ComSend(std::string(200000, 'x'));  // no hook: waits in the bounded flush
-    raise(signo);
+    bbs.join();
     kit->Flush();
     EXPECT_EQ(kit->ComCarrierLost(), 1) << "the rest is dropped";
     EXPECT_FALSE(kit->OutputPending());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <csignal>
+#include <thread>
 
 #include "comm/os_ends.h"
 #include "fakes/fake_clock.h"
@@ -28,6 +32,27 @@ class PosixWaiterTest : public ::testing::Test {
     ASSERT_TRUE(kit.IsOpen());
   }
   int64_t Soon() { return clock.MonotonicMs() + 5; }
+  /// The caller stops reading: the line is filled through a second, non-blocking
+  /// open of the terminal, so the kit's own descriptor finds it full.
+  void FillLine() {
+    int fd = open(pty.slave_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string filler(4096, '.');
+    // The terminal moves bytes on to the reader's side behind our back: filled
+    // until a short while brings no more room.
+    for (bool took = true; took;) {
+      took = false;
+      for (size_t chunk = filler.size(); chunk > 0; chunk /= 2) {
+        while (write(fd, filler.data(), chunk) > 0) took = true;
+      }
+      poll(nullptr, 0, 10);
+    }
+    close(fd);
+  }
+  /// The end of a test whose output never left: the release drops it.
+  void GiveUp() {
+    kit.Ending();
+    raise(SIGHUP);
+  }
   int64_t Never() { return clock.MonotonicMs() + 10000; }
 
   FakeClock clock;
@@ -112,6 +137,64 @@ TEST_F(PosixWaiterTest, SignalDrainedElsewhereStillWakes) {
   signals.Drain();  // as the kit's send loop does while the line is full
   waiter.WaitUntil(Never(), false);
   EXPECT_EQ(waiter.LastWake(), Wake::kSignal);
+}
+
+TEST_F(PosixWaiterTest, AFullLineHoldsUpNoWait) {
+  // What wakes each kind of wait while the caller reads nothing: a question
+  // wakes for the caller and the console, a send held up only for the
+  // console (the caller's keys stay for later), a pause for neither.
+  struct Case {
+    const char* name;
+    bool caller, console;
+    enum { kQuestion, kSend, kPause } wait;
+    Wake wake;
+  };
+  const Case cases[] = {
+      {"question, caller types", true, false, Case::kQuestion, Wake::kInput},
+      {"question, console key", false, true, Case::kQuestion, Wake::kConsole},
+      {"question, nothing", false, false, Case::kQuestion, Wake::kDeadline},
+      {"send held up, console key", true, true, Case::kSend, Wake::kConsole},
+      {"send held up, caller types", true, false, Case::kSend, Wake::kDeadline},
+      {"pause, both type", true, true, Case::kPause, Wake::kDeadline},
+  };
+  FillLine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit.ComSend("the next screen");
+    if (c.caller) WriteAll(pty.master, "y");
+    if (c.console) WriteAll(console.write_end, "k");
+    if (c.caller) ASSERT_TRUE(Readable(pty.slave, 1000));
+    int64_t deadline = c.wake == Wake::kDeadline ? Soon() : Never();
+    if (c.wait == Case::kSend) {
+      waiter.WaitForLine(deadline);
+    } else {
+      waiter.WaitUntil(deadline, c.wait == Case::kQuestion);
+    }
+    EXPECT_EQ(waiter.LastWake(), c.wake);
+    EXPECT_TRUE(kit.OutputPending());
+    kit.ComPurge();
+    char buf[16];
+    while (Readable(console.read_end, 0)) (void)!read(console.read_end, buf, sizeof buf);
+  }
+  GiveUp();
+}
+
+TEST_F(PosixWaiterTest, AHeldUpSendGoesOutAsTheCallerReadsAgain) {
+  FillLine();
+  kit.ComSend("the end");
+  std::string got;
+  std::thread caller([&] {
+    Readable(console.read_end, 20);  // a short real wait: the waiter is in poll
+    for (int i = 0; i < 100 && got.find("the end") == std::string::npos; ++i) {
+      got += ReadUpTo(pty.master, 1 << 16, 50);
+    }
+  });
+  waiter.WaitForLine(Never());
+  caller.join();
+  EXPECT_EQ(waiter.LastWake(), Wake::kSent);
+  EXPECT_FALSE(kit.OutputPending());
+  ASSERT_GE(got.size(), 7u);
+  EXPECT_EQ(got.substr(got.size() - 7), "the end") << "after all that was there, once";
 }
 
 TEST_F(PosixWaiterTest, SerialLineCarrierDropWakesAPause) {

@@ -43,27 +43,31 @@ class StalledCaller(ship_tools.SocketDoor):
             self.console_slave_path = os.ttyname(cslave)
         return super().start()
 
-    def stop_reading(self, limit=10.0):
-        """Types at the door without reading what it sends until the door
-        takes no more: its send buffer is full and it reads nothing while
-        its send waits. The caller's terminal is left out of the pump."""
-        self.caller.eof = True  # the pump reads it no more
-        os.set_blocking(self.caller.master, False)
-        deadline = time.monotonic() + harness.scaled(limit)
-        quiet_since = None
-        while time.monotonic() < deadline:
-            try:
-                os.write(self.caller.master, b"x" * 512)
-                quiet_since = None
-            except BlockingIOError:
-                now = time.monotonic()
-                quiet_since = quiet_since or now
-                if now - quiet_since > 0.5:
-                    return
-                time.sleep(0.02)
-            if self.console is not None:
-                self.pump(0)
-        raise AssertionError("the door kept reading a caller who reads nothing\n" + self.describe())
+    def stop_reading(self):
+        stop_reading(self)
+
+
+def stop_reading(door, limit=10.0):
+    """The caller types at the door without reading what it sends until the
+    door takes no more: its send buffer is full and it reads nothing while
+    the send waits. The caller's terminal is left out of the pump."""
+    door.caller.eof = True  # the pump reads it no more
+    os.set_blocking(door.caller.master, False)
+    deadline = time.monotonic() + harness.scaled(limit)
+    quiet_since = None
+    while time.monotonic() < deadline:
+        try:
+            os.write(door.caller.master, b"x" * 512)
+            quiet_since = None
+        except BlockingIOError:
+            now = time.monotonic()
+            quiet_since = quiet_since or now
+            if now - quiet_since > 0.5:
+                return
+            time.sleep(0.02)
+        if door.console is not None:
+            door.pump(0)
+    raise AssertionError("the door kept reading a caller who reads nothing\n" + door.describe())
 
 
 class StalledSendTest(harness.DoorTestCase):
@@ -112,23 +116,29 @@ class StalledSendTest(harness.DoorTestCase):
 
     def test_keyboard_timeout_lets_a_caller_go_who_stopped_reading(self):
         """With the clock sixty times as fast, the 300 idle seconds pass in
-        five: the time blocked in the send is idle time."""
-        door_sys = self.scratch.read("DOOR.SYS")
-        door = StalledCaller(self.scratch, console=True,
-                             env={"FAKETIME": "@%s x60" % harness.FAKE_START_TEXT})
-        door.environment = self._monotonic_too(door.environment)
-        self.start(door)
-        door.stop_reading()
-        stopped = time.monotonic()
-        self.assertEqual(door.wait_exit(60.0), 0, door.describe())
-        took = door.ended - stopped
-        # 300 s of the door's clock are 5 s; a door that never times out would be killed at 60.
-        self.assertGreater(took, 3.0)
-        self.assertTrue(door.console.ever_showed("Keyboard timeout after 5.0 minutes"),
-                        door.describe())
-        # The minutes by the door's fast clock, as its status line last counted them.
-        self.assertIn(self.scratch.read("DOOR.SYS").decode("cp437"),
-                      [writeback.door_sys(door_sys, m).decode("cp437") for m in (4, 5, 6)])
+        five: the time blocked in the send is idle time. On a socket and on
+        the pseudo-terminal that BBS software hands over."""
+        fast = {"FAKETIME": "@%s x60" % harness.FAKE_START_TEXT}
+        lines = [("socket", lambda s: StalledCaller(s, console=True, env=fast)),
+                 ("pseudo-terminal", lambda s: harness.Door(s, console=True, env=fast))]
+        for label, make in lines:
+            with self.subTest(line=label):
+                self.scratch = harness.Scratch(self.examples)
+                self.addCleanup(self.scratch.cleanup)
+                door_sys = self.scratch.read("DOOR.SYS")
+                door = make(self.scratch)
+                door.environment = self._monotonic_too(door.environment)
+                self.start(door)
+                stop_reading(door)
+                stopped = time.monotonic()
+                self.assertEqual(door.wait_exit(60.0), 0, door.describe())
+                # 300 s of the door's clock are 5 s; a door that never times out is killed at 60.
+                self.assertGreater(door.ended - stopped, 3.0)
+                self.assertTrue(door.console.ever_showed("Keyboard timeout after 5.0 minutes"),
+                                door.describe())
+                # The minutes by the door's fast clock, as its status line last counted them.
+                self.assertIn(self.scratch.read("DOOR.SYS").decode("cp437"),
+                              [writeback.door_sys(door_sys, m).decode("cp437") for m in (4, 5, 6)])
 
     @staticmethod
     def _monotonic_too(environment):

@@ -1,5 +1,6 @@
 #include "display/comm/posix_serial_kit.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,6 +33,32 @@ std::unique_ptr<Link> OpenAddress(const LinkAddress& a, int signal_fd) {
       break;
   }
   return OpenDeviceLink(a.path);
+}
+
+/// A second, non-blocking open of the terminal or pipe on `fd`, for writing:
+/// its own file description, so the BBS's status flags on `fd` stay as they
+/// are. -1 where there is none (a socket, a pipe whose reader is gone).
+int NonBlockingTwin(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return -1;
+  std::string path;
+  if (S_ISCHR(st.st_mode)) {
+    char name[256];
+    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+    path = name;
+  } else if (S_ISFIFO(st.st_mode)) {
+    path = "/proc/self/fd/" + std::to_string(fd);
+  } else {
+    return -1;
+  }
+  int twin = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat tw {};
+  if (twin >= 0 && (fstat(twin, &tw) != 0 || tw.st_dev != st.st_dev || tw.st_ino != st.st_ino ||
+                    tw.st_rdev != st.st_rdev)) {
+    close(twin);  // not the same terminal or pipe after all
+    twin = -1;
+  }
+  return twin;
 }
 
 }  // namespace
@@ -75,6 +102,8 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
   serial_ = isatty(in) && modem_.CarrierDetect(in).has_value();
   struct stat st {};
   socket_ = fstat(out, &st) == 0 && S_ISSOCK(st.st_mode);
+  // Every write must be able to come back at once when the line is full.
+  if (!socket_ && !(fcntl(out, F_GETFL) & O_NONBLOCK)) write_twin_ = NonBlockingTwin(out);
   LineOptions line{data_bits, parity, baud, flow};
   if (auto t = TerminalLine::Take(in, line, serial_)) lines_.push_back(std::move(t));
   if (out != in && !SameTerminal(in, out)) {
@@ -92,6 +121,8 @@ void PosixSerialKit::Release() noexcept {
   link_.reset();
   serial_ = false;
   socket_ = false;
+  if (write_twin_ >= 0) close(write_twin_);
+  write_twin_ = -1;
   telnet_ = false;
   in_.clear();
   pos_ = 0;
@@ -266,9 +297,14 @@ PosixSerialKit::Sent PosixSerialKit::WriteSome() noexcept {
     if (socket_) {
       // A socket's flags are shared with the BBS: only this send is non-blocking.
       n = send(fd, out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (write_twin_ >= 0) {
+      n = write(write_twin_, out_.data(), out_.size());
+    } else if (fcntl(fd, F_GETFL) & O_NONBLOCK) {
+      n = write(fd, out_.data(), out_.size());
     } else {
-      // A terminal or pipe that says it takes bytes takes this much without
-      // blocking (a pipe has a free page, a terminal room for some lines).
+      // No way to a non-blocking write: a line that says it takes bytes
+      // mostly takes this much at once (a pipe has a free page); should it
+      // not, a signal still interrupts the write.
       pollfd p{fd, POLLOUT, 0};
       int r = poll(&p, 1, 0);
       if (r < 0 && errno != EINTR) lost_ = true;

@@ -112,6 +112,7 @@ class PosixSerialKit : public SerialKit {
   std::vector<std::unique_ptr<TerminalLine>> lines_;
   bool serial_ = false;  // the line has modem lines: DCD is the carrier
   bool socket_ = false;  // sends can be made non-blocking one by one
+  int write_twin_ = -1;  // our own non-blocking open of the output terminal or pipe
   bool telnet_ = false;
   TelnetDecoder decoder_;
   std::string in_;
