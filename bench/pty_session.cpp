@@ -128,6 +128,16 @@ int64_t CpuNs(pid_t pid) {
   return ns;
 }
 
+int64_t VoluntarySwitches(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  const std::string key = "voluntary_ctxt_switches:";
+  while (std::getline(f, line)) {
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+  }
+  return -1;
+}
+
 int64_t WriteCalls(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/io");
   std::string key;

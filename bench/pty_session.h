@@ -51,6 +51,9 @@ class PtySession {
 
 /// Nanoseconds of CPU the process has used (from /proc/PID/schedstat).
 int64_t CpuNs(pid_t pid);
+/// Times the process has gone to sleep and woken again (each wake of a wait
+/// is one), from /proc/PID/status.
+int64_t VoluntarySwitches(pid_t pid);
 /// Write system calls the process has made (from /proc/PID/io).
 int64_t WriteCalls(pid_t pid);
 

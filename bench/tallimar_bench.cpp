@@ -1,6 +1,7 @@
 // Measures the door as callers feel it and prints a table, each figure beside
 // its floor measured in the same run on the same kind of line:
 //   idle CPU        the door waiting at a question / a process blocked in read
+//   idle wake-ups   the same door's returns from its wait in the same window, per minute
 //   echo latency    keystrokes into a 40-character field / a minimal echo program
 //   start-up        exec to the first byte and to the whole welcome screen / exec of a one-byte writer
 //   a whole order   wall time, bytes and write calls per screen
@@ -222,6 +223,8 @@ void Run(const Options& o) {
   int64_t idle_t0 = NowUs();
   int64_t door_cpu0 = bench::CpuNs(idle_door.pid());
   int64_t floor_cpu0 = bench::CpuNs(idle_floor.pid());
+  int64_t door_wakes0 = bench::VoluntarySwitches(idle_door.pid());
+  int64_t floor_wakes0 = bench::VoluntarySwitches(idle_floor.pid());
 
   // Start-up.
   std::vector<double> first, welcome, after_report, floor_first;
@@ -287,6 +290,14 @@ void Run(const Options& o) {
   double floor_ms_min = double(bench::CpuNs(idle_floor.pid()) - floor_cpu0) / 1e6 * 60 / secs;
   Add(Fmt("idle CPU over %.0f s, per minute", secs), Fmt("%.2f ms", door_ms_min),
       Fmt("%.2f ms", floor_ms_min), "< 60 ms", door_ms_min < 60);
+  // Wake-ups in the same window: each return from a wait is one voluntary
+  // context switch; the window's count is scaled to a minute.
+  double door_wakes =
+      double(bench::VoluntarySwitches(idle_door.pid()) - door_wakes0) * 60 / secs;
+  double floor_wakes =
+      double(bench::VoluntarySwitches(idle_floor.pid()) - floor_wakes0) * 60 / secs;
+  Add(Fmt("idle wake-ups over %.0f s, per minute", secs), Fmt("%.1f", door_wakes),
+      Fmt("%.1f", floor_wakes), "<= 4", door_wakes <= 4);
   fs::remove_all(idle_dir);
 }
 
