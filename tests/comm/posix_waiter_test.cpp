@@ -163,7 +163,9 @@ TEST_F(PosixWaiterTest, AFullLineHoldsUpNoWait) {
     kit.ComSend("the next screen");
     if (c.caller) WriteAll(pty.master, "y");
     if (c.console) WriteAll(console.write_end, "k");
-    if (c.caller) ASSERT_TRUE(Readable(pty.slave, 1000));
+    if (c.caller) {
+      ASSERT_TRUE(Readable(pty.slave, 1000));
+    }
     int64_t deadline = c.wake == Wake::kDeadline ? Soon() : Never();
     if (c.wait == Case::kSend) {
       waiter.WaitForLine(deadline);
