@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "fake_keyboard.h"
 #include "fake_serial_kit.h"
@@ -17,6 +18,8 @@ class FakeWaiter : public Waiter {
       : clock_(clock), comm_(comm), keyboard_(keyboard) {}
 
   int waits = 0;
+  /// The fake clock after each wait: when the door woke.
+  std::vector<int64_t> woke_at;
   /// A test that waits past this much fake time has lost its script.
   int64_t limit_ms = 7LL * 24 * 3600 * 1000;
 
@@ -33,6 +36,7 @@ class FakeWaiter : public Waiter {
     if (t <= now) t = now + 1;  // always make progress
     if (t - start_ > limit_ms) throw std::runtime_error("fake clock ran away: script exhausted?");
     clock_.AdvanceTo(t);
+    woke_at.push_back(t);
   }
 
  private:

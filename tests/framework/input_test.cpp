@@ -268,5 +268,79 @@ TEST(CallerEscapeTest, SequencesSplitAnywhereAreSwallowedWhole) {
   EXPECT_EQ(kept, "abc");
 }
 
+// The waits of a send the caller's line does not take: a pass of the input
+// loop without the caller's keys.
+TEST_F(InputTest, WhileASendWaitsTheWatchesAndConsoleKeysAct) {
+  struct Case {
+    const char* name;
+    std::string key;       // pressed on the console, "" for none
+    int64_t idleBeforeMs;  // how long the caller has been silent already
+    std::optional<int> end;
+    const char* sentText;  // what reaches the caller's output, or ""
+  };
+  const std::string kF5("\0\x3F", 2), kF8("\0\x42", 2), kUp("\0\x48", 2);
+  const Case cases[] = {
+      {"silent for 301 s: the keyboard time-out", "", 301000, 0, "Keyboard timeout"},
+      {"F8 sends the caller back", kF8, 0, 0, "Thank you for using"},
+      {"Up takes five minutes", kUp, 0, std::nullopt, ""},
+      {"F5 would open a shell over a stuck caller: ignored", kF5, 0, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remote();
+    t.comm.sent.clear();
+    d.rec.TimeAdjustMinutes = 0;
+    d.LastKeyMono = t.clock.MonotonicMs() - c.idleBeforeMs;
+    if (!c.key.empty()) t.keyboard.Press(c.key);
+    int64_t before = t.clock.MonotonicMs();
+    EXPECT_EQ(t.Run([&] { WaitForCallerLine(d); }), c.end);
+    if (*c.sentText) EXPECT_NE(t.comm.sent.find(c.sentText), std::string::npos);
+    EXPECT_EQ(d.rec.TimeAdjustMinutes, c.key == kUp ? -5 : 0);
+    EXPECT_EQ(t.shell.runs, 0);
+    if (!c.key.empty() && !c.end) {
+      EXPECT_EQ(t.clock.MonotonicMs(), before) << "a key does not wait: more may follow";
+    }
+  }
+}
+
+TEST_F(InputTest, WhileASendWaitsTheDoorSleepsToTheNextThingDue) {
+  Remote();
+  t.clock.SetTime(12, 0, 10);
+  int64_t before = t.clock.MonotonicMs();
+  WaitForCallerLine(d);
+  EXPECT_EQ(t.clock.MonotonicMs() - before, 20000) << "the status line's half-minute";
+  EXPECT_EQ(t.waiter.waits, 1);
+}
+
+TEST_F(InputTest, AnIdleQuestionSleepsUntilTheNextThingDue) {
+  // From 12:00:05: the clock's half-minutes at 25, 55, 85 and 115 s, the
+  // port-refresh windows at 50 and 110 s of idle time, the question's own
+  // time-out, and the caller's Enter at 130 s.
+  struct Case {
+    const char* name;
+    int timeout;
+    std::vector<int64_t> wakes;  // seconds after the question was asked
+  };
+  const Case cases[] = {
+      {"no time-out", 0, {25, 50, 55, 85, 110, 115, 130}},
+      {"its own 60 s", 60, {25, 50, 55, 61}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor fresh;
+    fresh.MakeRemote();
+    Door& door = fresh.door;
+    door.rec.TimeLeftAtEntry = door.rec.TimeLeft = 60;
+    fresh.clock.SetTime(12, 0, 5);
+    fresh.comm.Idle(130000);
+    fresh.comm.Type("\r");
+    int64_t asked = fresh.clock.MonotonicMs();
+    fresh.Run([&] { GetInput(door, 0, c.timeout, 11, 0, 0, "", 7, 0, 0, 0, 1); });
+    std::vector<int64_t> wakes;
+    for (int64_t t : fresh.waiter.woke_at) wakes.push_back((t - asked) / 1000);
+    EXPECT_EQ(wakes, c.wakes);
+  }
+}
+
 }  // namespace
 }  // namespace tallimar
