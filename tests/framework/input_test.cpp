@@ -294,7 +294,9 @@ TEST_F(InputTest, WhileASendWaitsTheWatchesAndConsoleKeysAct) {
     if (!c.key.empty()) t.keyboard.Press(c.key);
     int64_t before = t.clock.MonotonicMs();
     EXPECT_EQ(t.Run([&] { WaitForCallerLine(d); }), c.end);
-    if (*c.sentText) EXPECT_NE(t.comm.sent.find(c.sentText), std::string::npos);
+    if (*c.sentText) {
+      EXPECT_NE(t.comm.sent.find(c.sentText), std::string::npos);
+    }
     EXPECT_EQ(d.rec.TimeAdjustMinutes, c.key == kUp ? -5 : 0);
     EXPECT_EQ(t.shell.runs, 0);
     if (!c.key.empty() && !c.end) {
@@ -337,7 +339,7 @@ TEST_F(InputTest, AnIdleQuestionSleepsUntilTheNextThingDue) {
     int64_t asked = fresh.clock.MonotonicMs();
     fresh.Run([&] { GetInput(door, 0, c.timeout, 11, 0, 0, "", 7, 0, 0, 0, 1); });
     std::vector<int64_t> wakes;
-    for (int64_t t : fresh.waiter.woke_at) wakes.push_back((t - asked) / 1000);
+    for (int64_t at : fresh.waiter.woke_at) wakes.push_back((at - asked) / 1000);
     EXPECT_EQ(wakes, c.wakes);
   }
 }
