@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WalkAway{"NoKeyAtAll", 0, 301000 + 3000},
                       WalkAway{"AKeyDuringTheFirstAsking", 100000, 100000 + 301000 + 3000},
                       WalkAway{"AKeyDuringTheSecondAsking", 200000, 200000 + 301000 + 3000}),
-    [](const ::testing::TestParamInfo<WalkAway>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WalkAway>& p) { return std::string(p.param.name); });
 
 TEST_F(WatchesTest, ATimeOutBelowAMinuteCountsAsFiveMinutes) {
   d.KeyboardTimeoutSecs = 30;
