@@ -232,8 +232,11 @@ class WalkAwayTest(harness.DoorTestCase):
         sixty times fast (poll's time-outs with it)."""
         door = self.door(env={"FAKETIME": "@%s x60" % harness.FAKE_START_TEXT,
                               "FAKETIME_DONT_FAKE_MONOTONIC": "0"})
-        door.wait_prompt(19, 5, READY_Q, 10.0)
-        door.wait_for_text("Keyboard timeout after 5.0 minutes . . .", 30.0)
+        # Not waited for at its place: at this speed the terminal's answer may
+        # come after start-up's two (fast) seconds, and the door then asks
+        # without ANSI.
+        door.wait_for(lambda: b"Keyboard timeout after 5.0 minutes . . ." in door.caller.raw, 30.0,
+                      "the keyboard time-out")
         self.assertGreaterEqual(bytes(door.caller.raw).count(READY_Q.encode()), 2,
                                 "the question was not asked again before the time-out")
         self.assertEqual(door.wait_exit(15.0), 0, door.describe())
