@@ -41,8 +41,12 @@ void StatusLine(Door& d);
 void StatusHelp(Door& d);
 
 /// The fatal-error path: shows the error locally, appends the "GATEWR.ERR"
-/// line and ends the program with exit code 1.
-[[noreturn]] void DoorError(Door& d, int number, int line);
+/// line and ends the program with exit code 1. `detail` says what failed and
+/// on which file or device; it goes with the error into the sysop's one-line
+/// report (standard error, the console, the debug log).
+[[noreturn]] void DoorError(Door& d, int number, int line, std::string_view detail = {});
+/// The sysop's one line about a fatal error: its number, its message and what failed.
+std::string FatalReportLine(int number, int line, std::string_view detail);
 /// The message of an error number ("Undefined error" for unknown ones).
 std::string ErrorMessage(int number);
 
