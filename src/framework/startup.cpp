@@ -119,11 +119,14 @@ void OpenCallerPort(Door& d) {
 }  // namespace
 
 std::string ExpandDropFilePath(Door& d, std::string line) {
-  std::string path = UpperAscii(TrimBlanks(line));
+  // The path keeps the spelling of the configuration: on Linux "door.sys" and
+  // "DOOR.SYS" can be two files, and the one named is the BBS's fresh one.
+  // The lookup falls back to the DOS way (any case) only when it is missing.
+  std::string path = TrimBlanks(line);
   static const char* const kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (const char* name : kTokens) {
     std::string token = std::string("%") + name + "%";
-    size_t p = path.find(token);
+    size_t p = UpperAscii(path).find(token);
     if (p == std::string::npos) continue;
     path = path.substr(0, p) + d.env.Get(name).value_or("") + path.substr(p + token.size());
   }
