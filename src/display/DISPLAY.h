@@ -37,6 +37,8 @@ inline void ClearScreen(Door& d) {
 void RefreshTimes(Door& d);
 /// Recomputes TimeLeft and MinutesUsed; draws rows 24 and 25 when LocalDisplay is -1.
 void StatusLine(Door& d);
+/// A minutes field of the status line, at most four characters wide.
+std::string MinutesFieldText(int minutes);
 /// Switches rows 24 and 25 between the status line and the sysop key legend.
 void StatusHelp(Door& d);
 

@@ -61,7 +61,8 @@ void SetLocalValues(Door& d) {
   r.LocalDisplay = -1;
   r.LogonTimeText = now.substr(0, 5);
   r.LogonMinute = int16_t(MinuteOfDay(r.LogonTimeText));
-  r.LastCallDate = date.size() >= 10 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2) : "";
+  // MM-DD-YY, the form the drop files give it in.
+  r.LastCallDate = date.size() >= 10 ? date.substr(0, 6) + date.substr(8, 2) : "";
   r.BaudRate = "LOCAL";
   r.DteRate = "LOCAL";
   r.AnsiOn = -1;

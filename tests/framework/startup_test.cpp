@@ -154,7 +154,7 @@ TEST_F(StartDoorTest, LocalSwitchSetsTheLocalValuesAndReadsNothing) {
   EXPECT_EQ(r.LocalDisplay, -1);
   EXPECT_EQ(r.LogonTimeText, "09:05");
   EXPECT_EQ(r.LogonMinute, 545);
-  EXPECT_EQ(r.LastCallDate, "122226");
+  EXPECT_EQ(r.LastCallDate, "12-22-26");  // as a drop file gives it
   EXPECT_EQ(r.BaudRate, "LOCAL");
   EXPECT_EQ(r.DteRate, "LOCAL");
   EXPECT_EQ(r.AnsiOn, -1);
