@@ -68,10 +68,10 @@ std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count
                                        int needed) {
   std::vector<std::string> lines = SplitTextLines(d.files.ReadAll(path));
   if (lines.size() < static_cast<size_t>(needed)) {
+    const std::string held = lines.size() == 1 ? "1 line" : std::to_string(lines.size()) + " lines";
     throw DosError{62, 0,
-                   "the drop file " + std::string(path) + " holds " +
-                       std::to_string(lines.size()) + " lines; its format needs at least " +
-                       std::to_string(needed)};
+                   "the drop file " + std::string(path) + " has " + held +
+                       "; its format needs at least " + std::to_string(needed)};
   }
   if (lines.size() > static_cast<size_t>(count)) lines.resize(count);
   if (trim) {
