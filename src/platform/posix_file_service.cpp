@@ -267,6 +267,10 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (fd.get() < 0) {
       if (errno == ENXIO) Fail(75, p + " is a named pipe, not a regular file");
       if (errno != ENOENT) Fail(errno, "open", p);
+      struct stat link {};
+      if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        Fail(53, p + " is a symbolic link to a file that does not exist");
+      }
       if (CreateWith(p, bytes, create_mode)) return;
       continue;
     }

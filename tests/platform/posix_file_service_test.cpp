@@ -266,6 +266,9 @@ TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorOf(c.op), 75);
   }
+  // A link to nothing is reported as such, not followed into a new file.
+  ASSERT_EQ(symlink("gone/BBSTALLY.TLY", (dir / "ledger").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\ledger", "x", 0600, true); }), 53);
 }
 
 TEST_F(PosixFileServiceTest, AnotherAccountsLedgerOthersCanReadGetsNoCardData) {
