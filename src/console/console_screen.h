@@ -115,6 +115,10 @@ class LocalTerminal {
   /// report, "Returning you to DOS"): with no terminal attached it goes to
   /// standard error instead, unless that is the caller's connection.
   virtual void Notice(std::string_view line) = 0;
+  /// The sysop's one-line report of a fatal error, for the log that BBS
+  /// software keeps of a door's standard error: written there whether or not
+  /// a terminal is attached, unless standard error is the caller's connection.
+  virtual void Report(std::string_view line) { Notice(line); }
   /// Leaves raw mode for the shell, and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}

@@ -126,6 +126,19 @@ void PosixConsole::WriteAll(std::string_view bytes) {
 
 void PosixConsole::Notice(std::string_view line) {
   if (fd_ >= 0 || stderr_is_caller_ || notice_fd_ < 0) return;
+  WriteNotice(line);
+}
+
+void PosixConsole::Report(std::string_view line) {
+  if (stderr_is_caller_ || notice_fd_ < 0) return;
+  if (fd_ >= 0 && SameDevice(notice_fd_, fd_)) {
+    held_reports_.emplace_back(line);
+    return;
+  }
+  WriteNotice(line);
+}
+
+void PosixConsole::WriteNotice(std::string_view line) {
   std::string text;
   AppendCp437AsUtf8(text, line);
   text += '\n';
@@ -243,6 +256,9 @@ void PosixConsole::Release(bool farewell) {
   fd_ = -1;
   suspended_ = false;
   decoder_.Reset();
+  std::vector<std::string> held;
+  held.swap(held_reports_);
+  for (const std::string& line : held) WriteNotice(line);
 }
 
 }  // namespace tallimar

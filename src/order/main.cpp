@@ -22,6 +22,7 @@
 #include "order/dialogue.h"
 #include "console/console_screen.h"
 #include "console/console_select.h"
+#include "platform/debug_log.h"
 #include "platform/posix_clock.h"
 #include "console/posix_console.h"
 #include "platform/posix_environment.h"
@@ -65,6 +66,8 @@ void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const D
 int RunDoor(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixEnvironment env;
+  OpenDebugLog(env);
+  DebugLog("start, pid " + std::to_string(getpid()));
   PosixFileService files(env);
   ConsoleScreen screen;
   SignalPipe signals;
@@ -113,22 +116,23 @@ int RunDoor(const std::vector<std::string>& args) {
     RunOrderDialogue(d);
   } catch (const DosError& e) {
     try {
-      DoorError(d, e.number, e.location);
+      DoorError(d, e.number, e.location, e.detail);
     } catch (const DoorEnd& end) {
       code = end.code;
     }
   } catch (const DoorEnd& e) {
     code = e.code;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A fault of the program itself still ends through the error path.
     try {
-      DoorError(d, 51, 0);
+      DoorError(d, 51, 0, e.what());
     } catch (const DoorEnd& end) {
       code = end.code;
     }
   }
   kit.Flush();
   console->Render();
+  DebugLog("end, exit code " + std::to_string(code));
   return code;
 }
 

@@ -216,6 +216,32 @@ TEST_F(PosixConsoleTest, NoticesStayOffACallersStandardError) {
   close(notices[0]);
 }
 
+TEST_F(PosixConsoleTest, ReportsReachStandardErrorAlsoWithATerminalAttached) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  {
+    PosixConsole console(screen, clock);
+    console.SetNoticeFd(err[1]);
+    ASSERT_TRUE(console.Open(pty.slave_path));
+    console.Report("tallimar: fatal error 53 (File not found): tallimar.scr");
+    close(err[1]);
+    char buf[128] = {};
+    const ssize_t n = read(err[0], buf, sizeof buf - 1);
+    EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0),
+              "tallimar: fatal error 53 (File not found): tallimar.scr\n");
+    close(err[0]);
+  }
+  // Standard error is the console's own terminal: the line waits until the
+  // terminal has its settings back, so it does not land inside the screen.
+  PosixConsole console(screen, clock);
+  console.SetNoticeFd(pty.slave);
+  ASSERT_TRUE(console.Open(pty.slave_path));
+  console.Report("held line");
+  EXPECT_EQ(pty.ReadMaster(20).find("held line"), std::string::npos);
+  console.Detach();
+  EXPECT_NE(pty.ReadMaster().find("held line"), std::string::npos);
+}
+
 TEST_F(PosixConsoleTest, RefusesTheCallersOwnDevice) {
   PosixConsole console(screen, clock);
   ASSERT_TRUE(console.Open(pty.slave_path));

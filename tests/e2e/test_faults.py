@@ -299,9 +299,8 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
         door.start()
         self.place_order(door)
         self.assertEqual(door.wait_exit(15.0), 1, door.describe())
-        # No line, not even a part of one; at most the empty file is left.
-        if self.scratch.exists("BBSTALLY.TLY"):
-            self.assertEqual(self.scratch.read("BBSTALLY.TLY"), b"")
+        # No line, not even a part of one, and no empty ledger either.
+        self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
         self.assertFalse(self.scratch.exists("lastcall.tly"))
         self.assertEqual(int(ERROR_LINE.fullmatch(self.scratch.read("GATEWR.ERR")).group("number")), 61)
 
