@@ -180,7 +180,15 @@ class Checker {
     }
     if (!path.empty() && path[0] != '/' && path[0] != '\\' &&
         !(path.size() >= 2 && path[1] == ':')) {
-      r_.Note("line 1 is relative: it is found from the door's directory " + req_.directory);
+      std::string text = "line 1 is relative: it is found from the door's directory " +
+                         req_.directory;
+      // A BBS's own relative node path ("../node1/") means its control
+      // directory, not the door's.
+      if (path.starts_with("..")) {
+        r_.Warn(text + "; a BBS's relative node path needs its absolute form here");
+      } else {
+        r_.Note(text);
+      }
     }
     std::optional<std::string> found = d_.files.Resolve(path);
     if (found) {
@@ -331,6 +339,11 @@ class Checker {
                  std::to_string(3 * kScreenLines) + ": " + Failure(e) + " at start");
       } else {
         r_.Error("tallimar.scr: cannot be read, " + Failure(e) + " at start");
+        std::string beside = DirectoryOf(req_.configPath) + "/tallimar.scr";
+        if (req_.configPath.find('/') != std::string::npos && probe_.Probe(beside).regular) {
+          r_.Note(beside + " is beside the configuration: run the check in that directory, "
+                  "where the BBS starts the door");
+        }
       }
     }
   }

@@ -76,6 +76,33 @@ class CheckTest(harness.DoorTestCase):
         self.assertTrue(any(line.startswith("ok: drop file read: caller") for line in out),
                         "\n".join(out))
 
+    def test_a_bbs_relative_node_path_is_flagged(self):
+        self.edit_names()
+        self.scratch.set_config_line(1, "../node%PCBNODE%/DOOR32.SYS")
+        code, out = self.check("tallimar.cfg", "--node", "1")
+        self.assertEqual(code, 1, "\n".join(out))
+        self.assertTrue(any(line.startswith("warning: line 1 is relative") and
+                            "needs its absolute form" in line for line in out), "\n".join(out))
+
+    def test_gtuser_settings_start_two_lines_later(self):
+        """GTUSER.BBS takes lines 5 and 6 for the port and node, so the card
+        lines and the ledger tag are named two lines further down."""
+        self.edit_names()
+        gtuser = os.path.join(harness.examples_dir(), "dropfiles", "gtuser", "GTUSER.BBS")
+        lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
+        lines[0] = gtuser.encode()
+        lines[4:4] = [b"1", b"2"]
+        lines[20] = b"y"
+        self.scratch.write("tallimar.cfg", harness.crlf(lines))
+        code, out = self.check("tallimar.cfg")
+        self.assertEqual(code, 0, "\n".join(out))
+        self.assertIn("ok: cards offered: MasterCard, AmEx/Optima, JCB", out)
+        self.assertIn('warning: line 21 "y": VISA is not offered; only a capital Y alone '
+                      'offers it', out)
+        self.assertIn('ok: line 29 (ledger tag): "HARBOUR"', out)
+        self.assertTrue(any(line.startswith("ok: drop file read: caller") and "node 2" in line
+                            for line in out), "\n".join(out))
+
     def test_each_fault_is_named_with_a_non_zero_exit(self):
         def missing_screens():
             self.scratch.remove("tallimar.scr")
