@@ -33,16 +33,23 @@ constexpr const char* kExampleLedgerTag = "CORVANTH";
 constexpr int kGtuserBbs = 9;
 constexpr int kDoor32Sys = 11;
 
-const char* const kKindNames[] = {"",           "PCBOARD.SYS",  "USERS.SYS",    "DOOR.SYS",
-                                  "CALLINFO.BBS", "CHAIN.TXT",  "DORINFOx.DEF", "SFDOORS.DAT",
-                                  "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS",   "DOOR32.SYS"};
+const char* const kKindNames[] = {
+    "",           "PCBOARD.SYS",  "USERS.SYS",   "DOOR.SYS",     "CALLINFO.BBS",
+    "CHAIN.TXT",  "DORINFOx.DEF", "SFDOORS.DAT", "USERINFO.DAT", "GTUSER.BBS",
+    "TRIBBS.SYS", "DOOR32.SYS"};
 
-bool WrittenBack(int kind) { return kind != 5 && kind != kGtuserBbs && kind != kDoor32Sys; }
+bool WrittenBack(int kind) {
+  return kind != 5 && kind != kGtuserBbs && kind != kDoor32Sys;
+}
 // PCBOARD.SYS and USERS.SYS are written in place; the text kinds are replaced
 // whole through a temporary file beside them.
-bool ReplacedWhole(int kind) { return WrittenBack(kind) && kind != 1 && kind != 2; }
+bool ReplacedWhole(int kind) {
+  return WrittenBack(kind) && kind != 1 && kind != 2;
+}
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quote(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
 
 std::string Octal(unsigned mode) {
   char buf[8];
@@ -152,9 +159,7 @@ class Checker {
     return known;
   }
 
-  static bool IsNodeToken(std::string_view name) {
-    return name == "PCBNODE" || name == "WCNODEID";
-  }
+  static bool IsNodeToken(std::string_view name) { return name == "PCBNODE" || name == "WCNODEID"; }
 
   void CheckDropFile() {
     std::string upper = UpperAscii(TrimBlanks(line1_));
@@ -163,8 +168,9 @@ class Checker {
     d_.rec.DropFilePath = path;
     std::string forNode = req_.node ? " for node " + std::to_string(*req_.node) : std::string();
     if (req_.node && !hasNodeToken_) {
-      r_.Note("line 1 holds no node token: this configuration names the same drop file for "
-              "every node");
+      r_.Note(
+          "line 1 holds no node token: this configuration names the same drop file for "
+          "every node");
     }
     kind_ = DropFileKindFor(path);
     if (kind_ == 0) {
@@ -180,8 +186,8 @@ class Checker {
     }
     if (!path.empty() && path[0] != '/' && path[0] != '\\' &&
         !(path.size() >= 2 && path[1] == ':')) {
-      std::string text = "line 1 is relative: it is found from the door's directory " +
-                         req_.directory;
+      std::string text =
+          "line 1 is relative: it is found from the door's directory " + req_.directory;
       // A BBS's own relative node path ("../node1/") means its control
       // directory, not the door's.
       if (path.starts_with("..")) {
@@ -232,9 +238,8 @@ class Checker {
       return;
     }
     const CallerRecord& c = d_.rec;
-    r_.Ok("drop file read: caller " + Quote(c.UserName) + ", node " +
-          std::to_string(c.NodeNumber) + ", " + std::to_string(c.TimeLeftAtEntry) +
-          " minutes left");
+    r_.Ok("drop file read: caller " + Quote(c.UserName) + ", node " + std::to_string(c.NodeNumber) +
+          ", " + std::to_string(c.TimeLeftAtEntry) + " minutes left");
     if (kind_ == kDoor32Sys) {
       r_.Note("DOOR32.SYS: comm type " + std::to_string(c.Door32CommType) + ", handle " +
               std::to_string(c.Door32Handle) +
@@ -248,10 +253,12 @@ class Checker {
     std::string dir = DirectoryOf(file);
     FileFacts df = probe_.Probe(dir);
     if (f.exists && !f.writable) {
-      r_.Error("drop file " + file + " cannot be written by this account: the write-back at "
+      r_.Error("drop file " + file +
+               " cannot be written by this account: the write-back at "
                "exit fails");
     } else if (ReplacedWhole(kind_) && df.exists && !df.writable) {
-      r_.Error("drop-file directory " + dir + " is not writable by this account: the write-back "
+      r_.Error("drop-file directory " + dir +
+               " is not writable by this account: the write-back "
                "at exit fails");
     }
   }
@@ -341,7 +348,8 @@ class Checker {
         r_.Error("tallimar.scr: cannot be read, " + Failure(e) + " at start");
         std::string beside = DirectoryOf(req_.configPath) + "/tallimar.scr";
         if (req_.configPath.find('/') != std::string::npos && probe_.Probe(beside).regular) {
-          r_.Note(beside + " is beside the configuration: run the check in that directory, "
+          r_.Note(beside +
+                  " is beside the configuration: run the check in that directory, "
                   "where the BBS starts the door");
         }
       }
@@ -422,7 +430,8 @@ class Checker {
       problem(path + " is not writable by this account");
       sound = false;
     } else if (replaced && !dir.writable) {
-      problem("the directory " + req_.directory + " is not writable by this account: the door "
+      problem("the directory " + req_.directory +
+              " is not writable by this account: the door "
               "cannot replace it");
       sound = false;
     }
@@ -453,7 +462,8 @@ class Checker {
         }
       } else if (rest == "TELNET") {
         if (value == "1") {
-          r_.Note(head + "the door speaks telnet itself: only for a raw telnet socket handed "
+          r_.Note(head +
+                  "the door speaks telnet itself: only for a raw telnet socket handed "
                   "straight to it, never under a BBS that relays the call");
         } else {
           r_.Warn(head + "only 1 switches telnet on; this value does nothing");
@@ -464,8 +474,10 @@ class Checker {
           ParseLinkAddress(value);
           r_.Note(head + "port " + rest.substr(3) + " without /FD is this connection");
         } catch (const DosError&) {
-          r_.Error(head + "not a device path, fd:N or tcp:HOST:PORT: error 68 when the door "
-                   "opens port " + rest.substr(3));
+          r_.Error(head +
+                   "not a device path, fd:N or tcp:HOST:PORT: error 68 when the door "
+                   "opens port " +
+                   rest.substr(3));
         }
       } else if (rest.starts_with("DRIVE_") && rest.size() == 7) {
         FileFacts f = probe_.Probe(value);
@@ -475,7 +487,8 @@ class Checker {
           r_.Warn(head + "drive " + rest.substr(6) + ": stands for a directory that is not there");
         }
       } else if (rest == "DEBUG_LOG") {
-        r_.Note(head + "a debug log is kept there (mode 0600; never what the caller types); "
+        r_.Note(head +
+                "a debug log is kept there (mode 0600; never what the caller types); "
                 "leave it unset in normal use");
       } else {
         r_.Warn(head + "not a setting the door knows; it does nothing");

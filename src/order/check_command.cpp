@@ -132,7 +132,8 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   for (const Finding& f : findings) warnings += f.severity == Severity::kWarning ? 1 : 0;
   std::string last = code == 0 ? "ok: ready for callers" : "error: not ready for callers";
   if (warnings > 0) {
-    last += " (" + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " above)";
+    last +=
+        " (" + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " above)";
   }
   std::puts(last.c_str());
   return code;

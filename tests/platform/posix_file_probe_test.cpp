@@ -1,9 +1,8 @@
 #include "platform/posix_file_probe.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/scratch_dir.h"
 
@@ -23,11 +22,9 @@ TEST(PosixFileProbeTest, KindModeAndLinks) {
     unsigned mode;
   };
   const Case cases[] = {
-      {"ledger", true, false, true, false, 0640},
-      {"sub", true, false, false, true, 0750},
+      {"ledger", true, false, true, false, 0640}, {"sub", true, false, false, true, 0750},
       {"link", true, true, true, false, 0640},  // the mode of what it leads to
-      {"dangling", true, true, false, false, 0},
-      {"missing", false, false, false, false, 0},
+      {"dangling", true, true, false, false, 0},  {"missing", false, false, false, false, 0},
   };
   PosixFileProbe probe;
   for (const Case& c : cases) {
