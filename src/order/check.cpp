@@ -57,6 +57,11 @@ std::string Octal(unsigned mode) {
   return buf;
 }
 
+// The errors by which a file the door needs is not there or not open to it.
+bool Unreadable(const DosError& e) {
+  return e.number == 53 || e.number == 70 || e.number == 75 || e.number == 76;
+}
+
 std::string Failure(const DosError& e) {
   return "error " + std::to_string(e.number) + " (" + ErrorMessage(e.number) + ")";
 }
@@ -345,7 +350,8 @@ class Checker {
         r_.Error("tallimar.scr: " + std::to_string(n) + " lines, the door needs " +
                  std::to_string(3 * kScreenLines) + ": " + Failure(e) + " at start");
       } else {
-        r_.Error("tallimar.scr: cannot be read, " + Failure(e) + " at start");
+        r_.Error(std::string("tallimar.scr: ") + (Unreadable(e) ? "cannot be read, " : "") +
+                 Failure(e) + " at start");
         std::string beside = DirectoryOf(req_.configPath) + "/tallimar.scr";
         if (req_.configPath.find('/') != std::string::npos && probe_.Probe(beside).regular) {
           r_.Note(beside +
@@ -367,7 +373,8 @@ class Checker {
         r_.Error("subscrib.lst: announces " + std::to_string(announced) +
                  " items and ends before the last one: " + Failure(e) + " at the item question");
       } else {
-        r_.Error("subscrib.lst: cannot be read, " + Failure(e) + " at the item question");
+        r_.Error(std::string("subscrib.lst: ") + (Unreadable(e) ? "cannot be read, " : "") +
+                 Failure(e) + " at the item question");
       }
       return;
     }
