@@ -118,6 +118,9 @@ class LocalTerminal {
   /// Leaves raw mode for the shell, and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  /// The call ended while the shell runs: the terminal is the shell's now,
+  /// so it is let go without a byte written or a mode changed.
+  virtual void LeaveToShell() {}
 };
 
 }  // namespace tallimar

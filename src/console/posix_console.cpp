@@ -164,6 +164,31 @@ void PosixConsole::Resume() {
   renderer_.ForceFull();
 }
 
+void PosixConsole::LeaveToShell() {
+  if (fd_ < 0) return;
+  // Standard error on the same terminal would draw over the shell too.
+  if (SameDevice(notice_fd_, fd_)) notice_fd_ = -1;
+  terminal_guard::Unregister(fd_);
+  close(fd_);
+  fd_ = -1;
+  suspended_ = false;
+  decoder_.Reset();
+}
+
+void PosixConsole::StopForJobControl() {
+  if (fd_ < 0 || suspended_) return;
+  WriteAll("\x1b[0m\x1b[25;1H\x1b[?25h\r\n");
+  if (fd_ < 0) return;
+  tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void PosixConsole::ContinueAfterStop() {
+  if (fd_ < 0 || suspended_) return;
+  TakeRawMode();
+  stalled_ = false;
+  renderer_.ForceFull();
+}
+
 std::string PosixConsole::ReadKey() {
   if (fd_ < 0 || suspended_) return "";
   pollfd p{fd_, POLLIN, 0};

@@ -47,6 +47,13 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void Suspend() override;
   /// Raw mode again, typed-ahead shell input dropped, the next Render redraws all.
   void Resume() override;
+  void LeaveToShell() override;
+  /// Job control: before the door stops, colours reset, cursor shown at the
+  /// bottom and the terminal's own settings back; once it continues, raw
+  /// mode again and the next Render redraws the whole screen. Nothing
+  /// happens while the shell has the terminal.
+  void StopForJobControl();
+  void ContinueAfterStop();
 
   /// Reads what the terminal has without waiting and gives the next key. A
   /// hang-up seen here detaches the console.

@@ -2,6 +2,7 @@
 // the order dialogue. Every end arrives here as a DoorEnd; the destructors on
 // the way out release the caller's port and give the terminals back.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,13 +72,36 @@ int RunDoor(const std::vector<std::string>& args) {
   CommandLine cl = ParseCommandLine(args);
   std::unique_ptr<PosixConsole> console =
       OpenConsole(screen, clock, env, cl.local, cl.fossil);
+  if (cl.local && cl.fossil && !console->Attached()) {
+    // Standard input and output carry no caller in a local run: without a
+    // terminal there (or one named) the door would run blank and deaf.
+    static constexpr char kNoTerminal[] =
+        "tallimar: LOCAL needs a terminal for the console: standard input and output, "
+        "or GATEWRIGHT_CONSOLE\n";
+    [[maybe_unused]] ssize_t n = write(2, kNoTerminal, sizeof kNoTerminal - 1);
+    return 1;
+  }
   PosixSerialKit kit(env, signals);
+  // In a local run the console is the caller: its hang-up ends the call.
+  if (cl.local) kit.SetLocalCaller([&] { return console->HungUp(); });
   PosixWaiter waiter(clock, kit, *console, signals, [&] { return console->Fd(); });
+  waiter.SetJobControl(
+      [&] {
+        kit.StopLine();
+        console->StopForJobControl();
+        raise(SIGSTOP);
+      },
+      [&] {
+        kit.ContinueLine();
+        console->ContinueAfterStop();
+        console->Render();
+      });
+  const bool local = cl.local;
   PosixShellRunner shell([&] { return console->Attached() ? console->DevicePath() : std::string(); },
                          [&] { return kit.PollFd(); }, signals.Fd(),
                          [&] {
                            signals.Drain();
-                           return signals.Term();
+                           return signals.Term() || (local && signals.Hup());
                          });
 
   Door d(Platform{clock, files, env, screen, *console, *console, kit, waiter, shell});

@@ -11,7 +11,7 @@ namespace tallimar {
 class FakeTerminal : public LocalTerminal {
  public:
   bool attached = false;
-  int renders = 0, suspends = 0, resumes = 0;
+  int renders = 0, suspends = 0, resumes = 0, left_to_shell = 0;
   std::vector<std::string> notices;
 
   bool Attached() const override { return attached; }
@@ -19,6 +19,7 @@ class FakeTerminal : public LocalTerminal {
   void Notice(std::string_view line) override { notices.emplace_back(line); }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  void LeaveToShell() override { ++left_to_shell; }
 };
 
 }  // namespace tallimar

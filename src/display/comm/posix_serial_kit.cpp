@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,9 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
   input_ended_ = false;
   int in = link_->InFd(), out = link_->OutFd();
   serial_ = isatty(in) && modem_.CarrierDetect(in).has_value();
+  // Asked now: once the terminal hangs up it has no session any more.
+  line_is_ctty_ = isatty(in) && tcgetsid(in) == getsid(0);
+  kernel_hups_seen_ = signals_.KernelHups();
   LineOptions line{data_bits, parity, baud, flow};
   if (auto t = TerminalLine::Take(in, line, serial_)) lines_.push_back(std::move(t));
   if (out != in && !SameTerminal(in, out)) {
@@ -87,9 +91,22 @@ void PosixSerialKit::ComClose() { Release(); }
 
 bool PosixSerialKit::NoteLoss(bool* readable) {
   if (readable) *readable = false;
-  if (!link_) return false;
+  if (!link_) {
+    if (!local_gone_) return false;
+    if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
+    return lost_;
+  }
   if (lost_) return true;
   if (signals_.Term()) return lost_ = true;
+  if (signals_.KernelHups() != kernel_hups_seen_) {
+    kernel_hups_seen_ = signals_.KernelHups();
+    if (line_is_ctty_) {
+      // Our controlling terminal hung up and it is the caller's line; every
+      // other wait (the shell's) learns it through the pipe's flags.
+      signals_.EndCall();
+      return lost_ = true;
+    }
+  }
   int in = link_->InFd(), out = link_->OutFd();
   if (serial_) {
     std::optional<bool> dcd = modem_.CarrierDetect(in);
@@ -264,6 +281,15 @@ void PosixSerialKit::Flush() noexcept {
     }
   }
   out_.clear();
+}
+
+void PosixSerialKit::StopLine() {
+  Flush();
+  for (auto& line : lines_) line->Restore();
+}
+
+void PosixSerialKit::ContinueLine() {
+  for (auto& line : lines_) line->Reapply();
 }
 
 bool PosixSerialKit::Refresh() {

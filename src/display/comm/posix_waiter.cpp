@@ -16,6 +16,11 @@ PosixWaiter::PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& termi
       console_fd_(std::move(console_fd)),
       arrivals_seen_(signals.Arrivals()) {}
 
+void PosixWaiter::AfterSignal() {
+  if (signals_.TakeStop() && stop_) stop_();
+  if (signals_.TakeContinue() && resume_) resume_();
+}
+
 void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
   kit_.Flush();
   terminal_.Render();
@@ -24,6 +29,7 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
     arrivals_seen_ = signals_.Arrivals();
     signals_.Drain();
     last_wake_ = Wake::kSignal;
+    AfterSignal();
     return;
   }
   if (wake_on_input && kit_.InputBuffered()) {
@@ -73,6 +79,7 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
     signals_.Drain();
     arrivals_seen_ = signals_.Arrivals();
     last_wake_ = Wake::kSignal;
+    AfterSignal();
   }
 }
 
