@@ -495,7 +495,7 @@ class Checker {
         }
       } else if (rest == "DEBUG_LOG") {
         r_.Note(head +
-                "a debug log is kept there (mode 0600; never what the caller types); "
+                "the file for the debug log (mode 0600; never what the caller types); "
                 "leave it unset in normal use");
       } else {
         r_.Warn(head + "not a setting the door knows; it does nothing");
