@@ -105,6 +105,34 @@ class WrapperTest(harness.DoorTestCase):
         self.assertEqual(door.wait_exit(), 0, door.describe())
         self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
 
+    def test_drop_file_named_from_the_bbs_directory_goes_home_there(self):
+        """A BBS that starts the wrapper in its node directory may name the
+        drop file relative to it; the door runs in its own directory."""
+        class DoorFrom(ship_tools.DoorIn):
+            def start(inner):
+                real = subprocess.Popen
+
+                def popen(*args, **kwargs):
+                    kwargs["cwd"] = self.bbs
+                    return real(*args, **kwargs)
+
+                subprocess.Popen = popen
+                try:
+                    return super().start()
+                finally:
+                    subprocess.Popen = real
+
+        door = DoorFrom(self.scratch, self.script(), env={"TALLIMAR_BIN": harness.binary()},
+                        args=("-n", "3", "-d", self.scratch.path, "door.sys", "/FD"))
+        self.addCleanup(door.close)
+        door.start()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
+        self.assertFalse(os.path.exists(os.path.join(self.scratch.path, "door.sys")))
+        self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+
     def test_messages_stay_off_the_callers_terminal_and_go_to_the_log(self):
         """Under a BBS's standard I/O the wrapper's standard error is the
         caller's terminal; with standard error elsewhere (a BBS's log) the
