@@ -126,7 +126,31 @@ class CheckTest(harness.DoorTestCase):
             for number in (19, 20, 21, 22):
                 self.scratch.set_config_line(number, "N")
 
+        def unknown_drop_file():
+            self.scratch.set_config_line(1, "/srv/bbs/node1/DROP.TXT")
+
+        def three_lines():
+            lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
+            self.scratch.write("tallimar.cfg", harness.crlf(lines[:3]))
+
+        def unreadable_drop_file():
+            # Two bytes of a PCBOARD.SYS: no connect speed, no call.
+            self.scratch.set_config_line(1, "PCBOARD.SYS")
+            self.scratch.write("PCBOARD.SYS", b"-1")
+
+        def notification_others_read():
+            self.scratch.write("lastcall.tly", b"")
+            os.chmod(self.scratch.file("lastcall.tly"), 0o604)
+
         cases = (
+            ("unknown drop-file name", unknown_drop_file, (), "error: line 1: drop file "
+             "\"/SRV/BBS/NODE1/DROP.TXT\" ends in no name the door knows"),
+            ("configuration of three lines", three_lines, (), "error: configuration "
+             "tallimar.cfg: 3 lines; the door needs at least 4"),
+            ("a drop file the door cannot read", unreadable_drop_file, (), "error: drop file: "
+             "the door ends at start reading it"),
+            ("a notification others can read", notification_others_read, (),
+             "error: notification lastcall.tly: mode 0604, others can read it"),
             ("missing screen file", missing_screens, (), "error: tallimar.scr: cannot be read, "
              "error 53 (File not found)"),
             ("short item list", short_item_list, (), "error: subscrib.lst: announces 4 items "
