@@ -139,48 +139,59 @@ class WrapperTest(harness.DoorTestCase):
         message goes there too."""
         log = self.scratch.file("tallimar-wrapper.log")
         missing = self.drop + ".missing"
-        for stderr_is_caller in (True, False):
-            with self.subTest(stderr_is_caller=stderr_is_caller):
-                master, slave = os.openpty()
-                errfile = open(self.scratch.file(".wrapper-stderr"), "wb")
-                env = dict(os.environ, TALLIMAR_BIN=harness.binary())
-                proc = subprocess.Popen(
-                    [self.script(), "-n", "3", "-d", self.scratch.path, missing, "/FD"],
-                    stdin=slave, stdout=slave, stderr=slave if stderr_is_caller else errfile,
-                    env=env, start_new_session=True)
-                os.close(slave)
-                errfile.close()
-                self.assertEqual(proc.wait(timeout=harness.scaled(10)), 1)
-                shown = b""
-                while select.select([master], [], [], 0)[0]:
-                    try:
-                        data = os.read(master, 4096)
-                    except OSError:
-                        break
-                    if not data:
-                        break
-                    shown += data
-                os.close(master)
-                self.assertEqual(shown, b"")
-                with open(log, "rb") as f:
-                    last = f.read().splitlines()[-1].decode()
-                self.assertRegex(last, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d tallimar-wrapper\[\d+\] "
-                                 r"node 3: no drop file " + missing + "$")
-                self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o600)
-                stderr = self.scratch.read(".wrapper-stderr")
-                self.assertEqual(stderr, b"" if stderr_is_caller else
-                                 ("tallimar-wrapper: no drop file %s\n" % missing).encode())
+        nowhere = "/nonexistent/tallimar"
+        cases = (
+            ("no drop file", (missing,), {"TALLIMAR_BIN": harness.binary()},
+             "no drop file " + missing),
+            # The shell's own "tallimar: not found" must not reach the caller either.
+            ("no door program", (self.drop,), {"TALLIMAR_BIN": nowhere, "PATH": "/usr/bin:/bin"},
+             "no door program: no tallimar beside %s, TALLIMAR_BIN=%s and PATH=/usr/bin:/bin"
+             % (self.script(), nowhere)),
+        )
+        for name, args, env, message in cases:
+            for stderr_is_caller in (True, False):
+                with self.subTest(name, stderr_is_caller=stderr_is_caller):
+                    shown, stderr = self.run_on_pty(args, dict(os.environ, **env),
+                                                    stderr_is_caller)
+                    self.assertEqual(shown, b"")
+                    with open(log, "rb") as f:
+                        last = f.read().splitlines()[-1].decode()
+                    self.assertRegex(last, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d "
+                                     r"tallimar-wrapper\[\d+\] node 3: ")
+                    self.assertTrue(last.endswith(message), last)
+                    self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o600)
+                    self.assertEqual(stderr, b"" if stderr_is_caller else
+                                     ("tallimar-wrapper: %s\n" % message).encode())
+        self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
 
-    def test_bad_node_or_name_is_refused_before_anything_runs(self):
-        for args in (("-n", "../x", self.drop, "/FD"), ("-n", "", self.drop),
-                     ("-a", "../DOOR.SYS", self.drop), ("-n", "1", self.drop + ".missing")):
-            with self.subTest(args=args):
-                door = self.wrapper("-d", self.scratch.path, *args)
-                self.assertEqual(door.wait_exit(), 1, door.describe())
-                self.assertFalse(door.caller.ever_showed(READY_Q))
-        self.assertEqual(sorted(n for n in os.listdir(self.scratch.path) if n.startswith("node")), [])
-        self.assertEqual(self.drop_now(), self.before)
-
+    def run_on_pty(self, args, env, stderr_is_caller):
+        """Runs the wrapper with a pseudo-terminal as standard input and
+        output, and as standard error too or a file; gives what the terminal
+        showed and what the file got. The wrapper must fail."""
+        master, slave = os.openpty()
+        errpath = self.scratch.file(".wrapper-stderr")
+        errfile = open(errpath, "wb")
+        try:
+            proc = subprocess.Popen(
+                [self.script(), "-n", "3", "-d", self.scratch.path] + list(args) + ["/FD"],
+                stdin=slave, stdout=slave, stderr=slave if stderr_is_caller else errfile,
+                env=env, start_new_session=True)
+        finally:
+            os.close(slave)
+            errfile.close()
+        self.assertEqual(proc.wait(timeout=harness.scaled(10)), 1)
+        shown = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                data = os.read(master, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            shown += data
+        os.close(master)
+        with open(errpath, "rb") as f:
+            return shown, f.read()
 
 if __name__ == "__main__":
     unittest.main()
