@@ -148,6 +148,8 @@ class WrapperTest(harness.DoorTestCase):
              "no door program: no tallimar beside %s, TALLIMAR_BIN=%s and PATH=/usr/bin:/bin"
              % (self.script(), nowhere)),
         )
+        if shutil.which("tallimar", path="/usr/bin:/bin"):
+            self.skipTest("a tallimar is installed in /usr/bin or /bin")
         for name, args, env, message in cases:
             for stderr_is_caller in (True, False):
                 with self.subTest(name, stderr_is_caller=stderr_is_caller):
