@@ -366,7 +366,11 @@ class Checker {
     int announced = 0;
     try {
       std::vector<std::string> lines = SplitTextLines(d_.files.ReadAll("subscrib.lst"));
-      if (!lines.empty()) announced = NumericValue16(lines.front());
+      if (lines.empty()) {
+        r_.Error("subscrib.lst is empty: error 62 (Input Past End) at the item question");
+        return;
+      }
+      announced = NumericValue16(lines.front());
       ReadItemList(d_);
     } catch (const DosError& e) {
       if (e.number == 62) {
@@ -460,7 +464,9 @@ class Checker {
       std::string head = name + "=" + value + ": ";
       std::string rest = name.substr(11);
       if (rest == "CONSOLE") {
-        if (value == "none") {
+        if (value.empty()) {
+          r_.Note(head + "empty, the same as unset");
+        } else if (value == "none") {
           r_.Note(head + "no sysop console");
         } else if (!probe_.Probe(value).exists) {
           r_.Warn(head + "no such terminal: the door runs without a console");
