@@ -183,8 +183,9 @@ class Checker {
                " ends in no name the door knows: it ends at start with \"Configuration error!\"");
       return;
     }
-    r_.Ok("drop file" + forNode + ": " + path + ", read as " + kKindNames[kind_] +
-          (WrittenBack(kind_) ? ", written back at exit" : ", only read"));
+    // Without a node the substituted path would be no node's: the line as written.
+    r_.Ok("drop file" + forNode + ": " + (judged ? path : upper) + ", read as " +
+          kKindNames[kind_] + (WrittenBack(kind_) ? ", written back at exit" : ", only read"));
     if (!judged) {
       SkipGtuserLines();
       return;
