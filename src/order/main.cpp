@@ -19,6 +19,7 @@
 #include "door.h"
 #include "door_end.h"
 #include "framework/command_line.h"
+#include "order/check_command.h"
 #include "order/dialogue.h"
 #include "console/console_screen.h"
 #include "console/console_select.h"
@@ -141,6 +142,7 @@ int RunDoor(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "--check") return tallimar::RunCheckCommand(args);
   try {
     return tallimar::RunDoor(args);
   } catch (const tallimar::DosError&) {
