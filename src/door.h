@@ -76,6 +76,7 @@ struct Door {
   int16_t KeyCode = 0;
   int32_t LastKeyTime = 0;
   int64_t LastKeyMono = 0;  // monotonic ms of LastKeyTime: idle time is measured on it
+  bool AskedAfterTimeOut = false;  // the last GetInput ended by its own time-out
   int16_t NoLineEndOnce = 0;
   int16_t ChatActive = 0;
 

@@ -18,7 +18,7 @@ struct DoorEnd {
 struct DosError {
   int number = 0;
   int location = 0;
-  std::string detail;  // for the debug log only, never shown to the caller
+  std::string detail;  // what failed, for the sysop (standard error, debug log), never the caller
 };
 
 }  // namespace tallimar

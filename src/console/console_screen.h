@@ -115,9 +115,16 @@ class LocalTerminal {
   /// report, "Returning you to DOS"): with no terminal attached it goes to
   /// standard error instead, unless that is the caller's connection.
   virtual void Notice(std::string_view line) = 0;
+  /// The sysop's one-line report of a fatal error, for the log that BBS
+  /// software keeps of a door's standard error: written there whether or not
+  /// a terminal is attached, unless standard error is the caller's connection.
+  virtual void Report(std::string_view line) { Notice(line); }
   /// Leaves raw mode for the shell, and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  /// The call ended while the shell runs: the terminal is the shell's now,
+  /// so it is let go without a byte written or a mode changed.
+  virtual void LeaveToShell() {}
 };
 
 }  // namespace tallimar

@@ -9,9 +9,11 @@ namespace tallimar {
 std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
                                           const Environment& env, bool local_switch,
                                           bool fossil_mode) {
-  (void)local_switch;
+  // A local run has no caller on standard input and output, "/FD" or not:
+  // the terminal there is the console, which is the caller in such a run.
+  const bool stdio_is_caller = fossil_mode && !local_switch;
   auto console = std::make_unique<PosixConsole>(screen, clock);
-  if (fossil_mode) console->SetStderrIsCaller(SameDevice(2, 0) || SameDevice(2, 1));
+  if (stdio_is_caller) console->SetStderrIsCaller(SameDevice(2, 0) || SameDevice(2, 1));
 
   const std::string named = env.Get("GATEWRIGHT_CONSOLE").value_or("");
   if (!named.empty()) {
@@ -20,10 +22,10 @@ std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
       console->Notice("GATEWRIGHT_CONSOLE: " + named + " is not a terminal that can be opened");
       return console;
     }
-  } else if (!fossil_mode && isatty(0) && isatty(1) && SameDevice(0, 1)) {
+  } else if (!stdio_is_caller && isatty(0) && isatty(1) && SameDevice(0, 1)) {
     console->Adopt(0);
   }
-  if (fossil_mode && (console->RefuseIfSame(0) || console->RefuseIfSame(1))) {
+  if (stdio_is_caller && (console->RefuseIfSame(0) || console->RefuseIfSame(1))) {
     console->Notice("GATEWRIGHT_CONSOLE: " + named + " is the caller's connection; no console");
   }
   return console;

@@ -1,9 +1,10 @@
 // Which terminal is the sysop's console. GATEWRIGHT_CONSOLE names a terminal
 // device, or "none". When it is not set, the terminal on standard input and
-// output is the console in direct mode (no "/FD"), which is also every local
-// run; under "/FD" standard input and output carry the caller and are never
-// the console. A candidate that is the caller's connection is refused, so the
-// caller can never reach the sysop keys.
+// output is the console in direct mode (no "/FD") and in every local run,
+// "/FD" or not, since a local run has no caller there; in a remote "/FD" run
+// standard input and output carry the caller and are never the console. A
+// candidate that is the caller's connection is refused, so the caller can
+// never reach the sysop keys.
 #pragma once
 
 #include <memory>
@@ -16,12 +17,10 @@
 namespace tallimar {
 
 /// The console for this run, never null; it may have no terminal attached.
-/// Under `fossil_mode` the candidate is checked against descriptors 0 and 1
-/// here, and standard error counts as the caller's when it is the same device
-/// as either. In direct mode main calls RefuseIfSame(connection fd) once the
-/// connection is open. `local_switch` is taken for completeness: a local run
-/// chooses like direct mode, and with "/FD" standard input and output stay the
-/// caller's whatever the switch says.
+/// In a remote `fossil_mode` run the candidate is checked against
+/// descriptors 0 and 1 here, and standard error counts as the caller's when
+/// it is the same device as either. In direct mode main calls
+/// RefuseIfSame(connection fd) once the connection is open.
 std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
                                           const Environment& env, bool local_switch,
                                           bool fossil_mode);

@@ -126,6 +126,19 @@ void PosixConsole::WriteAll(std::string_view bytes) {
 
 void PosixConsole::Notice(std::string_view line) {
   if (fd_ >= 0 || stderr_is_caller_ || notice_fd_ < 0) return;
+  WriteNotice(line);
+}
+
+void PosixConsole::Report(std::string_view line) {
+  if (stderr_is_caller_ || notice_fd_ < 0) return;
+  if (fd_ >= 0 && SameDevice(notice_fd_, fd_)) {
+    held_reports_.emplace_back(line);
+    return;
+  }
+  WriteNotice(line);
+}
+
+void PosixConsole::WriteNotice(std::string_view line) {
   std::string text;
   AppendCp437AsUtf8(text, line);
   text += '\n';
@@ -160,6 +173,31 @@ void PosixConsole::Resume() {
   TakeRawMode();
   tcflush(fd_, TCIFLUSH);  // what was typed for the shell is not a sysop key
   decoder_.Reset();
+  stalled_ = false;
+  renderer_.ForceFull();
+}
+
+void PosixConsole::LeaveToShell() {
+  if (fd_ < 0) return;
+  // Standard error on the same terminal would draw over the shell too.
+  if (SameDevice(notice_fd_, fd_)) notice_fd_ = -1;
+  terminal_guard::Unregister(fd_);
+  close(fd_);
+  fd_ = -1;
+  suspended_ = false;
+  decoder_.Reset();
+}
+
+void PosixConsole::StopForJobControl() {
+  if (fd_ < 0 || suspended_) return;
+  WriteAll("\x1b[0m\x1b[25;1H\x1b[?25h\r\n");
+  if (fd_ < 0) return;
+  tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void PosixConsole::ContinueAfterStop() {
+  if (fd_ < 0 || suspended_) return;
+  TakeRawMode();
   stalled_ = false;
   renderer_.ForceFull();
 }
@@ -218,6 +256,9 @@ void PosixConsole::Release(bool farewell) {
   fd_ = -1;
   suspended_ = false;
   decoder_.Reset();
+  std::vector<std::string> held;
+  held.swap(held_reports_);
+  for (const std::string& line : held) WriteNotice(line);
 }
 
 }  // namespace tallimar

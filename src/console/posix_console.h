@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "console/console_renderer.h"
@@ -42,11 +43,21 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// Draws what changed; all bytes in one write.
   void Render() override;
   void Notice(std::string_view line) override;
+  /// On standard error; when that is the console's own terminal, once the
+  /// terminal has its settings back, so the line lands below the last screen.
+  void Report(std::string_view line) override;
   /// For the sysop shell: colours reset, screen cleared, cursor shown, the
   /// terminal's own settings back. Keys and drawing pause until Resume.
   void Suspend() override;
   /// Raw mode again, typed-ahead shell input dropped, the next Render redraws all.
   void Resume() override;
+  void LeaveToShell() override;
+  /// Job control: before the door stops, colours reset, cursor shown at the
+  /// bottom and the terminal's own settings back; once it continues, raw
+  /// mode again and the next Render redraws the whole screen. Nothing
+  /// happens while the shell has the terminal.
+  void StopForJobControl();
+  void ContinueAfterStop();
 
   /// Reads what the terminal has without waiting and gives the next key. A
   /// hang-up seen here detaches the console.
@@ -82,6 +93,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void WriteAll(std::string_view bytes);
   /// Lets go of the terminal; `farewell` when it may still be written to.
   void Release(bool farewell);
+  /// Writes one line to the notice descriptor, dropping it if that fails.
+  void WriteNotice(std::string_view line);
 
   ConsoleScreen& screen_;
   Clock& clock_;
@@ -95,6 +108,7 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   bool hung_up_ = false;
   bool stderr_is_caller_ = false;
   int notice_fd_ = 2;
+  std::vector<std::string> held_reports_;
 };
 
 }  // namespace tallimar

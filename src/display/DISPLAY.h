@@ -37,12 +37,18 @@ inline void ClearScreen(Door& d) {
 void RefreshTimes(Door& d);
 /// Recomputes TimeLeft and MinutesUsed; draws rows 24 and 25 when LocalDisplay is -1.
 void StatusLine(Door& d);
+/// A minutes field of the status line, at most four characters wide.
+std::string MinutesFieldText(int minutes);
 /// Switches rows 24 and 25 between the status line and the sysop key legend.
 void StatusHelp(Door& d);
 
 /// The fatal-error path: shows the error locally, appends the "GATEWR.ERR"
-/// line and ends the program with exit code 1.
-[[noreturn]] void DoorError(Door& d, int number, int line);
+/// line and ends the program with exit code 1. `detail` says what failed and
+/// on which file or device; it goes with the error into the sysop's one-line
+/// report (standard error, the console, the debug log).
+[[noreturn]] void DoorError(Door& d, int number, int line, std::string_view detail = {});
+/// The sysop's one line about a fatal error: its number, its message and what failed.
+std::string FatalReportLine(int number, int line, std::string_view detail);
 /// The message of an error number ("Undefined error" for unknown ones).
 std::string ErrorMessage(int number);
 

@@ -3,12 +3,15 @@
 // Nothing else runs: no farewell and no drop-file write-back.
 #include <array>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
 #include "display/number_format.h"
 #include "door_end.h"
+#include "platform/debug_log.h"
 
 namespace tallimar {
 
@@ -44,7 +47,15 @@ std::string ErrorMessage(int number) {
   return "Undefined error";
 }
 
-void DoorError(Door& d, int number, int line) {
+std::string FatalReportLine(int number, int line, std::string_view detail) {
+  std::string text = "tallimar: fatal error " + std::to_string(number) + " (" +
+                     ErrorMessage(number) + ")";
+  if (line != 0) text += " at location " + std::to_string(line);
+  if (!detail.empty()) text += ": " + std::string(detail);
+  return text;
+}
+
+void DoorError(Door& d, int number, int line, std::string_view detail) {
   // From here a lost carrier is only recorded: the carrier-loss path must not
   // start an orderly exit in the middle of this one.
   d.ending = true;
@@ -63,6 +74,14 @@ void DoorError(Door& d, int number, int line) {
   d.screen.Write(kAborting);
   d.screen.LineEnd();
   d.terminal.Notice("ERROR! " + message + kAborting);
+  // What failed, and where, under the report: the message alone ("File not
+  // found") does not tell the sysop which file.
+  const std::string report = FatalReportLine(number, line, detail);
+  for (size_t at = 0, row = 22; at < report.size() && row <= 23; at += 80, ++row) {
+    d.screen.PutText(int(row), 1, report.substr(at, 80), 0x07);
+  }
+  d.terminal.Report(report);
+  DebugLog(report);
 
   WaitSeconds(d, 2);
 

@@ -31,9 +31,22 @@ std::string NodeText(int node) {
   return std::to_string(node);
 }
 
+}  // namespace
+
+std::string MinutesFieldText(int minutes) {
+  // Four columns (70..73) lie between "HOME=Help" and the next field; five
+  // digits would run into the label, so from 10000 minutes the field shows
+  // whole hours ("253h"), and a negative count (a clock set back) stops at -999.
+  if (minutes > 9999) return DigitField(minutes / 60, 3) + "h";
+  if (minutes < -999) return "-999";
+  return DigitField(minutes, minutes > 999 || minutes < -99 ? 4 : 3);
+}
+
+namespace {
+
 // Minutes end in column 73: three digits from 71, four from 70.
 void PutMinutes(Door& d, int row, int minutes) {
-  const std::string text = DigitField(minutes, minutes > 999 ? 4 : 3);
+  const std::string text = MinutesFieldText(minutes);
   Put(d, row, 74 - static_cast<int>(text.size()), text);
 }
 

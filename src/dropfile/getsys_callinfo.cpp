@@ -9,6 +9,8 @@ namespace {
 constexpr int16_t kKind = 4;
 constexpr int kLocation = 20;
 constexpr int kLines = 36;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 5;
 
 std::string SpeedOfCode(const std::string& code) {
   static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "LOCAL"};
@@ -31,7 +33,7 @@ void ReadCallinfoBbs(Door& d) {
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
     r.NodeNumber = 1;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserName = l[1];
     r.BaudRate = SpeedOfCode(l[2]);
     r.UserCity = l[3];

@@ -8,6 +8,8 @@ namespace {
 constexpr int16_t kKind = 5;
 constexpr int kLocation = 130;
 constexpr int kLines = 29;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 16;
 
 /// Whole minutes of a seconds line, the fraction dropped.
 int16_t MinutesOfSeconds(DropLines& l, int n) {
@@ -24,7 +26,7 @@ void ReadChainTxt(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserRecordNumber = l.Int16(1);
     r.UserAlias = l[2];
     r.UserName = l[3];

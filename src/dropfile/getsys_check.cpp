@@ -19,7 +19,7 @@ void CheckDropFileExists(Door& d, std::string_view path, int location) {
   d.screen.Write(text);
   d.terminal.Notice(text);
   WaitSeconds(d, 4);
-  DoorError(d, 53, location);
+  DoorError(d, 53, location, "the drop file " + std::string(path) + " is missing or unreadable");
 }
 
 void EndPcboardSysError(Door& d) {

@@ -10,6 +10,8 @@ namespace {
 constexpr int16_t kKind = 11;
 constexpr int kLocation = 35;
 constexpr int kLines = 11;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 9;
 
 }  // namespace
 
@@ -18,7 +20,7 @@ void ReadDoor32Sys(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.Door32CommType = l.Int16(1);
     // An empty handle line names no handle; read as a number it would be 0,
     // the door's own standard input.

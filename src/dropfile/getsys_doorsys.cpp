@@ -9,6 +9,8 @@ namespace {
 constexpr int16_t kKind = 3;
 constexpr int kLocation = 30;
 constexpr int kLines = 52;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 19;
 
 }  // namespace
 
@@ -17,7 +19,7 @@ void ReadDoorSys(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.ComPortText = l[1];
     r.ComPort = PortNumberOf(l[1]);
     r.BaudRateText = l[2];

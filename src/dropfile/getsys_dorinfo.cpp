@@ -10,6 +10,8 @@ namespace {
 constexpr int16_t kKind = 6;
 constexpr int kLocation = 40;
 constexpr int kLines = 13;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 12;
 
 }  // namespace
 
@@ -18,7 +20,7 @@ void ReadDorinfoDef(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.BbsName = l[1];
     r.BbsSysopFirstName = l[2];
     r.BbsSysopLastName = l[3];

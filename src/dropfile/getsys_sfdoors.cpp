@@ -9,6 +9,8 @@ namespace {
 constexpr int16_t kKind = 7;
 constexpr int kLocation = 120;
 constexpr int kLines = 33;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 7;
 
 }  // namespace
 
@@ -21,7 +23,7 @@ void ReadSfdoorsDat(Door& d) {
     r.LastCallDate = TodayMmDdYy(d);
     LogonFromClock(d, r);
     r.TimesOn = 1;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserRecordNumber = l.Int16(1);
     r.UserName = l[2];
     r.UserPassword = l[3];

@@ -8,6 +8,8 @@ namespace {
 constexpr int16_t kKind = 10;
 constexpr int kLocation = 73;
 constexpr int kLines = 18;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 7;
 
 }  // namespace
 
@@ -16,7 +18,7 @@ void ReadTribbsSys(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, false), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, false, kNeeded), kKind, r);
     r.UserRecordNumber = l.Int16(1);
     r.UserName = l[2];
     size_t blank = l[2].find(' ');

@@ -9,6 +9,8 @@ namespace {
 constexpr int16_t kKind = 8;
 constexpr int kLocation = 75;
 constexpr int kLines = 19;
+// Lines up to the caller\'s name and time left: a shorter file is no caller.
+constexpr int kNeeded = 8;
 
 }  // namespace
 
@@ -17,7 +19,7 @@ void ReadUserinfoDat(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true), kKind, r);
+    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserName = l[1];
     r.BaudRate = l[2];
     r.CallInfoLine27 = l[3];

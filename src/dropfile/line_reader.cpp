@@ -64,8 +64,15 @@ int32_t DropLines::Int32(int n) {
   return v;
 }
 
-std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count, bool trim) {
+std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count, bool trim,
+                                       int needed) {
   std::vector<std::string> lines = SplitTextLines(d.files.ReadAll(path));
+  if (lines.size() < static_cast<size_t>(needed)) {
+    const std::string held = lines.size() == 1 ? "1 line" : std::to_string(lines.size()) + " lines";
+    throw DosError{62, 0,
+                   "the drop file " + std::string(path) + " has " + held +
+                       "; its format needs at least " + std::to_string(needed)};
+  }
   if (lines.size() > static_cast<size_t>(count)) lines.resize(count);
   if (trim) {
     for (std::string& l : lines) l = TrimBlanks(l);

@@ -24,9 +24,12 @@ int16_t LineOrOne(Door& d, std::string* text) {
 
 }  // namespace
 
-int DropFileKindFor(std::string_view path) {
+int DropFileKindFor(std::string_view configured) {
+  // The kind is the name's, whatever case the configuration writes it in.
+  const std::string upper = UpperAscii(configured);
+  const std::string_view path = upper;
   // DOOR32.SYS is tested first: its end "DOOR32.SYS" is no other kind's.
-  if (TailIs(UpperAscii(path), "DOOR32.SYS")) return 11;
+  if (TailIs(path, "DOOR32.SYS")) return 11;
   if (TailIs(path, "PCBOARD.SYS")) return 1;
   if (TailIs(path, "USERS.SYS")) return 2;
   if (TailIs(path, "DOOR.SYS")) return 3;

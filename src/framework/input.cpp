@@ -203,9 +203,15 @@ int KeyCodeOf(std::string_view key) {
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
   d.InputText.clear();
-  d.LastKeyTime = SecondsOfDay(d);
-  d.LastKeyMono = d.clock.MonotonicMs();
-  const int64_t startMono = d.LastKeyMono;
+  const int64_t startMono = d.clock.MonotonicMs();
+  // A question asked again because its own time-out ran out is no sign of
+  // life: the idle clock runs on, so the keyboard time-out still lets a
+  // caller who walked away go.
+  if (!d.AskedAfterTimeOut) {
+    d.LastKeyTime = SecondsOfDay(d);
+    d.LastKeyMono = startMono;
+  }
+  d.AskedAfterTimeOut = false;
   const int64_t timeoutSecs = std::llabs(int64_t(timeout));
   Entry e;
   e.startCol = d.CurCol;
@@ -218,10 +224,10 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
     RefreshAtHalfMinute(d, refreshMark);
 
     std::string callerKey;
-    if (d.rec.LocalMode == 0) {
-      if (d.comm.ComCarrierLost()) OnCarrierLost(d);
-      callerKey = CallerKey(d);
-    }
+    // In a local run the kit reports the console's hang-up and the signals
+    // that end the call.
+    if (d.comm.ComCarrierLost()) OnCarrierLost(d);
+    if (d.rec.LocalMode == 0) callerKey = CallerKey(d);
     std::string localKey = d.keyboard.ReadKey();
 
     if (IsSingle(callerKey, '\b') || IsSingle(localKey, '\b')) {
@@ -252,6 +258,7 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
 
     if (timeoutSecs != 0 && (d.clock.MonotonicMs() - startMono) / 1000 > timeoutSecs) {
       d.InputText = "-1";
+      d.AskedAfterTimeOut = true;
       return;
     }
 

@@ -61,7 +61,8 @@ void SetLocalValues(Door& d) {
   r.LocalDisplay = -1;
   r.LogonTimeText = now.substr(0, 5);
   r.LogonMinute = int16_t(MinuteOfDay(r.LogonTimeText));
-  r.LastCallDate = date.size() >= 10 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2) : "";
+  // MM-DD-YY, the form the drop files give it in.
+  r.LastCallDate = date.size() >= 10 ? date.substr(0, 6) + date.substr(8, 2) : "";
   r.BaudRate = "LOCAL";
   r.DteRate = "LOCAL";
   r.AnsiOn = -1;
@@ -120,11 +121,14 @@ void OpenCallerPort(Door& d) {
 }  // namespace
 
 std::string ExpandDropFilePath(Door& d, std::string line) {
-  std::string path = UpperAscii(TrimBlanks(line));
+  // The path keeps the spelling of the configuration: on Linux "door.sys" and
+  // "DOOR.SYS" can be two files, and the one named is the BBS's fresh one.
+  // The lookup falls back to the DOS way (any case) only when it is missing.
+  std::string path = TrimBlanks(line);
   static const char* const kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
   for (const char* name : kTokens) {
     std::string token = std::string("%") + name + "%";
-    size_t p = path.find(token);
+    size_t p = UpperAscii(path).find(token);
     if (p == std::string::npos) continue;
     path = path.substr(0, p) + d.env.Get(name).value_or("") + path.substr(p + token.size());
   }

@@ -1,6 +1,7 @@
 // SysopShell: the sysop leaves to the command interpreter on the console
 // while the caller waits. The caller's line is watched meanwhile: a hang-up
-// ends the door at once, without waiting for the shell.
+// ends the door at once, without waiting for the shell and without drawing on
+// its terminal.
 #include <string>
 
 #include "display/DISPLAY.h"
@@ -28,8 +29,13 @@ void SysopShell(Door& d) {
   d.terminal.Render();
   d.terminal.Suspend();
   ShellRunner::Outcome outcome = d.shell.RunInteractive();
+  if (outcome == ShellRunner::Outcome::kCallGone) {
+    // The shell goes on with the sysop's terminal as it has it: the door
+    // writes the drop file back and ends without touching the console.
+    d.terminal.LeaveToShell();
+    OnCarrierLost(d);
+  }
   d.terminal.Resume();
-  if (outcome == ShellRunner::Outcome::kCallGone) OnCarrierLost(d);
 
   d.screen.ClearAll();
   d.screen.SetWindow(1, 23);

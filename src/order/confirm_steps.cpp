@@ -2,6 +2,7 @@
 // charge shows on the card statement, process / change / abort, and the
 // confirmation of an abort.
 #include <string>
+#include <utility>
 
 #include "framework/exit.h"
 #include "order/dialogue_area.h"
@@ -22,9 +23,21 @@ std::string AskTwoLines(Door& d, const std::string& first, const std::string& se
 
 }  // namespace
 
+std::pair<std::string, std::string> AffirmLines(const std::string& merchant) {
+  // The question fits the 55 columns of the dialogue area with a name of up
+  // to 20 characters; a longer name gets row 19 to itself.
+  constexpr size_t kArea = 55;
+  std::string second = "your credit card as a charge from " + merchant + "?";
+  if (second.size() <= kArea) {
+    return {"Do you understand that this charge will show up on", second};
+  }
+  return {"Do you understand your card will show a charge from",
+          merchant.substr(0, kArea - 1) + "?"};
+}
+
 Step AffirmStep(Door& d) {
-  while (AskTwoLines(d, "Do you understand that this charge will show up on",
-                     "your credit card as a charge from Corvanth BBS?") != "Y") {
+  const auto [first, second] = AffirmLines(d.os.settings.MerchantName);
+  while (AskTwoLines(d, first, second) != "Y") {
   }
   return Step::kProcess;
 }

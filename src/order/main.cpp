@@ -2,6 +2,7 @@
 // the order dialogue. Every end arrives here as a DoorEnd; the destructors on
 // the way out release the caller's port and give the terminals back.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +19,11 @@
 #include "door.h"
 #include "door_end.h"
 #include "framework/command_line.h"
+#include "order/check_command.h"
 #include "order/dialogue.h"
 #include "console/console_screen.h"
 #include "console/console_select.h"
+#include "platform/debug_log.h"
 #include "platform/posix_clock.h"
 #include "console/posix_console.h"
 #include "platform/posix_environment.h"
@@ -64,19 +67,44 @@ void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const D
 int RunDoor(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixEnvironment env;
+  OpenDebugLog(env);
+  DebugLog("start, pid " + std::to_string(getpid()));
   PosixFileService files(env);
   ConsoleScreen screen;
   SignalPipe signals;
   CommandLine cl = ParseCommandLine(args);
   std::unique_ptr<PosixConsole> console =
       OpenConsole(screen, clock, env, cl.local, cl.fossil);
+  if (cl.local && cl.fossil && !console->Attached()) {
+    // Standard input and output carry no caller in a local run: without a
+    // terminal there (or one named) the door would run blank and deaf.
+    static constexpr char kNoTerminal[] =
+        "tallimar: LOCAL needs a terminal for the console: standard input and output, "
+        "or GATEWRIGHT_CONSOLE\n";
+    [[maybe_unused]] ssize_t n = write(2, kNoTerminal, sizeof kNoTerminal - 1);
+    return 1;
+  }
   PosixSerialKit kit(env, signals);
+  // In a local run the console is the caller: its hang-up ends the call.
+  if (cl.local) kit.SetLocalCaller([&] { return console->HungUp(); });
   PosixWaiter waiter(clock, kit, *console, signals, [&] { return console->Fd(); });
+  waiter.SetJobControl(
+      [&] {
+        kit.StopLine();
+        console->StopForJobControl();
+        raise(SIGSTOP);
+      },
+      [&] {
+        kit.ContinueLine();
+        console->ContinueAfterStop();
+        console->Render();
+      });
+  const bool local = cl.local;
   PosixShellRunner shell([&] { return console->Attached() ? console->DevicePath() : std::string(); },
                          [&] { return kit.PollFd(); }, signals.Fd(),
                          [&] {
                            signals.Drain();
-                           return signals.Term();
+                           return signals.Term() || (local && signals.Hup());
                          });
 
   Door d(Platform{clock, files, env, screen, *console, *console, kit, waiter, shell});
@@ -89,22 +117,23 @@ int RunDoor(const std::vector<std::string>& args) {
     RunOrderDialogue(d);
   } catch (const DosError& e) {
     try {
-      DoorError(d, e.number, e.location);
+      DoorError(d, e.number, e.location, e.detail);
     } catch (const DoorEnd& end) {
       code = end.code;
     }
   } catch (const DoorEnd& e) {
     code = e.code;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A fault of the program itself still ends through the error path.
     try {
-      DoorError(d, 51, 0);
+      DoorError(d, 51, 0, e.what());
     } catch (const DoorEnd& end) {
       code = end.code;
     }
   }
   kit.Flush();
   console->Render();
+  DebugLog("end, exit code " + std::to_string(code));
   return code;
 }
 
@@ -113,6 +142,7 @@ int RunDoor(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args.front() == "--check") return tallimar::RunCheckCommand(args);
   try {
     return tallimar::RunDoor(args);
   } catch (const tallimar::DosError&) {

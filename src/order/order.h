@@ -27,6 +27,9 @@ struct Order {
 struct DoorSettings {
   std::string VisaOffered, MasterCardOffered, AmexOffered, JcbOffered;
   std::string LedgerTag;
+  /// The board the charge comes from, as callers affirm it and the sysop's
+  /// notification names it: configuration line 2, trimmed.
+  std::string MerchantName;
 };
 
 struct Item {

@@ -12,6 +12,13 @@ namespace tallimar {
 inline const std::string kCreditLine =
     "Tallimar: a credit-card order door for BBS systems on Linux.";
 
+/// What the caller reads once the order is in the ledger and the sysop's
+/// notification is written, and when recording failed (each fits the
+/// 55 columns of the dialogue area).
+inline const std::string kRecordedLine = "Your order has been recorded. Thank you!";
+inline const std::string kNotRecordedLine = "Your order was NOT recorded. The sysop has been told.";
+inline const std::string kNoticeFailedLine = "Your order is recorded; the sysop is told of a fault.";
+
 /// The price as the ledger records it: no blanks, no "$", and for a price
 /// with a point the part before it followed by the text's last two characters.
 std::string LedgerAmountOf(const std::string& price);

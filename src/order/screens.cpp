@@ -36,6 +36,7 @@ void OpenConfigForSettings(Door& d) {
     d.rec.SysopLastName = TrimBlanks(lines[3]);
     d.rec.SysopName = d.rec.SysopFirstName + " " + d.rec.SysopLastName;
   }
+  if (lines.size() >= 2) d.os.settings.MerchantName = TrimBlanks(lines[1]);
   d.config = ConfigInput{lines, std::min(framework, lines.size())};
 }
 
@@ -52,6 +53,9 @@ void ReadDoorSettings(Door& d) {
   s.AmexOffered = lines[16];
   s.JcbOffered = lines[17];
   s.LedgerTag = lines[22];
+  // A remote run has read line 2 at start-up, for the farewell.
+  if (s.MerchantName.empty()) s.MerchantName = TrimBlanks(d.rec.BbsDisplayName);
+  if (s.MerchantName.empty()) s.MerchantName = "this BBS";
 }
 
 void ReadScreens(Door& d) {

@@ -4,10 +4,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "door.h"
 
 namespace tallimar {
+
+/// Rows 18 and 19 of the affirmation: how the charge from `merchant` shows
+/// on the caller's card statement.
+std::pair<std::string, std::string> AffirmLines(const std::string& merchant);
 
 enum class Step {
   kCard,

@@ -1,6 +1,7 @@
 #include "platform/debug_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,8 +23,19 @@ void OpenDebugLog(const Environment& env) {
   if (!path || path->empty()) return;
   int fd;
   do {
-    fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    fd = ::open(path->c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  // A pipe or a device named by mistake would hold the door in a write; an
+  // older log with a wider mode is kept to its owner like a new one.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  if ((st.st_mode & 077) != 0) fchmod(fd, st.st_mode & 0700);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   g_log_fd = fd;
 }
 

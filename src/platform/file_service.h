@@ -13,6 +13,11 @@
 
 namespace tallimar {
 
+/// The largest text or data file the door reads (drop files, configuration,
+/// screens, item list, PCBOARD.DAT): far above any real one, so a stray
+/// binary or runaway file is refused instead of filling memory.
+inline constexpr uint64_t kMaxTextFileBytes = 1024 * 1024;
+
 class FileService {
  public:
   virtual ~FileService() = default;
@@ -26,7 +31,7 @@ class FileService {
   /// True when `path` names a regular file that can be opened for reading.
   virtual bool Exists(std::string_view path) = 0;
 
-  /// The whole file.
+  /// The whole file; a file above kMaxTextFileBytes throws 14.
   virtual std::string ReadAll(std::string_view path) = 0;
   /// Up to `length` bytes from `offset`; shorter at the end of the file.
   virtual std::string ReadAt(std::string_view path, uint64_t offset, size_t length) = 0;
@@ -35,12 +40,18 @@ class FileService {
 
   /// Appends `bytes` in one write under an exclusive lock shared by all nodes.
   /// A new file gets `create_mode`; with `narrow_mode` an existing file's mode is
-  /// narrowed to `create_mode`. A failed or short write leaves the file as it was.
+  /// narrowed to `create_mode`, and one that cannot be (another account's file
+  /// that others can read) is refused with 70 before anything is written. A
+  /// failed or short write leaves the file as it was, and a file that did not
+  /// exist is not left behind empty. Anything but a regular file (a pipe, a
+  /// directory, a device) is refused with 75 without waiting on it.
   virtual void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
                             bool narrow_mode) = 0;
   /// Replaces the file whole through a temporary file and a rename, so a reader
   /// sees the old or the new file and never a part. The new file keeps the old
   /// file's mode, or gets `mode` when `force_mode` is set or the file is new.
+  /// A symbolic link stays in place and its target is replaced; an existing
+  /// file that is not a regular one is refused with 75.
   virtual void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                             bool force_mode) = 0;
   /// Writes `bytes` at `offset` of an existing file in place, never truncating

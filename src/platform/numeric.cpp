@@ -67,7 +67,9 @@ template <class T>
 T Checked(std::string_view text) {
   int64_t v = RoundedValue(text);
   if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
-    throw DosError{6, 0, "number out of range: " + std::string(text.substr(0, 40))};
+    // The text itself stays out: it may be what the caller typed, and the
+    // detail reaches standard error and the debug log.
+    throw DosError{6, 0, "a number does not fit its " + std::to_string(sizeof(T) * 8) + "-bit field"};
   }
   return static_cast<T>(v);
 }

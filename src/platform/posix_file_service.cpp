@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "door_end.h"
+#include "platform/card_file.h"
 #include "platform/debug_log.h"
 #include "platform/dos_path.h"
 
@@ -205,6 +209,11 @@ std::string PosixFileService::ReadAll(std::string_view path) {
   std::string p = Existing(path);
   struct stat st {};
   Fd fd(OpenForRead(p, st));
+  auto too_large = [&] {
+    Fail(14, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) +
+                 " KiB; no real drop file or data file is");
+  };
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) too_large();
   std::string data;
   if (S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -213,6 +222,8 @@ std::string PosixFileService::ReadAll(std::string_view path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno, "read", p);
     if (n == 0) break;
+    // A pipe, or a file growing while it is read, is held to the same bound.
+    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) too_large();
     data.append(buf, static_cast<size_t>(n));
   }
   return data;
@@ -247,44 +258,113 @@ uint64_t PosixFileService::Size(std::string_view path) {
 void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
                                     unsigned create_mode, bool narrow_mode) {
   std::string p = ResolveForWrite(path);
-  // The mode is given to open itself, so a file for card data is never wider
-  // than create_mode, not even between its creation and a later chmod.
-  Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_CREAT, static_cast<mode_t>(create_mode & 07777)));
-  if (fd.get() < 0) Fail(errno, "open", p);
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-  if (S_ISDIR(st.st_mode)) Fail(75, "a directory, not a file: " + p);
-  if (narrow_mode) {
-    mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
-    if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
-      // Another account owns the file; its owner chose the mode, and the
-      // order is worth more than failing over it.
-      DebugLog("cannot narrow the mode of " + p + ": " + std::strerror(errno));
+  // Two tries: a new file that another node links into place between our two
+  // looks is then appended to like any existing one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // O_NONBLOCK keeps a named pipe from holding the door in open; it is
+    // cleared again once the file is known to be a regular one.
+    Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_NONBLOCK));
+    if (fd.get() < 0) {
+      if (errno == ENXIO) Fail(75, p + " is a named pipe, not a regular file");
+      if (errno != ENOENT) Fail(errno, "open", p);
+      struct stat link {};
+      if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        Fail(53, p + " is a symbolic link to a file that does not exist");
+      }
+      if (CreateWith(p, bytes, create_mode)) return;
+      continue;
     }
-  }
-  LockRange(fd.get(), 0, 0, p);
-  // The size is taken under the lock, so no other node's line lies after it.
-  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-  const off_t before = st.st_size;
-  int err = WriteAll(fd.get(), bytes);
-  if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-  if (err != 0) {
-    // Take back a partial line, so the file is as it was before the append.
-    if (ftruncate(fd.get(), before) != 0) {
-      DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    if (!S_ISREG(st.st_mode)) {
+      Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
     }
-    Fail(err, "append", p);
+    if (narrow_mode) {
+      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) Fail(70, p + " " + why);
+      mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
+      if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        Fail(70, p + " has mode " + mode + " and cannot be narrowed to 0600: " +
+                     std::strerror(errno));
+      }
+    }
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    LockRange(fd.get(), 0, 0, p);
+    // The size is taken under the lock, so no other node's line lies after it.
+    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    const off_t before = st.st_size;
+    int err = WriteAll(fd.get(), bytes);
+    if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    if (err != 0) {
+      // Take back a partial line, so the file is as it was before the append.
+      if (ftruncate(fd.get(), before) != 0) {
+        DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
+      }
+      Fail(err, "append", p);
+    }
+    if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
+    return;
   }
-  if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
+  Fail(75, p + " kept changing while it was opened");
+}
+
+bool PosixFileService::CreateWith(const std::string& p, std::string_view bytes,
+                                  unsigned create_mode) {
+  // The first contents are written into a temporary file and linked into
+  // place whole, so a write that fails (a full disk, a file-size limit)
+  // leaves no empty file behind, and no other node ever opens a half one.
+  std::string tmpl = JoinPath(DirectoryOf(p), "." + NameOf(p) + ".XXXXXX");
+  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (raw < 0) Fail(errno, "create", p);
+  Fd fd(raw);
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  const mode_t mode = static_cast<mode_t>(create_mode & 07777) & ~CurrentUmask();
+  if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
+  if (fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) fail(errno, "sync");
+  if (fchmod(fd.get(), mode) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  if (::link(tmpl.c_str(), p.c_str()) == 0) {
+    ::unlink(tmpl.c_str());
+    return true;
+  }
+  const int err = errno;
+  if (err == EEXIST) {
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+    // A file system without hard links: the rename cannot meet another node's
+    // new file, since the name did not exist a moment ago; the rare race then
+    // costs that node's first line, never a half line.
+    if (::rename(tmpl.c_str(), p.c_str()) == 0) return true;
+    fail(errno, "create");
+  }
+  fail(err, "create");
+  return false;  // not reached: fail throws
 }
 
 void PosixFileService::ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                                     bool force_mode) {
   std::string p = ResolveForWrite(path);
+  struct stat link {};
+  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // Sysops link the BBS's own node file into the door's directory: the
+    // link stays, and the file it leads to gets the new text.
+    char* target = realpath(p.c_str(), nullptr);
+    if (!target) Fail(errno, "follow the link", p);
+    p = target;
+    std::free(target);
+  }
   mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
   struct stat old {};
   if (stat(p.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) Fail(75, "a directory, not a file: " + p);
+    if (!S_ISREG(old.st_mode)) {
+      Fail(75, p + " is " + FileKindText(old.st_mode) + ", not a regular file");
+    }
     if (!force_mode) final_mode = old.st_mode & 07777;
   } else if (errno != ENOENT) {
     Fail(errno, "stat", p);

@@ -31,6 +31,8 @@ class PosixFileService : public FileService {
  private:
   /// The Linux path of an existing file; throws 53 or 76 when there is none.
   std::string Existing(std::string_view path);
+  /// Puts a new file with `bytes` at `p` whole; false when one appeared there meanwhile.
+  bool CreateWith(const std::string& p, std::string_view bytes, unsigned create_mode);
 
   const Environment& env_;
 };

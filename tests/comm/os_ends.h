@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +54,15 @@ inline void WriteAll(int fd, const std::string& bytes) {
 }
 
 inline int StatusFlags(int fd) { return fcntl(fd, F_GETFL); }
+
+/// Sends `sig` to this process as the kernel does on a terminal's hang-up
+/// (si_code SI_KERNEL), which Linux allows a process to send itself only.
+inline void RaiseAsKernel(int sig) {
+  siginfo_t info{};
+  info.si_signo = sig;
+  info.si_code = SI_KERNEL;
+  syscall(SYS_rt_sigqueueinfo, getpid(), sig, &info);
+}
 
 struct Pty {
   int master = -1, slave = -1;

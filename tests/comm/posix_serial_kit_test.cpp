@@ -1,6 +1,8 @@
 #include "display/comm/posix_serial_kit.h"
 
 #include <dirent.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -448,25 +450,75 @@ TEST_F(PosixSerialKitTest, FlushGivesUpWhenTheFullPipesReaderGoes) {
   EXPECT_EQ(callbacks, 0);
 }
 
-TEST_F(PosixSerialKitTest, SigtermIsCarrierLossSighupOnlyWhenTheLineIsGone) {
-  {
+TEST(PosixSerialKitSignalsTest, SignalsThatEndTheCallAreCarrierLossWhileTheLineAnswers) {
+  // BBS software signals the door and keeps its pseudo-terminal open.
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"SIGHUP from a process (raise: SI_TKILL)", [] { raise(SIGHUP); }, true},
+      {"SIGHUP from a process (kill: SI_USER)", [] { kill(getpid(), SIGHUP); }, true},
+      {"SIGHUP from a process (sigqueue: SI_QUEUE)",
+       [] { sigqueue(getpid(), SIGHUP, sigval{}); }, true},
+      {"SIGTERM", [] { raise(SIGTERM); }, true},
+      {"SIGINT", [] { raise(SIGINT); }, true},
+      {"SIGQUIT", [] { raise(SIGQUIT); }, true},
+      {"a kernel SIGHUP for another terminal (the console's)", [] { RaiseAsKernel(SIGHUP); },
+       false},
+      {"SIGTSTP", [] { raise(SIGTSTP); }, false},
+      {"SIGCONT", [] { raise(SIGCONT); }, false},
+  };
+  FakeEnvironment env;
+  int callbacks = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignalPipe signals;
     Pty pty;
-    auto kit = Fossil(pty.slave, pty.slave);
-    raise(SIGHUP);  // the console's own hang-up: the line still answers
-    kit->PollCarrier();
-    EXPECT_EQ(kit->ComCarrierLost(), 0);
-    EXPECT_EQ(callbacks, 0);
-    CloseFd(pty.master);
-    kit->PollCarrier();
-    EXPECT_EQ(callbacks, 1);
+    auto kit = std::make_unique<PosixSerialKit>(env, signals, SerialKitOptions{pty.slave, pty.slave});
+    int16_t status = 0;
+    kit->ComOpen(0, status, 0, 0, 0, 3, 1);
+    callbacks = 0;
+    kit->SetCarrierCallback([&] { ++callbacks; });
+    kit->EnableCarrierCallback(true);
+    c.send();
+    kit->ComSend("x");
+    EXPECT_EQ(callbacks, c.lost ? 1 : 0);
+    EXPECT_EQ(kit->ComCarrierLost(), c.lost ? 1 : 0);
+    kit->Flush();
+    EXPECT_EQ(ReadUpTo(pty.master, 1, 20), c.lost ? "" : "x") << "nothing sent after the BBS said stop";
+    if (!c.lost) {
+      CloseFd(pty.master);
+      kit->PollCarrier();
+      EXPECT_EQ(callbacks, 1) << "the line's own hang-up still counts";
+    }
   }
-  callbacks = 0;
+}
+
+TEST(PosixSerialKitCttyTest, KernelHangUpOfTheCallersControllingTerminalIsCarrierLoss) {
+  // In a session of its own whose controlling terminal is the caller's line,
+  // the kernel's SIGHUP is the caller's hang-up even before the line shows it.
   Pty pty;
-  auto kit = Fossil(pty.slave, pty.slave);
-  raise(SIGTERM);
-  kit->ComSend("x");
-  EXPECT_EQ(callbacks, 1);
-  EXPECT_EQ(ReadUpTo(pty.master, 1, 20), "") << "nothing sent after the BBS said stop";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (ioctl(pty.slave, TIOCSCTTY, 0) != 0) _exit(3);
+    FakeEnvironment env;
+    SignalPipe signals;
+    PosixSerialKit kit(env, signals, SerialKitOptions{pty.slave, pty.slave});
+    int16_t status = 0;
+    kit.ComOpen(0, status, 0, 0, 0, 3, 1);
+    if (kit.ComCarrierLost() != 0) _exit(4);
+    RaiseAsKernel(SIGHUP);
+    if (kit.ComCarrierLost() != 1) _exit(5);
+    if (!signals.Term()) _exit(6);  // the shell's wait learns it from the flags
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PosixSerialKitTest, SerialDeviceCarrierIsDcd) {

@@ -6,6 +6,8 @@
 #include <poll.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "comm/os_ends.h"
@@ -129,6 +131,34 @@ TEST_F(PosixWaiterTest, WakesOnTheSelfPipe) {
     EXPECT_EQ(waiter.LastWake(), Wake::kSignal);
     waiter.WaitUntil(Soon(), false);
     EXPECT_EQ(waiter.LastWake(), Wake::kDeadline) << "one signal, one wake";
+  }
+}
+
+TEST_F(PosixWaiterTest, StopAndContinueRunTheirHooksInOrder) {
+  std::string seen;
+  waiter.SetJobControl([&] { seen += "stop "; }, [&] { seen += "continue "; });
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"SIGTSTP", [] { raise(SIGTSTP); }, "stop "},
+      {"SIGCONT", [] { raise(SIGCONT); }, "continue "},
+      {"both, drained by the send loop", [&] {
+         raise(SIGTSTP);
+         raise(SIGCONT);
+         signals.Drain();
+       }, "stop continue "},
+      {"SIGHUP", [] { raise(SIGHUP); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    c.send();
+    waiter.WaitUntil(Never(), true);
+    EXPECT_EQ(waiter.LastWake(), Wake::kSignal);
+    EXPECT_EQ(seen, c.want);
   }
 }
 

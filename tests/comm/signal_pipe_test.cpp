@@ -4,30 +4,59 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 #include "comm/os_ends.h"
 
 namespace tallimar {
 namespace {
 
-TEST(SignalPipeTest, HupAndTermReachThePipe) {
+TEST(SignalPipeTest, EachSignalReachesThePipeAndIsJudged) {
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    bool ends_call, hup;
+    unsigned long kernel_hups;
+    bool stop, cont;
+  };
+  const Case cases[] = {
+      {"SIGHUP from a process", [] { raise(SIGHUP); }, true, true, 0, false, false},
+      {"SIGHUP queued by a process", [] { sigqueue(getpid(), SIGHUP, sigval{}); }, true, true, 0,
+       false, false},
+      {"SIGHUP from the kernel", [] { RaiseAsKernel(SIGHUP); }, false, true, 1, false, false},
+      {"SIGTERM", [] { raise(SIGTERM); }, true, false, 0, false, false},
+      {"SIGINT", [] { raise(SIGINT); }, true, false, 0, false, false},
+      {"SIGQUIT", [] { raise(SIGQUIT); }, true, false, 0, false, false},
+      {"SIGTSTP", [] { raise(SIGTSTP); }, false, false, 0, true, false},
+      {"SIGCONT", [] { raise(SIGCONT); }, false, false, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignalPipe signals;
+    EXPECT_FALSE(Readable(signals.Fd(), 0));
+    c.send();
+    EXPECT_EQ(signals.Term(), c.ends_call);
+    EXPECT_EQ(signals.Hup(), c.hup);
+    EXPECT_EQ(signals.KernelHups(), c.kernel_hups);
+    EXPECT_EQ(signals.Arrivals(), 1u);
+    EXPECT_TRUE(Readable(signals.Fd(), 0));
+    EXPECT_TRUE(signals.Drain());
+    EXPECT_FALSE(Readable(signals.Fd(), 0));
+    EXPECT_FALSE(signals.Drain());
+    EXPECT_EQ(signals.Term(), c.ends_call) << "the flags hold for the run";
+    EXPECT_EQ(signals.TakeStop(), c.stop);
+    EXPECT_EQ(signals.TakeContinue(), c.cont);
+    EXPECT_FALSE(signals.TakeStop());
+    EXPECT_FALSE(signals.TakeContinue());
+  }
+}
+
+TEST(SignalPipeTest, AKernelHangUpJudgedTheCallersEndsTheCall) {
   SignalPipe signals;
-  EXPECT_FALSE(signals.Hup());
+  RaiseAsKernel(SIGHUP);
   EXPECT_FALSE(signals.Term());
-  EXPECT_FALSE(Readable(signals.Fd(), 0));
-
-  raise(SIGHUP);
-  EXPECT_TRUE(signals.Hup());
-  EXPECT_FALSE(signals.Term());
-  EXPECT_TRUE(Readable(signals.Fd(), 0));
-  EXPECT_TRUE(signals.Drain());
-  EXPECT_FALSE(Readable(signals.Fd(), 0));
-  EXPECT_FALSE(signals.Drain());
-
-  raise(SIGTERM);
+  signals.EndCall();
   EXPECT_TRUE(signals.Term());
-  EXPECT_TRUE(signals.Hup()) << "the flags hold for the run";
-  EXPECT_EQ(signals.Arrivals(), 2u);
 }
 
 TEST(SignalPipeTest, WritesToAVanishedReaderFailInsteadOfKilling) {
@@ -39,20 +68,23 @@ TEST(SignalPipeTest, WritesToAVanishedReaderFailInsteadOfKilling) {
   EXPECT_EQ(errno, EPIPE);
 }
 
-TEST(SignalPipeTest, FreshFlagsAndOldDispositionsBack) {
-  struct sigaction before {}, pipe_before {};
-  sigaction(SIGTERM, nullptr, &before);
-  sigaction(SIGPIPE, nullptr, &pipe_before);
+TEST(SignalPipeTest, HandlersStayAfterThePipeAndFlagsStartFresh) {
   {
     SignalPipe first;
     raise(SIGTERM);
     EXPECT_TRUE(first.Term());
   }
-  struct sigaction after {};
-  sigaction(SIGTERM, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
-  sigaction(SIGPIPE, nullptr, &after);
-  EXPECT_EQ(after.sa_handler, pipe_before.sa_handler);
+  // The door is ending (the pipe is gone): a late signal is noted, and the
+  // process is not killed by the default action.
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    EXPECT_TRUE(now.sa_flags & SA_SIGINFO) << sig;
+    raise(sig);
+  }
+  struct sigaction pipe_now {};
+  sigaction(SIGPIPE, nullptr, &pipe_now);
+  EXPECT_EQ(pipe_now.sa_handler, SIG_IGN);
 
   SignalPipe second;
   EXPECT_FALSE(second.Term());

@@ -19,15 +19,15 @@ termios Cooked() {
 }
 
 TEST(TerminalLineTest, RawModeWithZerosKeepsTheLine) {
-  termios t = RawSettings(Cooked(), LineOptions{}, false);
+  termios t = RawSettings(Cooked(), LineOptions{}, true);
   EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHOE | ISIG | IEXTEN), 0u);
   EXPECT_EQ(t.c_iflag & (ICRNL | ISTRIP | BRKINT), 0u);
   EXPECT_EQ(t.c_oflag & OPOST, 0u);
   EXPECT_EQ(t.c_cc[VMIN], 1);
   EXPECT_EQ(t.c_cc[VTIME], 0);
-  // Speed, character size, parity, flow control, CLOCAL and HUPCL as found.
+  // Speed, character size, parity, flow control and CLOCAL as found.
   EXPECT_EQ(cfgetospeed(&t), speed_t(B2400));
-  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CLOCAL | HUPCL), tcflag_t(CS7 | PARENB | CLOCAL | HUPCL));
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CLOCAL), tcflag_t(CS7 | PARENB | CLOCAL));
   EXPECT_EQ(t.c_iflag & IXON, tcflag_t(IXON));
 }
 
@@ -50,13 +50,28 @@ TEST(TerminalLineTest, OptionsApplied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    termios t = RawSettings(Cooked(), c.options, false);
+    termios t = RawSettings(Cooked(), c.options, true);
     EXPECT_EQ(t.c_iflag & c.iflag_set, c.iflag_set);
     EXPECT_EQ(t.c_iflag & c.iflag_clear, 0u);
     EXPECT_EQ(t.c_cflag & c.cflag_set, c.cflag_set);
     EXPECT_EQ(t.c_cflag & c.cflag_clear, 0u);
     EXPECT_EQ(cfgetospeed(&t), c.speed);
     EXPECT_EQ(cfgetispeed(&t), c.speed);
+  }
+}
+
+TEST(TerminalLineTest, NoFlowControlOnAPseudoTerminal) {
+  // A BBS's pty comes cooked with IXON on; whatever the drop file asks, a
+  // caller's Ctrl-S must not stop the door's output there.
+  termios found = Cooked();
+  found.c_iflag |= IXOFF;
+  found.c_cflag |= CRTSCTS;
+  for (int flow : {0, 1, 2, 3}) {
+    SCOPED_TRACE(flow);
+    termios t = RawSettings(found, LineOptions{0, 0, 0, flow}, false);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_cflag & HUPCL, tcflag_t(HUPCL)) << "HUPCL is a serial device's matter";
   }
 }
 

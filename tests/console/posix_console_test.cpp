@@ -126,6 +126,49 @@ TEST_F(PosixConsoleTest, ShellGetsTheTerminalInItsOwnModeThenAFullRedraw) {
   ExpectMirrors(term, screen);
 }
 
+TEST_F(PosixConsoleTest, LeftToTheShellWithoutAByteOrAModeChange) {
+  // The call ended while the shell runs: the terminal stays the shell's.
+  PosixConsole console(screen, clock);
+  console.SetNoticeFd(pty.slave);  // standard error on the console's terminal
+  ASSERT_TRUE(console.Open(pty.slave_path));
+  console.Render();
+  console.Suspend();
+  pty.ReadMaster();
+  termios shells = pty.SlaveAttrs();
+  shells.c_lflag &= ~ECHO;  // the shell set its own modes
+  tcsetattr(pty.slave, TCSANOW, &shells);
+
+  console.LeaveToShell();
+  EXPECT_FALSE(console.Attached());
+  screen.Write("Carrier lost ...");
+  console.Render();
+  console.Resume();
+  console.Notice("Returning you to DOS");
+  console.Detach();
+  EXPECT_EQ(pty.ReadMaster(50), "");
+  EXPECT_EQ(pty.SlaveAttrs().c_lflag, shells.c_lflag);
+}
+
+TEST_F(PosixConsoleTest, JobControlGivesTheModesBackThenRedrawsWhole) {
+  PosixConsole console(screen, clock);
+  ASSERT_TRUE(console.Open(pty.slave_path));
+  screen.Write("before the stop");
+  console.Render();
+  pty.ReadMaster();
+
+  console.StopForJobControl();
+  EXPECT_EQ(pty.SlaveAttrs().c_lflag, cooked.c_lflag);
+  EXPECT_EQ(pty.ReadMaster(), "\x1b[0m\x1b[25;1H\x1b[?25h\r\n");
+
+  console.ContinueAfterStop();
+  EXPECT_EQ(pty.SlaveAttrs().c_lflag & (ICANON | ECHO), 0u);
+  console.Render();
+  TermSim term;
+  term.Feed("the shell's job messages\r\n");
+  term.Feed(pty.ReadMaster());
+  ExpectMirrors(term, screen);
+}
+
 TEST_F(PosixConsoleTest, HangUpDetachesTheConsoleAlone) {
   int notices[2];
   ASSERT_EQ(pipe(notices), 0);
@@ -171,6 +214,32 @@ TEST_F(PosixConsoleTest, NoticesStayOffACallersStandardError) {
   char buf[16];
   EXPECT_EQ(read(notices[0], buf, sizeof buf), 0);
   close(notices[0]);
+}
+
+TEST_F(PosixConsoleTest, ReportsReachStandardErrorAlsoWithATerminalAttached) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  {
+    PosixConsole console(screen, clock);
+    console.SetNoticeFd(err[1]);
+    ASSERT_TRUE(console.Open(pty.slave_path));
+    console.Report("tallimar: fatal error 53 (File not found): tallimar.scr");
+    close(err[1]);
+    char buf[128] = {};
+    const ssize_t n = read(err[0], buf, sizeof buf - 1);
+    EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0),
+              "tallimar: fatal error 53 (File not found): tallimar.scr\n");
+    close(err[0]);
+  }
+  // Standard error is the console's own terminal: the line waits until the
+  // terminal has its settings back, so it does not land inside the screen.
+  PosixConsole console(screen, clock);
+  console.SetNoticeFd(pty.slave);
+  ASSERT_TRUE(console.Open(pty.slave_path));
+  console.Report("held line");
+  EXPECT_EQ(pty.ReadMaster(20).find("held line"), std::string::npos);
+  console.Detach();
+  EXPECT_NE(pty.ReadMaster().find("held line"), std::string::npos);
 }
 
 TEST_F(PosixConsoleTest, RefusesTheCallersOwnDevice) {

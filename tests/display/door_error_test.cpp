@@ -38,6 +38,24 @@ TEST_F(DoorErrorTest, NewLogFile) {
   EXPECT_EQ(t.files.files["GATEWR.ERR"].mode, 0644u);
 }
 
+TEST_F(DoorErrorTest, SysopReportNamesWhatFailedOnTheConsoleAndInOneLine) {
+  const std::string detail = "find tallimar.scr: No such file or directory";
+  EXPECT_EQ(t.Run([&] { DoorError(d, 53, 0, detail); }), 1);
+  const std::string line = "tallimar: fatal error 53 (File not found): " + detail;
+  ASSERT_EQ(t.terminal.reports, std::vector<std::string>{line});
+  EXPECT_EQ((t.screen.RowText(22) + t.screen.RowText(23)).substr(0, line.size()), line);
+  // The log line keeps its own form, without the detail.
+  EXPECT_EQ(t.files.Data("GATEWR.ERR"),
+            "Gatewright: ERROR #  53  in Line 0  ON 12-22-2026 AT 12:00:02\r\n");
+}
+
+TEST(FatalReportLineTest, LocationAndDetailOnlyWhenThere) {
+  EXPECT_EQ(FatalReportLine(53, 30, "the drop file DOOR.SYS is missing or unreadable"),
+            "tallimar: fatal error 53 (File not found) at location 30: the drop file DOOR.SYS "
+            "is missing or unreadable");
+  EXPECT_EQ(FatalReportLine(51, 0, ""), "tallimar: fatal error 51 (Undefined error)");
+}
+
 TEST(ListNumberTest, SignOrBlankBeforeAndBlankAfter) {
   EXPECT_EQ(ListNumber(53), " 53 ");
   EXPECT_EQ(ListNumber(0), " 0 ");

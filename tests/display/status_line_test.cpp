@@ -158,7 +158,9 @@ TEST_F(StatusLineTest, MinutesTakeColumn70Or71) {
       {16, 39, 999, "999", "999", 71, 71},
       {16, 40, 1000, "1000", "1000", 70, 70},
       {0, 5, 5, "  5", "  5", 71, 71},
-      {0, 0, 12345, "  0", "12345", 71, 69},  // wider than its field: shown whole, ending at 73
+      // Wider than its field: whole hours, clear of "HOME=Help" (which ends at 68).
+      {0, 0, 12345, "  0", "205h", 71, 70},
+      {0, 0, 32767, "  0", "546h", 71, 70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.used + "/" + c.left);
@@ -169,7 +171,17 @@ TEST_F(StatusLineTest, MinutesTakeColumn70Or71) {
     EXPECT_EQ(Text(24).substr(c.used_col - 1, c.used.size()), c.used);
     EXPECT_EQ(Text(25).substr(c.left_col - 1, c.left.size()), c.left);
     EXPECT_EQ(Text(24)[73], ' ');
+    EXPECT_EQ(Text(25).substr(59, 10), "HOME=Help ");
   }
+}
+
+TEST(MinutesFieldTextTest, NeverWiderThanFourColumns) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "  0"},      {999, "999"},     {1000, "1000"},   {9999, "9999"}, {10000, "166h"},
+      {15180, "253h"}, {32767, "546h"},  {-5, " -5"},      {-99, "-99"},   {-100, "-100"},
+      {-999, "-999"},  {-1000, "-999"},  {-32768, "-999"},
+  };
+  for (auto [minutes, text] : cases) EXPECT_EQ(MinutesFieldText(minutes), text) << minutes;
 }
 
 TEST_F(StatusLineTest, TimesOnFormats) {

@@ -123,11 +123,11 @@ TEST(ChainTxtTest, LineEndsNameCaseAndShortFiles) {
   EXPECT_EQ(RecordDiff(crlf, ReadChain(b, Lines(Fixture(), "\n"))), "");
   EXPECT_EQ(RecordDiff(crlf, ReadChain(c, MixedLines(Fixture()), "node1/chain.txt")), "");
   auto lines = Fixture();
-  lines.resize(3);
+  lines.resize(16);  // up to the time left: the rest is empty
   CallerRecord shorter = ReadChain(e, Lines(lines));
   EXPECT_EQ(shorter.UserName, "JOHN Q PUBLIC");
   EXPECT_EQ(shorter.BaudRate, "");
-  EXPECT_EQ(shorter.TimeLeftAtEntry, 0);
+  EXPECT_EQ(shorter.LogonSeconds, 0);
 }
 
 TEST(ChainTxtTest, MissingFileEndsWithError53AtLocation130) {

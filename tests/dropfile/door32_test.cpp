@@ -110,11 +110,14 @@ TEST(Door32Test, LineEndsNameCaseAndMalformedFiles) {
 
   for (const std::string& junk : {std::string(), std::string("\xff\xfe\0\x1b[2J", 7),
                                   std::string(100000, 'x'), std::string("\r\r\r\n\n")}) {
+    // None of them reaches the time left on line 9.
     TestDoor t;
-    CallerRecord r = ReadD32(t, junk);
-    EXPECT_EQ(r.DropFileKind, 11);
-    EXPECT_EQ(r.Door32Handle, -1);
-    EXPECT_EQ(r.NodeNumber, 1);
+    try {
+      ReadD32(t, junk);
+      ADD_FAILURE() << "a malformed DOOR32.SYS was read";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, 62);
+    }
   }
 }
 

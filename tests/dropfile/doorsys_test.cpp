@@ -215,11 +215,14 @@ TEST_F(DoorSysTest, OlderShortFileLeavesTheRestEmptyAndTakesTheLogonTimeFromTheC
   EXPECT_EQ(r.LogonTimeText, "12:00");  // the fake clock
   EXPECT_EQ(r.LogonMinute, 720);
 
+  // Too short to name the caller and the time left: no blank caller.
   for (const std::string& data : {std::string(), std::string("\x1a"), std::string("\0\xff\r", 3)}) {
-    CallerRecord empty = Read(data);
-    EXPECT_EQ(empty.UserName, "");
-    EXPECT_EQ(empty.BaudRate, "LOCAL");
-    EXPECT_EQ(empty.LogonTimeText, "12:00");
+    try {
+      Read(data);
+      ADD_FAILURE() << "a drop file of no caller was read";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, 62);
+    }
   }
 }
 

@@ -196,14 +196,30 @@ class HangUpTest(unittest.TestCase):
 
         run_side_by_side(self, cases, run)
 
-    def test_sighup_with_the_line_still_up(self):
-        """A SIGHUP while the caller is still connected is no hang-up: the
-        door carries on with the question, and ends normally after it."""
+    def test_sighup_from_the_bbs_with_the_line_still_up(self):
+        """BBS software signals the hang-up while the door's line still
+        answers (Synchronet keeps the pseudo-terminal open): the SIGHUP alone
+        ends the call through the carrier-loss path."""
         scratch = self.new_scratch()
         door_sys = scratch.read("DOOR.SYS")
         door = self.start(scratch)
         door.wait_prompt(19, 5, READY_Q, 10.0)
         door.signal(signal.SIGHUP)
+        fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
+                                                 writeback.door_sys(door_sys))
+
+    def test_the_console_hanging_up_leaves_the_call_alone(self):
+        """The sysop's terminal goes away in a remote run: only the console
+        goes; the caller carries on and the door ends normally after."""
+        scratch = self.new_scratch()
+        door_sys = scratch.read("DOOR.SYS")
+        door = self.start(scratch, console=True)
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.wait_for_console("Credit Card ready?")
+        door.console.closed = True
+        os.close(door.console.master)
+        os.close(door.console_slave)
+        door.console_slave = None
         door.settle(0.2, 1.0)
         self.assertIsNone(door.exit_code, door.describe())
         door.send("N")
@@ -283,9 +299,8 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
         door.start()
         self.place_order(door)
         self.assertEqual(door.wait_exit(15.0), 1, door.describe())
-        # No line, not even a part of one; at most the empty file is left.
-        if self.scratch.exists("BBSTALLY.TLY"):
-            self.assertEqual(self.scratch.read("BBSTALLY.TLY"), b"")
+        # No line, not even a part of one, and no empty ledger either.
+        self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
         self.assertFalse(self.scratch.exists("lastcall.tly"))
         self.assertEqual(int(ERROR_LINE.fullmatch(self.scratch.read("GATEWR.ERR")).group("number")), 61)
 

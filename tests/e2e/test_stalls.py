@@ -81,7 +81,7 @@ class StalledSendTest(harness.DoorTestCase):
     def test_a_signal_ends_a_send_that_cannot_leave(self):
         """The BBS's signal reaches a door whose caller stopped reading: out
         within the limit, through the carrier-loss path."""
-        for signo in (signal.SIGTERM,):
+        for signo in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=signal.Signals(signo).name):
                 self.scratch = harness.Scratch(self.examples)
                 self.addCleanup(self.scratch.cleanup)
@@ -92,15 +92,6 @@ class StalledSendTest(harness.DoorTestCase):
                 door.signal(signo)
                 fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
                                                          writeback.door_sys(door_sys))
-
-    @unittest.expectedFailure  # until a SIGHUP sent by the BBS is carrier loss
-    def test_sighup_ends_a_send_that_cannot_leave(self):
-        door_sys = self.scratch.read("DOOR.SYS")
-        door = self.start(StalledCaller(self.scratch))
-        door.stop_reading()
-        door.signal(signal.SIGHUP)
-        fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
-                                                 writeback.door_sys(door_sys))
 
     def test_f8_on_the_console_acts_while_the_send_waits(self):
         door_sys = self.scratch.read("DOOR.SYS")

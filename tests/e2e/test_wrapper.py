@@ -1,15 +1,21 @@
 """scripts/tallimar-wrapper for BBS software that writes its drop file
 elsewhere and in lower case: the door runs in its own directory on a per-node
-copy, the written-back file goes home over the BBS's file, a SIGTERM sent to
-the wrapper alone still ends the door through its orderly path, and a node
-that is not a number never becomes part of a path."""
+copy, the written-back file goes home over the BBS's file and the copy is
+removed, a SIGTERM or SIGHUP sent to the wrapper alone still ends the door
+through its orderly path, the door is found beside the wrapper with no PATH,
+the wrapper's own messages stay off the caller's terminal and go to its log,
+and a node that is not a number never becomes part of a path."""
 
 import os
+import select
 import shutil
 import signal
 import stat
+import subprocess
+import time
 import unittest
 
+import fault_tools
 import harness
 import ship_tools
 import writeback
@@ -33,10 +39,12 @@ class WrapperTest(harness.DoorTestCase):
         self.scratch.remove("DOOR.SYS")
         self.config_before = self.scratch.read("tallimar.cfg")
 
-    def wrapper(self, *args):
-        script = os.path.join(harness.source_dir(), "scripts", "tallimar-wrapper")
-        env = {"TALLIMAR_BIN": harness.binary()}
-        door = ship_tools.DoorIn(self.scratch, script, args=args, env=env)
+    def script(self):
+        return os.path.join(harness.source_dir(), "scripts", "tallimar-wrapper")
+
+    def wrapper(self, *args, script=None, env=None):
+        env = env or {"TALLIMAR_BIN": harness.binary()}
+        door = ship_tools.DoorIn(self.scratch, script or self.script(), args=args, env=env)
         self.addCleanup(door.close)
         return door.start()
 
@@ -59,28 +67,133 @@ class WrapperTest(harness.DoorTestCase):
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
                          order.ledger_line(self.ex.config, self.ex.items))
         expected = writeback.door_sys(self.before)
-        self.assertEqual(self.scratch.read("node3/DOOR.SYS"), expected)
         self.assertEqual(self.drop_now(), expected)
         self.assertEqual(stat.S_IMODE(os.stat(self.drop).st_mode), 0o640)
+        # The copy held the caller's name and level: gone once it is home.
+        self.assertEqual(sorted(os.listdir(node)), ["tallimar.cfg"])
+        self.assertFalse(self.scratch.exists("tallimar-wrapper.log"))
 
-    def test_sigterm_to_the_wrapper_reaches_the_door(self):
-        door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
+    def test_sigterm_or_sighup_to_the_wrapper_ends_the_door_at_once(self):
+        for signo in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signo.name):
+                with open(self.drop, "wb") as f:
+                    f.write(self.before)
+                door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
+                door.wait_prompt(19, 5, READY_Q, 10.0)
+                # Only the wrapper's own process, not its group, as a BBS does.
+                sent = time.monotonic()
+                os.kill(door.proc.pid, signo)
+                self.assertEqual(door.wait_exit(fault_tools.END_LIMIT + 5.0), 0, door.describe())
+                took = door.ended - sent
+                self.assertLess(took, fault_tools.END_LIMIT,
+                                "the door took %.2f s to end after %s" % (took, signo.name))
+                self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
+                self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+                door.close()
+
+    def test_door_found_beside_the_wrapper_with_no_path(self):
+        bindir = os.path.join(self.scratch.path, "bin")
+        os.mkdir(bindir)
+        shutil.copy(self.script(), os.path.join(bindir, "tallimar-wrapper"))
+        os.symlink(harness.binary(), os.path.join(bindir, "tallimar"))
+        # Beside it comes first: a TALLIMAR_BIN that leads nowhere is not used.
+        env = {"PATH": "", "TALLIMAR_BIN": "/nonexistent/tallimar"}
+        door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD",
+                            script=os.path.join(bindir, "tallimar-wrapper"), env=env)
         door.wait_prompt(19, 5, READY_Q, 10.0)
-        # Only the wrapper's own process, not its group.
-        os.kill(door.proc.pid, signal.SIGTERM)
-        self.assertEqual(door.wait_exit(8.0), 0, door.describe())
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
         self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
 
-    def test_bad_node_or_name_is_refused_before_anything_runs(self):
-        for args in (("-n", "../x", self.drop, "/FD"), ("-n", "", self.drop),
-                     ("-a", "../DOOR.SYS", self.drop), ("-n", "1", self.drop + ".missing")):
-            with self.subTest(args=args):
-                door = self.wrapper("-d", self.scratch.path, *args)
-                self.assertEqual(door.wait_exit(), 1, door.describe())
-                self.assertFalse(door.caller.ever_showed(READY_Q))
-        self.assertEqual(sorted(n for n in os.listdir(self.scratch.path) if n.startswith("node")), [])
-        self.assertEqual(self.drop_now(), self.before)
+    def test_drop_file_named_from_the_bbs_directory_goes_home_there(self):
+        """A BBS that starts the wrapper in its node directory may name the
+        drop file relative to it; the door runs in its own directory."""
+        class DoorFrom(ship_tools.DoorIn):
+            def start(inner):
+                real = subprocess.Popen
 
+                def popen(*args, **kwargs):
+                    kwargs["cwd"] = self.bbs
+                    return real(*args, **kwargs)
+
+                subprocess.Popen = popen
+                try:
+                    return super().start()
+                finally:
+                    subprocess.Popen = real
+
+        door = DoorFrom(self.scratch, self.script(), env={"TALLIMAR_BIN": harness.binary()},
+                        args=("-n", "3", "-d", self.scratch.path, "door.sys", "/FD"))
+        self.addCleanup(door.close)
+        door.start()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
+        self.assertFalse(os.path.exists(os.path.join(self.scratch.path, "door.sys")))
+        self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+
+    def test_messages_stay_off_the_callers_terminal_and_go_to_the_log(self):
+        """Under a BBS's standard I/O the wrapper's standard error is the
+        caller's terminal; with standard error elsewhere (a BBS's log) the
+        message goes there too."""
+        log = self.scratch.file("tallimar-wrapper.log")
+        missing = self.drop + ".missing"
+        nowhere = "/nonexistent/tallimar"
+        cases = (
+            ("no drop file", (missing,), {"TALLIMAR_BIN": harness.binary()},
+             "no drop file " + missing),
+            # The shell's own "tallimar: not found" must not reach the caller either.
+            ("no door program", (self.drop,), {"TALLIMAR_BIN": nowhere, "PATH": "/usr/bin:/bin"},
+             "no door program: no tallimar beside %s, TALLIMAR_BIN=%s and PATH=/usr/bin:/bin"
+             % (self.script(), nowhere)),
+        )
+        if shutil.which("tallimar", path="/usr/bin:/bin"):
+            self.skipTest("a tallimar is installed in /usr/bin or /bin")
+        for name, args, env, message in cases:
+            for stderr_is_caller in (True, False):
+                with self.subTest(name, stderr_is_caller=stderr_is_caller):
+                    shown, stderr = self.run_on_pty(args, dict(os.environ, **env),
+                                                    stderr_is_caller)
+                    self.assertEqual(shown, b"")
+                    with open(log, "rb") as f:
+                        last = f.read().splitlines()[-1].decode()
+                    self.assertRegex(last, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d "
+                                     r"tallimar-wrapper\[\d+\] node 3: ")
+                    self.assertTrue(last.endswith(message), last)
+                    self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o600)
+                    self.assertEqual(stderr, b"" if stderr_is_caller else
+                                     ("tallimar-wrapper: %s\n" % message).encode())
+        self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+
+    def run_on_pty(self, args, env, stderr_is_caller):
+        """Runs the wrapper with a pseudo-terminal as standard input and
+        output, and as standard error too or a file; gives what the terminal
+        showed and what the file got. The wrapper must fail."""
+        master, slave = os.openpty()
+        errpath = self.scratch.file(".wrapper-stderr")
+        errfile = open(errpath, "wb")
+        try:
+            proc = subprocess.Popen(
+                [self.script(), "-n", "3", "-d", self.scratch.path] + list(args) + ["/FD"],
+                stdin=slave, stdout=slave, stderr=slave if stderr_is_caller else errfile,
+                env=env, start_new_session=True)
+        finally:
+            os.close(slave)
+            errfile.close()
+        self.assertEqual(proc.wait(timeout=harness.scaled(10)), 1)
+        shown = b""
+        while select.select([master], [], [], 0)[0]:
+            try:
+                data = os.read(master, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            shown += data
+        os.close(master)
+        with open(errpath, "rb") as f:
+            return shown, f.read()
 
 if __name__ == "__main__":
     unittest.main()

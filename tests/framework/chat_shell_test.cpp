@@ -73,6 +73,9 @@ TEST_F(ChatShellTest, CallGoneDuringTheShellTakesTheCarrierPathAtOnce) {
   EXPECT_EQ(Ask(0, 0), 0);
   EXPECT_EQ(t.comm.sent.find("I'm back"), std::string::npos);
   EXPECT_NE(t.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
+  // The console is the shell's now: let go, never taken back into raw mode.
+  EXPECT_EQ(t.terminal.left_to_shell, 1);
+  EXPECT_EQ(t.terminal.resumes, 0);
 }
 
 TEST_F(ChatShellTest, ChatGivesItsMinutesBack) {

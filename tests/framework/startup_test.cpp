@@ -75,6 +75,7 @@ TEST(DropFileChoiceTest, EndOfThePathChoosesTheReader) {
       {"/BBS/NODE3/DORINFO3.DEF", 6}, {"DORINFO.DEF", 6},        {"/BBS/SFDOORS.DAT", 7},
       {"/BBS/USERINFO.DAT", 8},     {"/BBS/GTUSER.BBS", 9},      {"/BBS/TRIBBS.SYS", 10},
       {"/BBS/DOOR32.SYS", 11},      {"/bbs/node1/door32.sys", 11}, {"DOOR32.SYS", 11},
+      {"/bbs/door.sys", 3},         {"/bbs/Dorinfo2.def", 6},    {"/bbs/pcboard.sys", 1},
       {"/BBS/NOTES.TXT", 0},        {"SYS", 0},                  {"", 0},
       {"/BBS/DOOR.SYS.BAK", 0},
   };
@@ -84,17 +85,17 @@ TEST(DropFileChoiceTest, EndOfThePathChoosesTheReader) {
   }
 }
 
-TEST(DropFilePathTest, TokensAreReplacedOnceAfterUpperCasing) {
+TEST(DropFilePathTest, TokensAreReplacedOnceAndTheSpellingIsKept) {
   struct Case {
     const char* name;
     std::string line;
     std::string path;
   };
   const Case cases[] = {
-      {"both tokens, value kept as set", "  %pcbdrive%%pcbdir%\\pcboard.sys ", "C:\\pcb\\PCBOARD.SYS"},
-      {"an unset token is removed", "/bbs/%WCNODEID%/door.sys", "/BBS//DOOR.SYS"},
-      {"a second occurrence stays", "/n%PCBNODE%/%PCBNODE%/door.sys", "/N5/%PCBNODE%/DOOR.SYS"},
-      {"no tokens", "/bbs/door.sys", "/BBS/DOOR.SYS"},
+      {"both tokens, value kept as set", "  %pcbdrive%%pcbdir%\\pcboard.sys ", "C:\\pcb\\pcboard.sys"},
+      {"an unset token is removed", "/bbs/%WCNODEID%/door.sys", "/bbs//door.sys"},
+      {"a second occurrence stays", "/n%PCBNODE%/%pcbnode%/door.sys", "/n5/%pcbnode%/door.sys"},
+      {"no tokens", "/bbs/Door.Sys", "/bbs/Door.Sys"},
   };
   TestDoor t;
   t.env.vars["PCBDRIVE"] = "C:";
@@ -153,7 +154,7 @@ TEST_F(StartDoorTest, LocalSwitchSetsTheLocalValuesAndReadsNothing) {
   EXPECT_EQ(r.LocalDisplay, -1);
   EXPECT_EQ(r.LogonTimeText, "09:05");
   EXPECT_EQ(r.LogonMinute, 545);
-  EXPECT_EQ(r.LastCallDate, "122226");
+  EXPECT_EQ(r.LastCallDate, "12-22-26");  // as a drop file gives it
   EXPECT_EQ(r.BaudRate, "LOCAL");
   EXPECT_EQ(r.DteRate, "LOCAL");
   EXPECT_EQ(r.AnsiOn, -1);
@@ -172,7 +173,7 @@ TEST_F(StartDoorTest, DoorSysUnderALocalDirectoryWithFossilRunsRemote) {
   Config("/bbs/local/node1/door.sys ");
   DoorSys();
   EXPECT_EQ(Start({dir + "tallimar.cfg", "/FD"}), std::nullopt);
-  EXPECT_EQ(d.rec.DropFilePath, "/BBS/LOCAL/NODE1/DOOR.SYS");
+  EXPECT_EQ(d.rec.DropFilePath, "/bbs/local/node1/door.sys");
   EXPECT_EQ(d.rec.DropFileKind, 3);
   EXPECT_EQ(d.rec.LocalMode, 0);
   EXPECT_FALSE(d.LocalSwitch);
@@ -299,7 +300,7 @@ TEST_F(StartDoorTest, UserinfoReadsTheDoorSysBesideItFirst) {
   EXPECT_EQ(Start({dir + "tallimar.cfg"}), 1);
   EXPECT_NE(t.files.Data("GATEWR.ERR").find(" 75 "), std::string::npos)
       << "DOOR.SYS read, then USERINFO.DAT looked for";
-  EXPECT_EQ(d.rec.DropFilePath, "/BBS/LOCAL/NODE1/USERINFO.DAT");
+  EXPECT_EQ(d.rec.DropFilePath, "/bbs/local/node1/USERINFO.DAT");
   EXPECT_EQ(d.rec.UserName, "ALEX TESTER");
 }
 

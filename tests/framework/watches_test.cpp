@@ -48,6 +48,45 @@ TEST_F(WatchesTest, The301stIdleSecondEndsWithMessagePauseAndFarewell) {
   EXPECT_NE(t.comm.sent.find('\a'), std::string::npos) << "the message rings the bell";
 }
 
+// The first questions time out after 180 s and are asked again; a caller who
+// walked away is still let go 301 s after the last key.
+struct WalkAway {
+  const char* name;
+  int64_t key_at_ms;  // a key typed this far in (0: none)
+  int64_t ends_at_ms;
+};
+
+class ReaskedQuestionTest : public WatchesTest, public ::testing::WithParamInterface<WalkAway> {};
+
+TEST_P(ReaskedQuestionTest, KeepsTheIdleClock) {
+  const WalkAway& c = GetParam();
+  if (c.key_at_ms > 0) {
+    t.comm.Idle(c.key_at_ms);
+    t.comm.Type("x");
+  }
+  t.comm.Idle(2000000);
+  const int64_t start = t.clock.MonotonicMs();
+  int asked = 0;
+  auto end = t.Run([&] {
+    for (;;) {
+      ++asked;
+      GetInput(d, 2, 180, 11, 0, 1, "", 7, 0, 19, 5, 1);
+      if (d.InputText != "-1") return;
+    }
+  });
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(t.clock.MonotonicMs() - start, c.ends_at_ms);
+  EXPECT_GE(asked, 2);
+  EXPECT_NE(t.comm.sent.find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WalkAways, ReaskedQuestionTest,
+    ::testing::Values(WalkAway{"NoKeyAtAll", 0, 301000 + 3000},
+                      WalkAway{"AKeyDuringTheFirstAsking", 100000, 100000 + 301000 + 3000},
+                      WalkAway{"AKeyDuringTheSecondAsking", 200000, 200000 + 301000 + 3000}),
+    [](const ::testing::TestParamInfo<WalkAway>& p) { return std::string(p.param.name); });
+
 TEST_F(WatchesTest, ATimeOutBelowAMinuteCountsAsFiveMinutes) {
   d.KeyboardTimeoutSecs = 30;
   EXPECT_EQ(SilentFor(120000), std::nullopt);

@@ -5,6 +5,31 @@ namespace {
 
 using ConfirmStepsTest = OrderTest;
 
+TEST(ConfirmSteps, AffirmationNamesTheBoardWithinTheDialogueArea) {
+  const std::string long_name(30, 'L');
+  const std::string huge_name(70, 'H');
+  struct Case {
+    std::string merchant, first, second;
+  };
+  const Case cases[] = {
+      {"Harbor Lights BBS", "Do you understand that this charge will show up on",
+       "your credit card as a charge from Harbor Lights BBS?"},
+      {std::string(20, 'T'), "Do you understand that this charge will show up on",
+       "your credit card as a charge from " + std::string(20, 'T') + "?"},
+      {long_name, "Do you understand your card will show a charge from", long_name + "?"},
+      {huge_name, "Do you understand your card will show a charge from",
+       huge_name.substr(0, 54) + "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.merchant);
+    auto [first, second] = AffirmLines(c.merchant);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(second, c.second);
+    EXPECT_LE(first.size(), 55u);
+    EXPECT_LE(second.size(), 55u);
+  }
+}
+
 TEST(ConfirmSteps, AnswersLeadOn) {
   struct Case {
     const char* name;
@@ -18,7 +43,7 @@ TEST(ConfirmSteps, AnswersLeadOn) {
        AffirmStep,
        {"n", "x", "y"},
        Step::kProcess,
-       "your credit card as a charge from Corvanth BBS?"},
+       "your credit card as a charge from Harbor Lights BBS?"},
       {"process", ProcessStep, {"x", "p"}, Step::kRecord, "Do you want me to process this charge?"},
       {"change", ProcessStep, {"c"}, Step::kReview, "Do you want me to process this charge?"},
       {"abort", ProcessStep, {"a"}, Step::kAbort, "Do you want me to process this charge?"},

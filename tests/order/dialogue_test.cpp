@@ -72,7 +72,7 @@ TEST_F(DialogueTest, CorrectionModeStaysAfterChange) {
   EXPECT_EQ(o().CardNumber, "4111-1111-2222-3333");  // not asked again
   EXPECT_EQ(SentCount("Please enter your Street Address:"), 1);
   EXPECT_EQ(SentCount("Is all the information above correct? "), 4);
-  EXPECT_EQ(SentCount("your credit card as a charge from Corvanth BBS?"), 2);
+  EXPECT_EQ(SentCount("your credit card as a charge from Harbor Lights BBS?"), 2);
 }
 
 TEST_F(DialogueTest, BlockOneThenNotReadyLeaves) {

@@ -46,6 +46,7 @@ class OrderRig {
     DoorSettings& s = d.os.settings;
     s.VisaOffered = s.MasterCardOffered = s.AmexOffered = s.JcbOffered = "Y";
     s.LedgerTag = "CORVANTH";
+    s.MerchantName = "Harbor Lights BBS";
     d.os.IntroScreen = d.os.ItemScreen = d.os.FormScreen = std::vector<std::string>(22, "");
     PutItems(3);
   }

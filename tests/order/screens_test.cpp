@@ -80,7 +80,10 @@ std::string Settings(const std::vector<std::string>& framework, const char* visa
 
 TEST_F(ScreensTest, SettingsReadFromTheOpenConfigurationFile) {
   d.config = ConfigInput{SplitTextLines(Settings({"DOOR.SYS", "BBS", "Mara", "Quill"}, "y")), 4};
+  d.os.settings.MerchantName.clear();
+  d.rec.BbsDisplayName = "Cove BBS";  // start-up's trimmed line 2
   ReadDoorSettings(d);
+  EXPECT_EQ(d.os.settings.MerchantName, "Cove BBS");
   EXPECT_FALSE(d.config);  // closed
   EXPECT_EQ(d.os.settings.VisaOffered, "y");
   EXPECT_EQ(d.os.settings.MasterCardOffered, "Y");
@@ -94,8 +97,8 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
     std::vector<std::string> framework;
   };
   for (const Case& c :
-       {Case{"four framework lines", {"C:\\BBS\\DOOR.SYS", "BBS", "M", "Q"}},
-        Case{"six for GTUSER.BBS", {" c:\\gt\\gtuser.bbs ", "BBS", "M", "Q", "2", "3"}}}) {
+       {Case{"four framework lines", {"C:\\BBS\\DOOR.SYS", " Cove BBS ", "M", "Q"}},
+        Case{"six for GTUSER.BBS", {" c:\\gt\\gtuser.bbs ", " Cove BBS ", "M", "Q", "2", "3"}}}) {
     SCOPED_TRACE(c.name);
     OrderRig rig;
     rig.d.ConfigPath = "tallimar.cfg";
@@ -107,6 +110,8 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
     EXPECT_EQ(rig.d.os.settings.LedgerTag, "TAG 23");
     EXPECT_EQ(rig.d.rec.SysopFirstName, "M");
     EXPECT_EQ(rig.d.rec.SysopName, "M Q");
+    // A LOCAL run's BBS name is "Local"; the charge still comes from the board.
+    EXPECT_EQ(rig.d.os.settings.MerchantName, "Cove BBS");
     EXPECT_FALSE(rig.d.config);
   }
 }

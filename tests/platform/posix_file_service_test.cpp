@@ -231,6 +231,85 @@ TEST_F(PosixFileServiceTest, AppendThatDoesNotFitLeavesTheFileAsItWas) {
   EXPECT_EQ(dir.Read("BBSTALLY.TLY"), before);
 }
 
+TEST_F(PosixFileServiceTest, FirstWriteThatFailsLeavesNoFileBehind) {
+  for (const char* name : {"BBSTALLY.TLY", "GATEWR.ERR"}) {
+    SCOPED_TRACE(name);
+    int number = ErrorUnderFileSizeLimit(10, [&] {
+      files.AppendLocked(std::string("C:\\") + name, std::string(100, 'x'), 0600, true);
+    });
+    EXPECT_EQ(number, 61);
+  }
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{});
+  // A first write that fits: the whole text under the name, the mode asked for.
+  files.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, true);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "line\r\n");
+  EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0600);
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"BBSTALLY.TLY"});
+}
+
+TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir / "BBSTALLY.TLY").c_str(), 0600), 0);
+  dir.Mkdir("lastcall.tly");
+  ASSERT_EQ(symlink("/dev/null", (dir / "GATEWR.ERR").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+  };
+  const Case cases[] = {
+      // Without a reader, a blocking open of the pipe would never return.
+      {"pipe ledger", [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "x", 0600, true); }},
+      {"directory notification",
+       [&] { files.ReplaceWhole("C:\\lastcall.tly", "x", 0600, true); }},
+      {"device log", [&] { files.AppendLocked("C:\\GATEWR.ERR", "x", 0644, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.op), 75);
+  }
+  // A link to nothing is reported as such, not followed into a new file.
+  ASSERT_EQ(symlink("gone/BBSTALLY.TLY", (dir / "ledger").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\ledger", "x", 0600, true); }), 53);
+}
+
+TEST_F(PosixFileServiceTest, AnotherAccountsLedgerOthersCanReadGetsNoCardData) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a file of another account than the one that writes";
+  dir.Write("BBSTALLY.TLY", "old\r\n", 0666);
+  EXPECT_EQ(ErrorAsNobody([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "card", 0600, true); }),
+            70);
+  if (skipped_) GTEST_SKIP() << "cannot switch to an unprivileged user here";
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "old\r\n");
+  EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0666);
+  // The error log holds no card data: another account's shared log still takes a line.
+  dir.Write("GATEWR.ERR", "", 0666);
+  EXPECT_EQ(ErrorAsNobody([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, false); }),
+            0);
+  EXPECT_EQ(dir.Read("GATEWR.ERR"), "e\r\n");
+}
+
+TEST_F(PosixFileServiceTest, ALinkedFileIsReplacedAtItsTargetAndTheLinkStays) {
+  dir.Mkdir("bbs");
+  dir.Write("bbs/DOOR.SYS", "old", 0640);
+  ASSERT_EQ(symlink("bbs/DOOR.SYS", (dir / "door.sys").c_str()), 0);
+  files.ReplaceWhole("C:\\door.sys", "new", 0600, false);
+  struct stat st {};
+  ASSERT_EQ(lstat((dir / "door.sys").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.Read("bbs/DOOR.SYS"), "new");
+  EXPECT_EQ(dir.Mode("bbs/DOOR.SYS"), 0640);
+  EXPECT_EQ(Listing(dir / "bbs"), std::set<std::string>{"DOOR.SYS"});
+}
+
+TEST_F(PosixFileServiceTest, TextFilesAboveTheBoundAreRefusedUnread) {
+  dir.Write("small", "x");
+  dir.Write("huge", "");
+  ASSERT_EQ(truncate((dir / "huge").c_str(), 100 * 1024 * 1024), 0);  // sparse
+  dir.Write("bound", "");
+  ASSERT_EQ(truncate((dir / "bound").c_str(), kMaxTextFileBytes), 0);
+  EXPECT_EQ(ErrorOf([&] { files.ReadAll("C:\\huge"); }), 14);
+  EXPECT_EQ(files.ReadAll("C:\\bound").size(), kMaxTextFileBytes);
+  EXPECT_EQ(files.ReadAll("C:\\small"), "x");
+}
+
 TEST_F(PosixFileServiceTest, ReplaceKeepsTheOldModeAndLeavesNoTemporary) {
   dir.Write("door.sys", "old", 0640);
   files.ReplaceWhole("C:\\DOOR.SYS", "new", 0600, false);

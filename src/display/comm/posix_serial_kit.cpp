@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +105,9 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
   socket_ = fstat(out, &st) == 0 && S_ISSOCK(st.st_mode);
   // Every write must be able to come back at once when the line is full.
   if (!socket_ && !(fcntl(out, F_GETFL) & O_NONBLOCK)) write_twin_ = NonBlockingTwin(out);
+  // Asked now: once the terminal hangs up it has no session any more.
+  line_is_ctty_ = isatty(in) && tcgetsid(in) == getsid(0);
+  kernel_hups_seen_ = signals_.KernelHups();
   LineOptions line{data_bits, parity, baud, flow};
   if (auto t = TerminalLine::Take(in, line, serial_)) lines_.push_back(std::move(t));
   if (out != in && !SameTerminal(in, out)) {
@@ -133,9 +137,22 @@ void PosixSerialKit::ComClose() { Release(); }
 
 bool PosixSerialKit::NoteLoss(bool* readable) {
   if (readable) *readable = false;
-  if (!link_) return false;
+  if (!link_) {
+    if (!local_gone_) return false;
+    if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
+    return lost_;
+  }
   if (lost_) return true;
   if (signals_.Term()) return lost_ = true;
+  if (signals_.KernelHups() != kernel_hups_seen_) {
+    kernel_hups_seen_ = signals_.KernelHups();
+    if (line_is_ctty_) {
+      // Our controlling terminal hung up and it is the caller's line; every
+      // other wait (the shell's) learns it through the pipe's flags.
+      signals_.EndCall();
+      return lost_ = true;
+    }
+  }
   int in = link_->InFd(), out = link_->OutFd();
   if (serial_) {
     std::optional<bool> dcd = modem_.CarrierDetect(in);
@@ -379,6 +396,15 @@ void PosixSerialKit::Flush() noexcept {
       return;
     }
   }
+}
+
+void PosixSerialKit::StopLine() {
+  Flush();
+  for (auto& line : lines_) line->Restore();
+}
+
+void PosixSerialKit::ContinueLine() {
+  for (auto& line : lines_) line->Reapply();
 }
 
 bool PosixSerialKit::Refresh() {

@@ -10,9 +10,12 @@
 //
 // Carrier: DCD where the line has modem lines; otherwise present until the
 // peer is gone (end of input, POLLHUP/POLLERR, EIO, EPIPE, ECONNRESET). A
-// SIGTERM counts as carrier loss; a SIGHUP only wakes the door, and counts
-// when the connection is in fact gone, since the console's own hang-up sends
-// one too.
+// signal that ends the call (SignalPipe::Term) counts as carrier loss at
+// once, whatever the line still says. A SIGHUP from the kernel counts when
+// the caller's line is the controlling terminal that hung up, or is in fact
+// gone; the console's own hang-up sends one too, and leaves the call alone.
+// In a local run no port is open and the console is the caller: its hang-up
+// and any SIGHUP are the carrier loss then.
 #pragma once
 
 #include <memory>
@@ -72,6 +75,13 @@ class PosixSerialKit : public SerialKit {
   /// there is nothing left to learn from it (no port, loss recorded, input ended).
   int PollFd() const override;
   void SetConnectionOverride(std::string address) override { override_ = std::move(address); }
+  /// A local run: with no port open, `gone` tells whether the console (the
+  /// caller there) hung up.
+  void SetLocalCaller(std::function<bool()> gone) { local_gone_ = std::move(gone); }
+  /// Job control: the line's settings as found while the door is stopped,
+  /// and the run's settings again once it continues.
+  void StopLine();
+  void ContinueLine();
 
   /// Bytes already read from the line and not yet taken (poll cannot see them).
   bool InputBuffered() const { return pos_ < in_.size(); }
@@ -120,6 +130,9 @@ class PosixSerialKit : public SerialKit {
   std::string out_;
   bool input_ended_ = false;
   bool lost_ = false;
+  bool line_is_ctty_ = false;  // the caller's line is the door's controlling terminal
+  unsigned long kernel_hups_seen_ = 0;
+  std::function<bool()> local_gone_;
 
   std::function<void()> callback_;
   bool armed_ = false, enabled_ = false, ending_ = false;

@@ -16,6 +16,11 @@ PosixWaiter::PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& termi
       console_fd_(std::move(console_fd)),
       arrivals_seen_(signals.Arrivals()) {}
 
+void PosixWaiter::AfterSignal() {
+  if (signals_.TakeStop() && stop_) stop_();
+  if (signals_.TakeContinue() && resume_) resume_();
+}
+
 void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
   Wait(deadline_ms, wake_on_input, wake_on_input, false);
 }
@@ -24,7 +29,6 @@ void PosixWaiter::WaitForLine(int64_t deadline_ms) { Wait(deadline_ms, false, tr
 
 void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys,
                        bool until_sent) {
-  ++waits_;
   kit_.FlushSome();
   terminal_.Render();
   // A signal whose byte someone else drained (the kit's send loop) still counts.
@@ -32,6 +36,7 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
     arrivals_seen_ = signals_.Arrivals();
     signals_.Drain();
     last_wake_ = Wake::kSignal;
+    AfterSignal();
     return;
   }
   if (caller_input && kit_.InputBuffered()) {
@@ -72,7 +77,6 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
     int timeout = left <= 0 ? 0 : int(left > INT_MAX ? INT_MAX : left);
     bool sampling = kit_.SamplesCarrier() && timeout > sample_ms_;
     if (sampling) timeout = sample_ms_;
-    ++polls_;
     int r = poll(fds, nfds_t(n), timeout);
     if (r < 0) {
       if (errno == EINTR) continue;  // the self-pipe holds the signal
@@ -92,13 +96,16 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
         (out >= 0 && (fds[out].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
       // Recorded now, so the next wait does not wake for it again; the
       // callback is left to the caller's next step.
-      if (kit_.ComCarrierLost()) last_wake_ = Wake::kHangUp, woke = true;
+      kit_.ComCarrierLost();
+      last_wake_ = Wake::kHangUp;
+      woke = true;
     }
     if (fds[sig].revents) {
       signals_.Drain();
       arrivals_seen_ = signals_.Arrivals();
       last_wake_ = Wake::kSignal;
       woke = true;
+      AfterSignal();
     }
     if (woke) return;
     if (out >= 0 && (fds[out].revents & POLLOUT)) {

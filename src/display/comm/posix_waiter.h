@@ -34,9 +34,12 @@ class PosixWaiter : public Waiter {
   Wake LastWake() const { return last_wake_; }
   /// How often a wait on a serial line looks at DCD.
   void SetCarrierSampleMs(int ms) { sample_ms_ = ms; }
-  /// Waits begun and polls made so far (the benchmark's wake-up count).
-  unsigned long Waits() const { return waits_; }
-  unsigned long Polls() const { return polls_; }
+  /// What a SIGTSTP does (terminals back, then stop) and a SIGCONT (raw
+  /// mode again, the console redrawn whole); run when a wait sees them.
+  void SetJobControl(std::function<void()> stop, std::function<void()> resume) {
+    stop_ = std::move(stop);
+    resume_ = std::move(resume);
+  }
 
  private:
   Clock& clock_;
@@ -44,10 +47,11 @@ class PosixWaiter : public Waiter {
   LocalTerminal& terminal_;
   SignalPipe& signals_;
   std::function<int()> console_fd_;
+  std::function<void()> stop_, resume_;
+  void AfterSignal();
   unsigned long arrivals_seen_ = 0;
   Wake last_wake_ = Wake::kDeadline;
   int sample_ms_ = 250;
-  unsigned long waits_ = 0, polls_ = 0;
 
   void Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
 };

@@ -12,30 +12,68 @@
 namespace tallimar {
 namespace {
 
+constexpr int kCaught[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+
+// The handler blocks every caught signal while it runs, so these counters
+// are never written by two handlers at once.
 volatile sig_atomic_t g_write_fd = -1;
 volatile sig_atomic_t g_hup = 0;
-volatile sig_atomic_t g_term = 0;
-volatile sig_atomic_t g_arrivals = 0;  // the two handlers block each other
+volatile sig_atomic_t g_end = 0;
+volatile sig_atomic_t g_kernel_hups = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_cont = 0;
+volatile sig_atomic_t g_arrivals = 0;
+bool g_installed = false;
 
-extern "C" void OnSignal(int sig) {
+bool SentByAProcess(const siginfo_t* info) {
+  if (info == nullptr) return true;
+  return info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL;
+}
+
+extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
   int saved = errno;
-  if (sig == SIGHUP) g_hup = 1;
-  if (sig == SIGTERM) g_term = 1;
+  switch (sig) {
+    case SIGHUP:
+      g_hup = 1;
+      if (SentByAProcess(info)) {
+        g_end = 1;
+      } else {
+        g_kernel_hups = g_kernel_hups + 1;
+      }
+      break;
+    case SIGTSTP:
+      g_stop = 1;
+      break;
+    case SIGCONT:
+      g_cont = 1;
+      break;
+    default:  // SIGTERM, SIGINT, SIGQUIT
+      g_end = 1;
+      break;
+  }
   g_arrivals = g_arrivals + 1;
   unsigned char b = static_cast<unsigned char>(sig);
   // A full pipe already holds a wake-up; the flags above carry the rest.
-  [[maybe_unused]] ssize_t n = write(g_write_fd, &b, 1);
+  if (g_write_fd >= 0) {
+    [[maybe_unused]] ssize_t n = write(g_write_fd, &b, 1);
+  }
   errno = saved;
 }
 
-void Install(int sig, void (*handler)(int), struct sigaction& old) {
+void Ignore(int sig) {
   struct sigaction sa {};
-  sa.sa_handler = handler;
+  sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sa.sa_flags = 0;
-  sigaction(sig, &sa, &old);
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallHandlers() {
+  struct sigaction sa {};
+  sa.sa_sigaction = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kCaught) sigaddset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_SIGINFO;
+  for (int sig : kCaught) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -49,20 +87,21 @@ SignalPipe::SignalPipe() {
   read_fd_ = fds[0];
   write_fd_ = fds[1];
   g_hup = 0;
-  g_term = 0;
+  g_end = 0;
+  g_kernel_hups = 0;
+  g_stop = 0;
+  g_cont = 0;
   g_arrivals = 0;
   g_write_fd = write_fd_;
-  Install(SIGPIPE, SIG_IGN, old_pipe_);
-  Install(SIGXFSZ, SIG_IGN, old_xfsz_);
-  Install(SIGHUP, OnSignal, old_hup_);
-  Install(SIGTERM, OnSignal, old_term_);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
+  // Once for the process: putting the defaults back at the end would let a
+  // late SIGHUP (a BBS sends a burst) kill the door during its write-back.
+  if (!g_installed) InstallHandlers();
+  g_installed = true;
 }
 
 SignalPipe::~SignalPipe() {
-  sigaction(SIGHUP, &old_hup_, nullptr);
-  sigaction(SIGTERM, &old_term_, nullptr);
-  sigaction(SIGPIPE, &old_pipe_, nullptr);
-  sigaction(SIGXFSZ, &old_xfsz_, nullptr);
   g_write_fd = -1;
   close(read_fd_);
   close(write_fd_);
@@ -82,8 +121,22 @@ bool SignalPipe::Drain() {
   }
 }
 
+bool SignalPipe::Term() const { return g_end != 0; }
+void SignalPipe::EndCall() { g_end = 1; }
 bool SignalPipe::Hup() const { return g_hup != 0; }
-bool SignalPipe::Term() const { return g_term != 0; }
+unsigned long SignalPipe::KernelHups() const { return static_cast<unsigned long>(g_kernel_hups); }
 unsigned long SignalPipe::Arrivals() const { return static_cast<unsigned long>(g_arrivals); }
+
+bool SignalPipe::TakeStop() {
+  if (g_stop == 0) return false;
+  g_stop = 0;
+  return true;
+}
+
+bool SignalPipe::TakeContinue() {
+  if (g_cont == 0) return false;
+  g_cont = 0;
+  return true;
+}
 
 }  // namespace tallimar

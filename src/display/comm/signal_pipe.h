@@ -1,9 +1,20 @@
 // The door's signal handling. SIGPIPE and SIGXFSZ are ignored, so a write to a
 // vanished caller or past the file-size limit comes back as an error from the
-// call. SIGHUP and SIGTERM write their number to a self-pipe that every wait
-// polls, so they reach the main flow between two of its steps. The handlers
-// are installed without SA_RESTART: a blocked read or write returns EINTR and
-// the door gets to look at the flags. One instance at a time.
+// call. SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP and SIGCONT are caught: the
+// handler notes what came and writes a byte to a self-pipe that every wait
+// polls, so they reach the main flow between two of its steps.
+//
+// BBS software ends a call by signalling, often while the door's line still
+// answers (Synchronet sends SIGHUP at once and keeps the pseudo-terminal
+// open; ENiGMA½ sends one SIGHUP and nothing more). So a SIGHUP sent by a
+// process (si_code SI_USER, SI_QUEUE, SI_TKILL), SIGTERM, SIGINT and SIGQUIT
+// end the call at once. A SIGHUP from the kernel means a controlling terminal
+// hung up; it is only counted here, and whoever knows the terminals judges it.
+//
+// The handlers are installed without SA_RESTART (a blocked call returns EINTR
+// and the door looks at the flags) and stay installed until the process
+// exits: a signal that lands while the door is ending is noted, never the
+// cause of death. One instance at a time.
 #pragma once
 
 #include <csignal>
@@ -12,9 +23,9 @@ namespace tallimar {
 
 class SignalPipe {
  public:
-  /// Installs the dispositions; throws DosError 68 when no pipe can be made.
+  /// Installs the handlers; throws DosError 68 when no pipe can be made.
   SignalPipe();
-  /// Puts back the dispositions found at construction and closes the pipe.
+  /// Closes the pipe. The handlers stay: from here on they only note.
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
@@ -23,19 +34,26 @@ class SignalPipe {
   int Fd() const { return read_fd_; }
   /// Empties the pipe; true when a signal had arrived since the last drain.
   bool Drain();
-  /// A SIGHUP arrived during this instance's life (the flag is set by the
-  /// handler itself, so it holds before any drain).
-  bool Hup() const;
-  /// A SIGTERM arrived during this instance's life.
+  /// The call is to end now: SIGTERM, SIGINT, SIGQUIT or a SIGHUP sent by a
+  /// process arrived, or EndCall() was called. The flags are set by the
+  /// handler itself, so they hold before any drain, and for the run.
   bool Term() const;
-  /// How many SIGHUP and SIGTERM have arrived: a waiter that compares it with
-  /// the count it saw last cannot miss a wake-up that someone else drained.
+  /// The main flow judged a kernel hang-up to be the caller's: Term() from now on.
+  void EndCall();
+  /// Any SIGHUP arrived during this instance's life.
+  bool Hup() const;
+  /// How many SIGHUP came from the kernel (a controlling terminal hung up).
+  unsigned long KernelHups() const;
+  /// How many signals have arrived: a waiter that compares it with the count
+  /// it saw last cannot miss a wake-up that someone else drained.
   unsigned long Arrivals() const;
+  /// A SIGTSTP or SIGCONT arrived since the last call; each clears its note.
+  bool TakeStop();
+  bool TakeContinue();
 
  private:
   int read_fd_ = -1;
   int write_fd_ = -1;
-  struct sigaction old_hup_ {}, old_term_ {}, old_pipe_ {}, old_xfsz_ {};
 };
 
 }  // namespace tallimar

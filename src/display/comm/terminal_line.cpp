@@ -54,7 +54,12 @@ termios RawSettings(const termios& found, const LineOptions& o, bool serial_devi
     cfsetispeed(&t, s);
     cfsetospeed(&t, s);
   }
-  if (o.flow >= 1 && o.flow <= 3) {
+  if (!serial_device) {
+    // Flow control belongs to a real line. On the pseudo-terminal a BBS hands
+    // over (cooked, with IXON on) a caller's Ctrl-S would freeze all output.
+    t.c_iflag &= ~(IXON | IXOFF);
+    t.c_cflag &= ~CRTSCTS;
+  } else if (o.flow >= 1 && o.flow <= 3) {
     bool xon = o.flow & 1, rts = o.flow & 2;
     t.c_iflag = xon ? t.c_iflag | IXON | IXOFF : t.c_iflag & ~(IXON | IXOFF);
     t.c_cflag = rts ? t.c_cflag | CRTSCTS : t.c_cflag & ~CRTSCTS;
@@ -85,5 +90,7 @@ TerminalLine::~TerminalLine() {
 }
 
 void TerminalLine::Reapply() { Apply(fd_, run_); }
+
+void TerminalLine::Restore() { Apply(fd_, found_); }
 
 }  // namespace tallimar

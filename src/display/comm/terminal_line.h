@@ -33,6 +33,8 @@ class TerminalLine {
 
   /// Applies the run's settings again (the port refresh of a serial device).
   void Reapply();
+  /// Puts the found settings back for a while (the door is being stopped).
+  void Restore();
   int Fd() const { return fd_; }
 
  private:
@@ -42,7 +44,8 @@ class TerminalLine {
   termios run_;
 };
 
-/// The run's settings made from the found ones.
+/// The run's settings made from the found ones. The flow control of the
+/// options applies to a serial device; any other terminal gets none.
 termios RawSettings(const termios& found, const LineOptions& options, bool serial_device);
 
 }  // namespace tallimar

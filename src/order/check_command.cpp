@@ -1,0 +1,142 @@
+// `tallimar --check CONFIG [--node N]`: the setup check on the Linux file
+// system. The door it checks with has no console, no connection and no shell,
+// and its file service refuses every write, so the check cannot change
+// anything a caller or the BBS relies on.
+#include "order/check_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "console/console_screen.h"
+#include "door_end.h"
+#include "order/check.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_file_probe.h"
+#include "platform/posix_file_service.h"
+
+extern char** environ;
+
+namespace tallimar {
+
+namespace {
+
+class ReadOnlyFiles : public FileService {
+ public:
+  explicit ReadOnlyFiles(FileService& base) : base_(base) {}
+  std::optional<std::string> Resolve(std::string_view p) override { return base_.Resolve(p); }
+  std::string ResolveForWrite(std::string_view p) override { return base_.ResolveForWrite(p); }
+  bool Exists(std::string_view p) override { return base_.Exists(p); }
+  std::string ReadAll(std::string_view p) override { return base_.ReadAll(p); }
+  std::string ReadAt(std::string_view p, uint64_t offset, size_t length) override {
+    return base_.ReadAt(p, offset, length);
+  }
+  uint64_t Size(std::string_view p) override { return base_.Size(p); }
+  void AppendLocked(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
+  void ReplaceWhole(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
+  void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
+
+ private:
+  [[noreturn]] static void Refuse() { throw std::logic_error("the check writes no file"); }
+  FileService& base_;
+};
+
+class NoTerminal : public LocalTerminal, public Keyboard {
+ public:
+  bool Attached() const override { return false; }
+  void Render() override {}
+  void Notice(std::string_view) override {}
+  std::string ReadKey() override { return ""; }
+};
+
+// No caller: nothing opens, and any wait ends at once as if the line were gone.
+class NoConnection : public SerialKit, public Waiter, public ShellRunner {
+ public:
+  void ComOpen(int, int16_t&, int, int, int32_t, int, int) override {
+    throw DosError{68, 0, "the check opens no connection"};
+  }
+  void ComClose() override {}
+  void ComPurge() override {}
+  int ComCharReady() override { return 0; }
+  int ComReadChar() override { return 0; }
+  void ComSend(std::string_view) override {}
+  int ComCarrierLost() override { return 1; }
+  void SetCarrierCallback(std::function<void()>) override {}
+  void EnableCarrierCallback(bool) override {}
+  void PollCarrier() override {}
+  void Ending() override {}
+  void Flush() noexcept override {}
+  bool Refresh() override { return false; }
+  bool IsOpen() const override { return false; }
+  void WaitUntil(int64_t, bool) override {}
+  Outcome RunInteractive() override { return Outcome::kCallGone; }
+};
+
+void Usage() {
+  std::fputs("usage: tallimar --check CONFIG [--node N]\n", stderr);
+}
+
+std::string CurrentDirectory() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args) {
+  CheckRequest req;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--node" && i + 1 < args.size()) {
+      const std::string& n = args[++i];
+      if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) {
+        std::fputs(("tallimar --check: the node must be a number: " + n + "\n").c_str(), stderr);
+        return 2;
+      }
+      req.node = std::stoi(n);
+    } else if (req.configPath.empty() && !args[i].starts_with("--")) {
+      req.configPath = args[i];
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (req.configPath.empty()) {
+    Usage();
+    return 2;
+  }
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    req.environmentNames.push_back(entry.substr(0, entry.find('=')));
+  }
+  req.directory = CurrentDirectory();
+
+  PosixClock clock;
+  PosixEnvironment real_env;
+  NodeEnvironment env(real_env, req.node);
+  PosixFileService real_files(env);
+  ReadOnlyFiles files(real_files);
+  PosixFileProbe probe;
+  ConsoleScreen screen;
+  NoTerminal terminal;
+  NoConnection line;
+  Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
+  d.args = {req.configPath};
+  d.ConfigPath = req.configPath;
+
+  std::vector<Finding> findings = CheckSetup(d, probe, req);
+  for (const Finding& f : findings) std::puts(FindingLine(f).c_str());
+  int code = CheckExitCode(findings);
+  size_t warnings = 0;
+  for (const Finding& f : findings) warnings += f.severity == Severity::kWarning ? 1 : 0;
+  std::string last = code == 0 ? "ok: ready for callers" : "error: not ready for callers";
+  if (warnings > 0) {
+    last +=
+        " (" + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " above)";
+  }
+  std::puts(last.c_str());
+  return code;
+}
+
+}  // namespace tallimar

@@ -1,0 +1,219 @@
+"""`tallimar --check CONFIG [--node N]`, the check a sysop runs before the
+first caller: the shipped examples pass with a warning for each example name,
+each kind of fault is named with a non-zero exit, and no run of the check
+leaves any file changed or new behind."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import fault_tools
+import harness
+
+EXAMPLE_WARNINGS = ("line 2 (BBS name)", "line 3 (sysop's first name)",
+                    "line 4 (sysop's last name)", "line 27 (ledger tag)")
+
+
+class CheckTest(harness.DoorTestCase):
+
+    def check(self, *args, wrapper=(), env=None):
+        """Runs the check in the scratch directory; (exit code, stdout lines).
+        Every file in the directory must be as it was before."""
+        before = fault_tools.snapshot(self.scratch.path)
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("GATEWRIGHT_")
+                       and k not in ("PCBNODE", "WCNODEID", "PCBDRIVE", "PCBDIR")}
+        environment.update(env or {})
+        done = subprocess.run(list(wrapper) + [harness.binary(), "--check"] + list(args),
+                              cwd=self.scratch.path, env=environment, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=harness.scaled(10))
+        self.assertEqual(fault_tools.snapshot(self.scratch.path), before,
+                         "the check changed the door's directory")
+        self.assertEqual(done.stderr, b"")
+        return done.returncode, done.stdout.decode("cp437").splitlines()
+
+    def lines_of(self, out, level):
+        return [line for line in out if line.startswith(level + ": ")]
+
+    def node_tree(self, nodes=(1,)):
+        """A BBS tree beside the door with DOOR32.SYS in each given node
+        directory, and line 1 naming it through %PCBNODE%."""
+        bbs = os.path.join(self.scratch.path, "bbs")
+        for n in nodes:
+            os.makedirs(os.path.join(bbs, "node%d" % n))
+            shutil.copyfile(os.path.join(harness.examples_dir(), "dropfiles", "door32",
+                                         "DOOR32.SYS"),
+                            os.path.join(bbs, "node%d" % n, "door32.sys"))
+        self.scratch.set_config_line(1, bbs + "/node%PCBNODE%/DOOR32.SYS")
+
+    def edit_names(self):
+        for number, text in ((2, "Harbour Lights"), (3, "Robin"), (4, "Vale"), (27, "HARBOUR")):
+            self.scratch.set_config_line(number, text)
+
+    def test_shipped_examples_warn_for_each_example_name_and_pass(self):
+        code, out = self.check("tallimar.cfg")
+        self.assertEqual(code, 0, "\n".join(out))
+        warnings = self.lines_of(out, "warning")
+        self.assertEqual(len(warnings), len(EXAMPLE_WARNINGS), "\n".join(out))
+        for what, line in zip(EXAMPLE_WARNINGS, warnings):
+            self.assertIn(what, line)
+        self.assertEqual(self.lines_of(out, "error"), [])
+        self.assertIn("ok: cards offered: VISA, MasterCard, AmEx/Optima, JCB", out)
+        self.assertIn("ok: tallimar.scr: 66 lines, three screens of 22", out)
+        self.assertIn("ok: subscrib.lst: 4 items", out)
+
+    def test_edited_configuration_of_a_node_is_all_well(self):
+        self.edit_names()
+        self.node_tree(nodes=(1,))
+        code, out = self.check("tallimar.cfg", "--node", "1")
+        self.assertEqual(code, 0, "\n".join(out))
+        self.assertEqual(self.lines_of(out, "warning") + self.lines_of(out, "error"), [])
+        # The door upper-cases line 1 and finds each name in any case.
+        path = os.path.join(self.scratch.path, "bbs", "node1", "door32.sys")
+        self.assertIn("ok: drop file for node 1: %s, read as DOOR32.SYS, only read"
+                      % path.upper(), out)
+        self.assertIn("note: drop file is there now: %s" % path, out)
+        self.assertTrue(any(line.startswith("ok: drop file read: caller") for line in out),
+                        "\n".join(out))
+
+    def test_a_bbs_relative_node_path_is_flagged(self):
+        self.edit_names()
+        self.scratch.set_config_line(1, "../node%PCBNODE%/DOOR32.SYS")
+        code, out = self.check("tallimar.cfg", "--node", "1")
+        self.assertEqual(code, 1, "\n".join(out))
+        self.assertTrue(any(line.startswith("warning: line 1 is relative") and
+                            "needs its absolute form" in line for line in out), "\n".join(out))
+
+    def test_gtuser_settings_start_two_lines_later(self):
+        """GTUSER.BBS takes lines 5 and 6 for the port and node, so the card
+        lines and the ledger tag are named two lines further down."""
+        self.edit_names()
+        gtuser = os.path.join(harness.examples_dir(), "dropfiles", "gtuser", "GTUSER.BBS")
+        lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
+        lines[0] = gtuser.encode()
+        lines[4:4] = [b"1", b"2"]
+        lines[20] = b"y"
+        self.scratch.write("tallimar.cfg", harness.crlf(lines))
+        code, out = self.check("tallimar.cfg")
+        self.assertEqual(code, 0, "\n".join(out))
+        self.assertIn("ok: cards offered: MasterCard, AmEx/Optima, JCB", out)
+        self.assertIn('warning: line 21 "y": VISA is not offered; only a capital Y alone '
+                      'offers it', out)
+        self.assertIn('ok: line 29 (ledger tag): "HARBOUR"', out)
+        self.assertTrue(any(line.startswith("ok: drop file read: caller") and "node 2" in line
+                            for line in out), "\n".join(out))
+
+    def test_each_fault_is_named_with_a_non_zero_exit(self):
+        def missing_screens():
+            self.scratch.remove("tallimar.scr")
+
+        def short_item_list():
+            lines = harness.dos_lines(self.scratch.read("subscrib.lst"))
+            self.scratch.write("subscrib.lst", harness.crlf(lines[:1 + 6 * 2]))
+
+        def ledger_others_read():
+            self.scratch.write("BBSTALLY.TLY", b"")
+            os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o644)
+
+        def no_node3():
+            self.node_tree(nodes=(1, 2))
+
+        def short_settings():
+            lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
+            self.scratch.write("tallimar.cfg", harness.crlf(lines[:20]))
+
+        def no_card():
+            for number in (19, 20, 21, 22):
+                self.scratch.set_config_line(number, "N")
+
+        def unknown_drop_file():
+            self.scratch.set_config_line(1, "/srv/bbs/node1/DROP.TXT")
+
+        def three_lines():
+            lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
+            self.scratch.write("tallimar.cfg", harness.crlf(lines[:3]))
+
+        def unreadable_drop_file():
+            # Two bytes of a PCBOARD.SYS: no connect speed, no call.
+            self.scratch.set_config_line(1, "PCBOARD.SYS")
+            self.scratch.write("PCBOARD.SYS", b"-1")
+
+        def notification_others_read():
+            self.scratch.write("lastcall.tly", b"")
+            os.chmod(self.scratch.file("lastcall.tly"), 0o604)
+
+        cases = (
+            ("unknown drop-file name", unknown_drop_file, (), "error: line 1: drop file "
+             "\"/SRV/BBS/NODE1/DROP.TXT\" ends in no name the door knows"),
+            ("configuration of three lines", three_lines, (), "error: configuration "
+             "tallimar.cfg: 3 lines; the door needs at least 4"),
+            ("a drop file the door cannot read", unreadable_drop_file, (), "error: drop file: "
+             "the door ends at start reading it"),
+            ("a notification others can read", notification_others_read, (),
+             "error: notification lastcall.tly: mode 0604, others can read it"),
+            ("missing screen file", missing_screens, (), "error: tallimar.scr: cannot be read, "
+             "error 53 (File not found)"),
+            ("short item list", short_item_list, (), "error: subscrib.lst: announces 4 items "
+             "and ends before the last one"),
+            ("a ledger others can read", ledger_others_read, (), "error: ledger BBSTALLY.TLY: "
+             "mode 0644, others can read it"),
+            ("drop file of node 3", no_node3, ("--node", "3"), "does not resolve"),
+            ("settings cut short", short_settings, (), "error: configuration holds 16 of the "
+             "23 door settings lines"),
+            ("no card offered", no_card, (), "error: no card is offered (lines 19 to 22)"),
+        )
+        for name, damage, extra, expected in cases:
+            with self.subTest(name):
+                self.scratch.cleanup()
+                self.scratch = harness.Scratch(self.examples)
+                self.edit_names()
+                damage()
+                code, out = self.check("tallimar.cfg", *extra)
+                self.assertEqual(code, 1, "\n".join(out))
+                errors = self.lines_of(out, "error")
+                self.assertEqual(len(errors), 2, "\n".join(out))
+                self.assertIn(expected, errors[0], "\n".join(out))
+                self.assertEqual(out[-1], "error: not ready for callers")
+
+    def test_unwritable_ledger_directory(self):
+        fault_tools.require_nobody(self)
+        self.edit_names()
+        fault_tools.open_to_nobody(self.scratch, writable_dir=False)
+        code, out = self.check("tallimar.cfg", wrapper=fault_tools.as_nobody())
+        self.assertEqual(code, 1, "\n".join(out))
+        errors = self.lines_of(out, "error")
+        self.assertIn("error: ledger BBSTALLY.TLY: not there, and the directory %s is not "
+                      "writable by this account: the door cannot create it" % self.scratch.path,
+                      errors, "\n".join(out))
+        self.assertTrue(any(e.startswith("error: notification lastcall.tly") for e in errors))
+        # DOOR.SYS (root's, 0644) cannot take the write-back either.
+        self.assertIn("error: drop file DOOR.SYS cannot be written by this account: the "
+                      "write-back at exit fails", errors)
+
+    def test_settings_it_sees_are_explained(self):
+        self.edit_names()
+        env = {"GATEWRIGHT_TELNET": "yes", "GATEWRIGHT_CONSOLE": "none",
+               "GATEWRIGHT_COM2": "tcp:nowhere", "GATEWRIGHT_COLOUR": "1"}
+        code, out = self.check("tallimar.cfg", env=env)
+        self.assertEqual(code, 1, "\n".join(out))
+        self.assertIn("note: GATEWRIGHT_CONSOLE=none: no sysop console", out)
+        self.assertIn("warning: GATEWRIGHT_TELNET=yes: only 1 switches telnet on; this value "
+                      "does nothing", out)
+        self.assertIn("warning: GATEWRIGHT_COLOUR=1: not a setting the door knows; it does "
+                      "nothing", out)
+        self.assertTrue(any(line.startswith("error: GATEWRIGHT_COM2=tcp:nowhere") for line in out))
+
+    def test_bad_command_line(self):
+        for args in ((), ("tallimar.cfg", "--node", "x3"), ("tallimar.cfg", "--nod", "3")):
+            with self.subTest(args=args):
+                before = fault_tools.snapshot(self.scratch.path)
+                done = subprocess.run([harness.binary(), "--check"] + list(args),
+                                      cwd=self.scratch.path, capture_output=True,
+                                      timeout=harness.scaled(10))
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(fault_tools.snapshot(self.scratch.path), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
