@@ -15,6 +15,7 @@
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
 #include "order/screens.h"
+#include "platform/card_file.h"
 #include "platform/numeric.h"
 #include "platform/text_lines.h"
 #include "platform/text_util.h"
@@ -432,6 +433,13 @@ class Checker {
                 " is not writable by this account: the door cannot create it");
       }
       return;
+    }
+    if (card) {
+      // The door's own rule for card data, so the check and the door agree.
+      if (std::string why = CardFileRefusalAt(path); !why.empty()) {
+        r_.Error(head + ": " + path + " " + why + ": the door refuses to write card numbers into it");
+        return;
+      }
     }
     if (!f.regular) {
       problem(path + " is not a regular file");

@@ -68,10 +68,11 @@ class CheckTest(harness.DoorTestCase):
         code, out = self.check("tallimar.cfg", "--node", "1")
         self.assertEqual(code, 0, "\n".join(out))
         self.assertEqual(self.lines_of(out, "warning") + self.lines_of(out, "error"), [])
-        # The door upper-cases line 1 and finds each name in any case.
+        # Line 1 is kept as written; a name not there as written is found in
+        # any case.
         path = os.path.join(self.scratch.path, "bbs", "node1", "door32.sys")
         self.assertIn("ok: drop file for node 1: %s, read as DOOR32.SYS, only read"
-                      % path.upper(), out)
+                      % os.path.join(os.path.dirname(path), "DOOR32.SYS"), out)
         self.assertIn("note: drop file is there now: %s" % path, out)
         self.assertTrue(any(line.startswith("ok: drop file read: caller") for line in out),
                         "\n".join(out))
@@ -144,7 +145,7 @@ class CheckTest(harness.DoorTestCase):
 
         cases = (
             ("unknown drop-file name", unknown_drop_file, (), "error: line 1: drop file "
-             "\"/SRV/BBS/NODE1/DROP.TXT\" ends in no name the door knows"),
+             "\"/srv/bbs/node1/DROP.TXT\" ends in no name the door knows"),
             ("configuration of three lines", three_lines, (), "error: configuration "
              "tallimar.cfg: 3 lines; the door needs at least 4"),
             ("a drop file the door cannot read", unreadable_drop_file, (), "error: drop file: "

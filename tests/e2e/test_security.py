@@ -4,6 +4,8 @@ data are the owner's alone (0600), and nothing typed changes the number of
 ledger fields."""
 
 import os
+import shutil
+import tempfile
 import stat
 import unittest
 
@@ -111,11 +113,11 @@ class CardDataModeTest(harness.DoorTestCase):
     """The ledger and the notification hold card numbers: 0600 whatever the
     umask, and an older, wider mode is narrowed."""
 
-    def place(self, umask):
+    def place(self, umask, env=None):
         examples = Examples(self.scratch.path)
         old = os.umask(umask)
         try:
-            door = self.door()
+            door = self.door(env=env)
         finally:
             os.umask(old)
         caller = Caller(door)
@@ -144,15 +146,15 @@ class CardDataModeTest(harness.DoorTestCase):
 
     def test_no_file_of_the_run_outside_the_door_directory_is_left(self):
         """Nothing but the door's own files appears, in the directory or in
-        the temporary directory (no debug log, no capture, no temporary copy)."""
-        tmp = os.environ.get("TMPDIR", "/tmp")
-        tmp_before = set(os.listdir(tmp))
-        self.place(0o022)
+        the temporary directory (no debug log, no capture, no temporary copy).
+        The door gets a temporary directory of its own, since the machine's
+        /tmp is shared with whatever else runs beside the tests."""
+        tmp = tempfile.mkdtemp(prefix="tallimar-e2e-tmp-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        self.place(0o022, env={"TMPDIR": tmp})
         names = set(os.listdir(self.scratch.path)) - {".door-stderr"}
         self.assertEqual(names, set(harness.EXAMPLE_FILES) | {"BBSTALLY.TLY", "lastcall.tly"})
-        new_tmp = {n for n in set(os.listdir(tmp)) - tmp_before if not n.startswith("tallimar-e2e-")}
-        self.assertEqual(new_tmp, set())
-
+        self.assertEqual(os.listdir(tmp), [])
 
 if __name__ == "__main__":
     unittest.main()
