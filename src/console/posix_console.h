@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "console/console_frames.h"
 #include "console/console_renderer.h"
 #include "console/console_screen.h"
 #include "console/key_decoder.h"
@@ -37,6 +38,22 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// Takes the terminal that the open descriptor `fd` refers to (reopened by
   /// its name, so the descriptor's own flags stay as they are).
   bool Adopt(int fd);
+  /// Takes a connected console socket (see console_socket.h) as the console:
+  /// the same rendering and key decoding, with the keys and window sizes
+  /// arriving in frames. `early` holds bytes already read past its first
+  /// frame. A socket console already attached is told and let go first (the
+  /// newer attach takes over). False, and `fd` closed, when a terminal device
+  /// is the console.
+  bool AttachSocket(int fd, int rows, int cols, std::string_view early = {});
+  /// True while the console is an attached socket, not a terminal device.
+  bool IsSocket() const { return fd_ >= 0 && socket_; }
+  /// The window the console is shown in. A change redraws the whole screen;
+  /// a window smaller than 80 x 25 shows a one-line notice instead. 0 x 0 is
+  /// a size not known, drawn as 80 x 25.
+  void SetWindowSize(int rows, int cols);
+  /// Reads the terminal device's window size afresh (after SIGWINCH).
+  void CheckWindowSize();
+  bool CanRunShell() const override { return !IsSocket(); }
 
   bool Attached() const override { return fd_ >= 0; }
   /// Draws what changed; all bytes in one write.
@@ -72,6 +89,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   bool RefuseIfSame(int fd);
   /// Orderly end: farewell bytes, the terminal's settings back, closed.
   void Detach();
+  /// Lets go of a socket console with a last line to its terminal.
+  void DetachWith(std::string_view reason);
   /// True once the terminal hung up under us.
   bool HungUp() const { return hung_up_; }
 
@@ -82,6 +101,13 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void WriteAll(std::string_view bytes);
   /// Lets go of the terminal; `farewell` when it may still be written to.
   void Release(bool farewell);
+  /// Socket consoles: writes what it can without waiting; a console that took
+  /// nothing for longer than the stall bound is let go.
+  void WriteSocket(std::string_view bytes);
+  void ReadSocket();
+  bool WindowTooSmall() const;
+  /// Monotonic time at which a stalled socket console is detached, or -1.
+  int64_t StallDeadlineMs() const;
 
   ConsoleScreen& screen_;
   Clock& clock_;
@@ -95,6 +121,12 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   bool hung_up_ = false;
   bool stderr_is_caller_ = false;
   int notice_fd_ = 2;
+  bool socket_ = false;
+  console_frames::Reader frames_;
+  std::string unsent_;         // socket: rendered bytes the console did not take yet
+  int64_t stalled_since_ = -1;  // socket: when it last took nothing, -1 while it reads
+  int rows_ = 0, cols_ = 0;
+  bool small_shown_ = false;
 };
 
 }  // namespace tallimar

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -31,7 +32,7 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
     return;
   }
 
-  pollfd fds[3];
+  pollfd fds[3 + kMaxExtra];
   int n = 0;
   int sig = n++;
   fds[sig] = {signals_.Fd(), POLLIN, 0};
@@ -45,6 +46,8 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
     console = n++;
     fds[console] = {fd, POLLIN, 0};
   }
+  const int extra = n;
+  if (extra_fill_) n += std::min(extra_fill_(fds + extra), kMaxExtra);
 
   int r = 0;
   for (;;) {
@@ -63,6 +66,12 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
   if (r == 0) return;
   if (conn >= 0 && (fds[conn].revents & POLLIN)) last_wake_ = Wake::kInput;
   if (console >= 0 && fds[console].revents) last_wake_ = Wake::kConsole;
+  for (int i = extra; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    last_wake_ = Wake::kConsole;
+    if (extra_serve_) extra_serve_(fds + extra, n - extra);
+    break;
+  }
   if (conn >= 0 && (fds[conn].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // Recorded now, so the next wait does not wake for it again; the
     // callback is left to the caller's next step.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <poll.h>
+
 #include "display/comm/posix_serial_kit.h"
 #include "display/comm/signal_pipe.h"
 #include "platform/clock.h"
@@ -31,6 +33,15 @@ class PosixWaiter : public Waiter {
   Wake LastWake() const { return last_wake_; }
   /// How often a wait on a serial line looks at DCD.
   void SetCarrierSampleMs(int ms) { sample_ms_ = ms; }
+  /// More descriptors for every wait (the console socket and the window-size
+  /// wake-up): `fill` adds up to kMaxExtra of them, `serve` is given them back
+  /// with what poll saw when any became ready; the wait then ends as kConsole.
+  static constexpr int kMaxExtra = 4;
+  void SetExtraWatch(std::function<int(pollfd*)> fill,
+                     std::function<void(const pollfd*, int)> serve) {
+    extra_fill_ = std::move(fill);
+    extra_serve_ = std::move(serve);
+  }
 
  private:
   Clock& clock_;
@@ -41,6 +52,8 @@ class PosixWaiter : public Waiter {
   unsigned long arrivals_seen_ = 0;
   Wake last_wake_ = Wake::kDeadline;
   int sample_ms_ = 250;
+  std::function<int(pollfd*)> extra_fill_;
+  std::function<void(const pollfd*, int)> extra_serve_;
 };
 
 }  // namespace tallimar
