@@ -280,13 +280,14 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
     }
     node = running.begin()->first;
   }
-  if (!isatty(0) || !isatty(1)) {
-    Say("tallimar: --attach needs a terminal on standard input and output");
-    return 1;
-  }
   const int sock = Connect(ConsoleSocketPath(dir, node));
   if (sock < 0) {
     Say("tallimar: node " + std::to_string(node) + " has no console socket in " + dir);
+    return 1;
+  }
+  if (!isatty(0) || !isatty(1)) {
+    close(sock);
+    Say("tallimar: --attach needs a terminal on standard input and output");
     return 1;
   }
   return Relay(sock, node);
