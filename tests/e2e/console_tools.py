@@ -126,3 +126,36 @@ class SocketDoor(harness.Door):
         for a in self.attachers:
             a.close()
         super().close()
+
+
+def capture_attached_console():
+    """Runs an order to the card-number question with a console attached by
+    `tallimar --attach`, and returns the attached terminal's screen (pyte's
+    cells, bright colours as bold) for the README's picture."""
+    import ship_tools
+    from caller import Caller
+    from order_model import READY_Q, Examples, Order
+
+    scratch = harness.Scratch()
+    door = SocketDoor(scratch)
+    try:
+        door.start()
+        examples = Examples(scratch.path)
+        caller = Caller(door)
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        order = Order(name="alex tester", street="1 harbour road", city="port quill",
+                      state="ca", zip_code="90000", country="usa", month="11", year="29")
+        door.send("y")
+        caller.card(order.card, order.visa_digits)
+        caller.item(order.item, examples.items[0].list_line(1))
+        door.wait_for(lambda: os.path.exists(door.socket_path()), 3.0, "the console socket")
+        a = door.attach()
+        door.wait_attached(a, "HOME=Help")
+        door.settle()
+        rows = ship_tools.snapshot(a.term)
+        return [[(ch, fg[6:] if fg.startswith("bright") else fg, bg,
+                  bold or fg.startswith("bright"), blink)
+                 for ch, fg, bg, bold, blink in row] for row in rows]
+    finally:
+        door.close()
+        scratch.cleanup()
