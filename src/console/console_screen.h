@@ -118,9 +118,6 @@ class LocalTerminal {
   /// Leaves raw mode for the shell, and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
-  /// False when the console cannot carry an interactive shell (an attached
-  /// socket console, whose terminal is not the door's to hand over).
-  virtual bool CanRunShell() const { return true; }
 };
 
 }  // namespace tallimar

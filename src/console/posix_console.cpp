@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -265,7 +266,9 @@ void PosixConsole::ReadSocket() {
   }
   console_frames::Frame f;
   while (fd_ >= 0 && frames_.Next(f)) {
-    if (f.kind == console_frames::kKeys) {
+    if (f.kind == console_frames::kKeys && pty_master_ >= 0) {
+      relay_keys_ += f.payload;  // the shell's, as typed
+    } else if (f.kind == console_frames::kKeys) {
       decoder_.Feed(f.payload, clock_.MonotonicMs());
     } else if (f.kind == console_frames::kWindow) {
       int rows = 0, cols = 0;
@@ -294,7 +297,30 @@ void PosixConsole::Notice(std::string_view line) {
 }
 
 void PosixConsole::Suspend() {
-  if (fd_ < 0 || suspended_ || socket_) return;
+  if (fd_ < 0 || suspended_) return;
+  if (socket_) {
+    WriteSocket("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+    if (fd_ < 0) return;
+    // The shell gets a terminal of its own, the attached one's size; the
+    // attach program's terminal stays in raw mode and shows it as it is.
+    const int m = open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    char name[64];
+    if (m >= 0 && grantpt(m) == 0 && unlockpt(m) == 0 && ptsname_r(m, name, sizeof name) == 0) {
+      pty_master_ = m;
+      path_ = name;
+      // Held open by the door as well, so the master sees no hang-up before
+      // the shell has opened its end.
+      pty_slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      winsize ws{};
+      ws.ws_row = uint16_t(rows_ > 0 ? rows_ : ConsoleScreen::kRows);
+      ws.ws_col = uint16_t(cols_ > 0 ? cols_ : ConsoleScreen::kCols);
+      ioctl(m, TIOCSWINSZ, &ws);
+    } else if (m >= 0) {
+      close(m);
+    }
+    suspended_ = true;
+    return;
+  }
   WriteAll("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
   if (fd_ < 0) return;
   tcsetattr(fd_, TCSANOW, &saved_);
@@ -304,8 +330,85 @@ void PosixConsole::Suspend() {
   suspended_ = true;
 }
 
+void PosixConsole::ClosePty() {
+  if (pty_master_ >= 0) close(pty_master_);
+  if (pty_slave_ >= 0) close(pty_slave_);
+  pty_master_ = pty_slave_ = -1;
+  relay_keys_.clear();
+  if (socket_) path_.clear();
+}
+
+int PosixConsole::RelayFds(pollfd* fds) const {
+  if (fd_ < 0 || !socket_ || pty_master_ < 0) return 0;
+  fds[0] = {pty_master_, POLLIN, 0};
+  fds[1] = {fd_, POLLIN, 0};
+  return 2;
+}
+
+void PosixConsole::ServeRelay(const pollfd* fds, int n) {
+  if (fd_ < 0 || !socket_ || pty_master_ < 0) return;
+  char buf[4096];
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == pty_master_) {
+      // The shell's output as it is; a console that stops reading is let go
+      // as at any other time (and the shell then loses its terminal).
+      const ssize_t got = read(pty_master_, buf, sizeof buf);
+      if (got > 0) {
+        WriteSocket(std::string_view(buf, size_t(got)));
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        ClosePty();  // every slave closed: the shell is ending
+        return;
+      }
+    } else if (fds[i].fd == fd_) {
+      ReadSocket();  // window sizes act here; keys land in the decoder
+      if (fd_ < 0) {
+        ClosePty();  // detached: the shell's terminal hangs up
+        return;
+      }
+      std::string keys;
+      keys.swap(relay_keys_);
+      if (pty_master_ >= 0 && rows_ > 0 && cols_ > 0) {
+        winsize ws{};
+        ioctl(pty_master_, TIOCGWINSZ, &ws);
+        if (ws.ws_row != rows_ || ws.ws_col != cols_) {
+          ws.ws_row = uint16_t(rows_);
+          ws.ws_col = uint16_t(cols_);
+          ioctl(pty_master_, TIOCSWINSZ, &ws);  // the shell's SIGWINCH
+        }
+      }
+      std::string_view rest = keys;
+      while (!rest.empty()) {
+        const ssize_t put = write(pty_master_, rest.data(), rest.size());
+        if (put > 0) {
+          rest.remove_prefix(size_t(put));
+        } else if (put < 0 && errno == EINTR) {
+          continue;
+        } else {
+          break;  // a shell that takes no input: the rest of the typing is dropped
+        }
+      }
+    }
+  }
+}
+
 void PosixConsole::Resume() {
   if (fd_ < 0 || !suspended_) return;
+  if (socket_) {
+    // The shell's last words, still in the pseudo-terminal when it ended.
+    char buf[4096];
+    for (int i = 0; i < 16 && pty_master_ >= 0 && fd_ >= 0; ++i) {
+      const ssize_t got = read(pty_master_, buf, sizeof buf);
+      if (got <= 0) break;
+      WriteSocket(std::string_view(buf, size_t(got)));
+    }
+    ClosePty();
+    suspended_ = false;
+    decoder_.Reset();
+    renderer_ = ConsoleRenderer{};
+    small_shown_ = false;
+    return;
+  }
   suspended_ = false;
   SetNonBlocking(true);
   TakeRawMode();
@@ -385,6 +488,7 @@ void PosixConsole::DetachWith(std::string_view reason) {
 void PosixConsole::Release(bool farewell) {
   if (fd_ < 0) return;
   if (socket_) {
+    ClosePty();
     if (farewell && unsent_.empty()) {
       const std::string bye = ConsoleRenderer::Farewell();
       (void)!send(fd_, bye.data(), bye.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -7,6 +7,7 @@
 // draws nothing, reads no keys and sends notices to standard error.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <string>
@@ -53,16 +54,23 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void SetWindowSize(int rows, int cols);
   /// Reads the terminal device's window size afresh (after SIGWINCH).
   void CheckWindowSize();
-  bool CanRunShell() const override { return !IsSocket(); }
+  /// While the shell runs on a socket console: the descriptors that carry it
+  /// (the pseudo-terminal's master, the socket) for the shell runner's poll,
+  /// at most 2, and the relay of what poll saw on them.
+  int RelayFds(pollfd* fds) const;
+  void ServeRelay(const pollfd* fds, int n);
 
   bool Attached() const override { return fd_ >= 0; }
   /// Draws what changed; all bytes in one write.
   void Render() override;
   void Notice(std::string_view line) override;
   /// For the sysop shell: colours reset, screen cleared, cursor shown, the
-  /// terminal's own settings back. Keys and drawing pause until Resume.
+  /// terminal's own settings back. Keys and drawing pause until Resume. A
+  /// socket console gets a pseudo-terminal instead, whose slave DevicePath()
+  /// names for the shell, relayed to the socket (ServeRelay) while the shell runs.
   void Suspend() override;
-  /// Raw mode again, typed-ahead shell input dropped, the next Render redraws all.
+  /// Raw mode again, typed-ahead shell input dropped, the next Render redraws
+  /// all; a socket console's pseudo-terminal is closed.
   void Resume() override;
 
   /// Reads what the terminal has without waiting and gives the next key. A
@@ -127,6 +135,10 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   int64_t stalled_since_ = -1;  // socket: when it last took nothing, -1 while it reads
   int rows_ = 0, cols_ = 0;
   bool small_shown_ = false;
+  int pty_slave_ = -1;
+  int pty_master_ = -1;  // socket console: the shell's pseudo-terminal, while it runs
+  std::string relay_keys_;  // typed for the shell, not yet written to it
+  void ClosePty();
 };
 
 }  // namespace tallimar

@@ -13,16 +13,6 @@
 namespace tallimar {
 
 void SysopShell(Door& d) {
-  if (!d.terminal.CanRunShell()) {
-    // An attached console's terminal belongs to the attach program: no shell
-    // can be given it. Said on the key-help row, which the next status
-    // refresh draws again; the caller sees nothing.
-    std::string text = " The shell needs a local console (GATEWRIGHT_CONSOLE); not over --attach.";
-    text.resize(80, ' ');
-    d.screen.PutText(25, 1, text, 0x4F);
-    d.terminal.Render();
-    return;
-  }
   ScreenImage image{};
   SCRSAVE(d, image, 0, 1);
   int16_t keptRow = d.CurRow, keptCol = d.CurCol;

@@ -122,6 +122,9 @@ int RunDoor(const std::vector<std::string>& args) {
                            return signals.Term();
                          });
 
+  shell.SetRelay([&](pollfd* fds) { return console->RelayFds(fds); },
+                 [&](const pollfd* fds, int n) { console->ServeRelay(fds, n); });
+
   Door d(Platform{clock, files, env, screen, *console, *console, kit, waiter, shell});
   d.args = args;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };

@@ -22,6 +22,8 @@ F5 = b"\x1b[15~"
 F10 = b"\x1b[21~"
 TAKEN_OVER = "Another console took over."
 SMALL_NOTICE = "The console needs a window of 80 x 25"
+# The sysop's shell: says it runs with its terminal's size, echoes a line.
+SHELL_SCRIPT = b"#!/bin/sh\necho shell ready $(stty size)\nread line\necho shell got $line\n"
 
 
 def time_left(term):
@@ -49,7 +51,9 @@ class AttachTest(harness.DoorTestCase):
         self.assertIn("HOME=Help", a.term.row(25), a.term.dump())
 
     def test_attached_console_is_the_console(self):
-        door = self.socket_door()
+        self.scratch.write("shell.sh", SHELL_SCRIPT)
+        os.chmod(self.scratch.file("shell.sh"), 0o755)
+        door = self.socket_door(env={"SHELL": self.scratch.file("shell.sh")})
         self.at_ready(door)
         run_dir = os.path.dirname(door.socket_path())
         self.assertEqual(stat.S_IMODE(os.stat(run_dir).st_mode), 0o700)
@@ -95,11 +99,21 @@ class AttachTest(harness.DoorTestCase):
         self.assertEqual(b.attrs(), b.initial_attrs)
         self.assert_whole_screen(door, c)
 
-        # F5 over an attached console: refused, the caller sees nothing of it.
+        # F5 over an attached console: the shell on a pseudo-terminal relayed
+        # to the attached terminal, at its size; the caller sees none of it.
         mark = len(door.caller.raw)
         c.send(F5)
-        door.wait_attached(c, "The shell needs a local console")
-        self.assertNotIn(b"exited to DOS", bytes(door.caller.raw[mark:]))
+        door.wait_attached(c, "shell ready 25 80")
+        c.send("typed\r")
+        door.wait_for_text("I'm back. Thanks for waiting!", timeout=10.0)
+        self.assertIn(b"shell got typed", bytes(c.term.raw))
+        during = bytes(door.caller.raw[mark:])
+        self.assertNotIn(b"shell ready", during)
+        self.assertNotIn(b"typed", during)
+        self.assertIn(b"Sysop has exited to DOS", during)
+        door.send("\r")  # Press (ENTER) to Continue
+        door.wait_attached(c, "HOME=Help")
+        self.assert_whole_screen(door, c)
 
         # The door's end lets the console go and removes the socket.
         c.send(b"\x1b[20~")  # F9 is harmless; F8 ends the call
