@@ -9,6 +9,7 @@ import signal
 import struct
 import subprocess
 import termios
+import time
 
 import harness
 
@@ -118,7 +119,12 @@ class SocketDoor(harness.Door):
                       repr(text) + " on the attached console\n" + a.term.dump())
 
     def wait_ended(self, a, timeout=5.0):
-        self.wait_for(a.ended, timeout, "the attach program to end\n" + a.term.dump())
+        """Waits for an attach program to end, whether the door still runs or not."""
+        deadline = time.monotonic() + harness.scaled(timeout)
+        while not a.ended():
+            if time.monotonic() >= deadline:
+                raise harness.DoorTimeout("the attach program did not end\n" + a.term.dump())
+            self.pump(0.05)
         while self.pump(0):
             pass
 
