@@ -266,6 +266,11 @@ class SocketConsole {
     }
   }
   size_t bytes() const { return bytes_; }
+  /// The door let go of this console (its unread bytes notwithstanding).
+  bool HungUp() const {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP));
+  }
 
  private:
   int fd_ = -1;
@@ -297,19 +302,20 @@ void ConsoleFigures(const Options& o) {
   SocketConsole stalled(path);
   for (int i = 0; i < 200; ++i) stalled.Frame('W', 25, 80 + i % 2);
   const int64_t t0 = NowUs();
-  const double stuck = p99(EchoLatencies(s, o.keys, true, {}, 1500));
-  bool let_go = false;
-  const int64_t until = NowUs() + 5000000;
-  while (!let_go && NowUs() < until) let_go = !stalled.Drain(50);
-  const double ms = double(NowUs() - t0) / 1000;
+  int64_t gone_us = -1;  // the door closed its end: seen without reading
+  const double stuck = p99(EchoLatencies(s, o.keys, true, [&] {
+    if (gone_us < 0 && stalled.HungUp()) gone_us = NowUs();
+  }, 1500));
+  const bool let_go = gone_us >= 0;
+  const double ms = double(gone_us - t0) / 1000;
 
   Add("echo latency p99, no console (same run)", Fmt("%.3f ms", none), "-", "< 1 ms", none < 1.0);
   Add("echo latency p99, console attached", Fmt("%.3f ms", attached),
       Fmt("%.3f ms", none), "< 1 ms", attached < 1.0 && drawn > 0);
   Add("echo latency p99, stalled console", Fmt("%.3f ms", stuck), Fmt("%.3f ms", none),
       "< 1 ms", stuck < 1.0);
-  Add("stalled console let go (from its stall)", let_go ? Fmt("within %.0f ms", ms) : "no", "-",
-      "let go, call goes on", let_go);
+  Add("stalled console let go, after its last read", let_go ? Fmt("%.0f ms", ms) : "no", "-",
+      "let go (bound 1 s)", let_go);
   s.Send("");
   fs::remove_all(dir);
 }
