@@ -183,6 +183,24 @@ class AttachTest(harness.DoorTestCase):
             door.wait_exit()
         self.assertEqual(streams[0], streams[1])
 
+    def test_attach_program_ends_cleanly_on_signals(self):
+        """Signals that end the attach program give its terminal back and
+        only detach: the call goes on, and the next attach draws it all."""
+        door = self.socket_door()
+        self.at_ready(door)
+        for signo in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signo):
+                a = door.attach()
+                door.wait_attached(a, "HOME=Help")
+                a.proc.send_signal(signo)
+                door.wait_ended(a)
+                self.assertEqual(a.proc.returncode, 0)
+                self.assertEqual(a.attrs(), a.initial_attrs)
+                self.assertIsNone(door.exit_code, door.describe())
+        b = door.attach()
+        door.wait_attached(b, "HOME=Help")
+        self.assert_whole_screen(door, b)
+
     def test_list_and_choice_of_node(self):
         door = self.socket_door()
         self.at_ready(door)
