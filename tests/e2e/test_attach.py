@@ -106,7 +106,8 @@ class AttachTest(harness.DoorTestCase):
         door.wait_attached(c, "shell ready 25 80")
         c.send("typed\r")
         door.wait_for_text("I'm back. Thanks for waiting!", timeout=10.0)
-        self.assertIn(b"shell got typed", bytes(c.term.raw))
+        door.wait_for(lambda: b"shell got typed" in bytes(c.term.raw), 5.0,
+                      "the shell's answer on the attached terminal")
         during = bytes(door.caller.raw[mark:])
         self.assertNotIn(b"shell ready", during)
         self.assertNotIn(b"typed", during)
