@@ -280,11 +280,12 @@ class AttachTest(harness.DoorTestCase):
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.addCleanup(s.close)
         s.connect(sock)
-        s.sendall(b"A\x04\x00\x19\x00\x50")
         s.settimeout(harness.scaled(5))
         try:
+            # Closed on accept: the hello may already find no reader.
+            s.sendall(b"A\x04\x00\x19\x00\x50")
             answer = s.recv(100)
-        except ConnectionResetError:
+        except (BrokenPipeError, ConnectionResetError):
             answer = b""
         self.assertEqual(answer, b"")
         self.assertIsNone(door.exit_code)
