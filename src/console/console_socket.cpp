@@ -201,4 +201,27 @@ void ConsoleSocket::DropPending() {
   pending_ = console_frames::Reader{};
 }
 
+ConsoleWatch::ConsoleWatch(PosixConsole& console, const Environment& env,
+                           std::function<std::string()> status)
+    : console_(console), env_(env), socket_(console, std::move(status)) {}
+
+void ConsoleWatch::Offer(int node) {
+  if (offered_) return;
+  offered_ = true;
+  if (!env_.Get("GATEWRIGHT_CONSOLE").value_or("").empty() || console_.Attached()) return;
+  const std::string why = socket_.Listen(ConsoleSocketDirectory(env_), node);
+  if (!why.empty()) console_.Notice(why);
+}
+
+int ConsoleWatch::Fill(pollfd* fds) const {
+  int n = socket_.PollFds(fds);
+  if (winch_.Fd() >= 0) fds[n++] = {winch_.Fd(), POLLIN, 0};
+  return n;
+}
+
+void ConsoleWatch::Serve(const pollfd* fds, int n) {
+  socket_.Serve(fds, n);
+  if (winch_.Take(SIGWINCH)) console_.CheckWindowSize();
+}
+
 }  // namespace tallimar

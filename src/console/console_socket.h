@@ -16,6 +16,7 @@
 
 #include "console/console_frames.h"
 #include "console/posix_console.h"
+#include "console/signal_wake.h"
 #include "platform/environment.h"
 
 namespace tallimar {
@@ -66,6 +67,32 @@ class ConsoleSocket {
   std::string path_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+};
+
+/// What the door's waits watch for its console beside the keys: the console
+/// socket of a remote run that has no console terminal, and SIGWINCH, after
+/// which a terminal console's window is read again.
+class ConsoleWatch {
+ public:
+  /// `status` as for ConsoleSocket.
+  ConsoleWatch(PosixConsole& console, const Environment& env, std::function<std::string()> status);
+
+  /// Offers the console on node `node`'s socket, the first time it is called:
+  /// unless GATEWRIGHT_CONSOLE names a terminal or says "none", or a terminal
+  /// is the console already. A refusal is a notice (standard error).
+  void Offer(int node);
+  /// The descriptors to watch (at most kMaxFds), for the waiter.
+  static constexpr int kMaxFds = 3;
+  int Fill(pollfd* fds) const;
+  /// Acts on what poll saw on them.
+  void Serve(const pollfd* fds, int n);
+
+ private:
+  PosixConsole& console_;
+  const Environment& env_;
+  ConsoleSocket socket_;
+  SignalWake winch_{SIGWINCH};
+  bool offered_ = false;
 };
 
 }  // namespace tallimar

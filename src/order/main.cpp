@@ -5,10 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +24,6 @@
 #include "console/console_screen.h"
 #include "console/console_select.h"
 #include "console/console_socket.h"
-#include "console/signal_wake.h"
 #include "platform/posix_clock.h"
 #include "console/posix_console.h"
 #include "platform/posix_environment.h"
@@ -67,43 +64,6 @@ void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const D
   }
 }
 
-// A remote run with no terminal for its console offers it on the console
-// socket, from the first wait after the caller's connection is open (the node
-// is known then); SIGWINCH wakes the door to look at its console's window.
-struct ConsoleWatch {
-  ConsoleWatch(PosixConsole& console, std::function<std::string()> status)
-      : socket(console, std::move(status)) {}
-  ConsoleSocket socket;
-  SignalWake winch{SIGWINCH};
-  bool tried = false;
-};
-
-void WireConsoleSocket(Door& d, PosixWaiter& waiter, PosixSerialKit& kit, PosixConsole& console,
-                       const Environment& env, const CommandLine& cl) {
-  auto watch = std::make_shared<ConsoleWatch>(console, [&d] {
-    return d.rec.UserName + ", " + std::to_string(d.rec.TimeLeft) + " minutes left";
-  });
-  const bool named = !env.Get("GATEWRIGHT_CONSOLE").value_or("").empty();
-  waiter.SetExtraWatch(
-      [&d, &kit, &console, &env, watch, named, local = cl.local](pollfd* fds) {
-        if (!watch->tried && kit.PollFd() >= 0) {
-          watch->tried = true;
-          if (!local && !named && !console.Attached()) {
-            std::string why =
-                watch->socket.Listen(ConsoleSocketDirectory(env), d.rec.NodeNumber);
-            if (!why.empty()) console.Notice(why);
-          }
-        }
-        int n = watch->socket.PollFds(fds);
-        if (watch->winch.Fd() >= 0) fds[n++] = {watch->winch.Fd(), POLLIN, 0};
-        return n;
-      },
-      [&console, watch](const pollfd* fds, int n) {
-        watch->socket.Serve(fds, n);
-        if (watch->winch.Take(SIGWINCH)) console.CheckWindowSize();
-      });
-}
-
 int RunDoor(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixEnvironment env;
@@ -129,7 +89,18 @@ int RunDoor(const std::vector<std::string>& args) {
   d.args = args;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
   d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };
-  WireConsoleSocket(d, waiter, kit, *console, env, cl);
+  // A remote run with no console terminal offers its console on the console
+  // socket from the first wait after the caller's line is open (the node is
+  // known then).
+  ConsoleWatch watch(*console, env, [&d] {
+    return d.rec.UserName + ", " + std::to_string(d.rec.TimeLeft) + " minutes left";
+  });
+  waiter.SetExtraWatch(
+      [&](pollfd* fds) {
+        if (!cl.local && kit.PollFd() >= 0) watch.Offer(d.rec.NodeNumber);
+        return watch.Fill(fds);
+      },
+      [&](const pollfd* fds, int n) { watch.Serve(fds, n); });
 
   int code = 0;
   try {
