@@ -230,7 +230,7 @@ class AttachTest(harness.DoorTestCase):
         self.assertFalse(os.path.exists(door.socket_path()))
 
     def test_no_socket_when_the_console_is_named(self):
-        for value in ("none", "/dev/tty"):
+        for value in ("none", "/dev/tty", "/dev/stdin", "/proc/self/fd/1"):
             with self.subTest(value=value):
                 scratch = harness.Scratch()
                 self.addCleanup(scratch.cleanup)
@@ -242,7 +242,7 @@ class AttachTest(harness.DoorTestCase):
                 door.wait_prompt(19, 5, READY_Q, 10.0)
                 door.settle()
                 self.assertFalse(os.path.exists(door.socket_path()))
-                if value == "/dev/tty":
+                if value != "none":
                     # The caller's own terminal is refused as the console:
                     # no UTF-8 rendering reaches the caller, and it is said.
                     self.assertIn("caller's connection", door.stderr())
