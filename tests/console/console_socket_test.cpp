@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -376,6 +379,90 @@ TEST_F(ConsoleSocketTest, SameUserPeerPasses) {
   EXPECT_TRUE(PeerIsSameUser(pair[0]));
   close(pair[0]);
   close(pair[1]);
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// The shell of an attached console: a pseudo-terminal of its own at the
+// console's size, keys typed go to it as typed, its output to the console,
+// a window change reaches it, and its last words are not lost.
+TEST_F(ConsoleSocketTest, ShellRelayedOverAPseudoTerminal) {
+  const int fd = Attach(30, 100);
+  console.Render();
+  Drain(fd);
+  console.Suspend();
+  // The attached terminal is cleared for the shell, colours and cursor reset.
+  EXPECT_EQ(Drain(fd), "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+  ASSERT_FALSE(console.DevicePath().empty());
+  const int shell = open(console.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(shell, 0);
+  winsize ws{};
+  ASSERT_EQ(ioctl(shell, TIOCGWINSZ, &ws), 0);
+  EXPECT_EQ(ws.ws_row * 1000 + ws.ws_col, 30100);
+  termios raw{};
+  tcgetattr(shell, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(shell, TCSANOW, &raw);
+
+  auto relay = [&] {
+    for (int round = 0; round < 4; ++round) {
+      pollfd fds[2];
+      const int n = console.RelayFds(fds);
+      if (n == 0 || poll(fds, nfds_t(n), 50) <= 0) return;
+      console.ServeRelay(fds, n);
+    }
+  };
+  // Keys (an ESC sequence and Ctrl-C included) reach the shell unchanged.
+  const std::string keys = frames::EncodeKeys("ls\x1b[A\x03\r") +
+                           frames::Encode(frames::kWindow, frames::SizePayload(40, 120));
+  send(fd, keys.data(), keys.size(), 0);
+  relay();
+  char buf[64] = {};
+  pollfd p{shell, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  EXPECT_EQ(std::string(buf, size_t(read(shell, buf, sizeof buf))), "ls\x1b[A\x03\r");
+  ASSERT_EQ(ioctl(shell, TIOCGWINSZ, &ws), 0);
+  EXPECT_EQ(ws.ws_row * 1000 + ws.ws_col, 40120);
+  EXPECT_EQ(console.ReadKey(), "");  // none of it was a sysop key
+
+  ASSERT_EQ(write(shell, "output\r\n", 8), 8);
+  relay();
+  EXPECT_EQ(Drain(fd), "output\r\n");
+  // The shell's last words, still unread when it ends, come before the redraw.
+  ASSERT_EQ(write(shell, "bye\r\n", 5), 5);
+  close(shell);
+  console.Resume();
+  EXPECT_TRUE(console.DevicePath().empty());
+  console.Render();
+  const std::string after = Drain(fd);
+  EXPECT_EQ(after.rfind("bye\r\n", 0), 0u) << after;
+  EXPECT_NE(after.find("STATUS ROW"), std::string::npos);
+  close(fd);
+}
+
+TEST_F(ConsoleSocketTest, DetachDuringTheShellHangsItsTerminalUp) {
+  const int fd = Attach();
+  console.Suspend();
+  const int shell = open(console.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(shell, 0);
+  close(fd);
+  pollfd fds[2];
+  const int n = console.RelayFds(fds);
+  ASSERT_EQ(n, 2);
+  ASSERT_GE(poll(fds, nfds_t(n), 1000), 1);
+  console.ServeRelay(fds, n);
+  EXPECT_FALSE(console.Attached());
+  EXPECT_EQ(console.RelayFds(fds), 0);
+  pollfd p{shell, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  EXPECT_TRUE(p.revents & POLLHUP);
+  close(shell);
+  console.Resume();  // nothing left to resume
+  EXPECT_FALSE(console.Attached());
 }
 
 }  // namespace
