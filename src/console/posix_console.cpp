@@ -88,21 +88,38 @@ bool PosixConsole::AttachSocket(int fd, int rows, int cols, std::string_view ear
     close(fd);
     return false;
   }
-  if (fd_ >= 0) DetachWith("Another console took over.");
+  if (fd_ >= 0) {
+    // Taken over: one try at telling it, never a wait. A shell running on
+    // the console stays, and goes on on the new one.
+    const std::string last = ConsoleRenderer::Farewell() + "Another console took over.\r\n";
+    (void)!send(fd_, last.data(), last.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(fd_);
+    fd_ = -1;
+  }
+  const bool shell = pty_master_ >= 0;
   fd_ = fd;
   socket_ = true;
-  path_.clear();
+  if (!shell) path_.clear();
   hung_up_ = false;
-  suspended_ = false;
+  suspended_ = shell;
   stalled_ = false;
   unsent_.clear();
   stalled_since_ = -1;
   frames_ = console_frames::Reader{};
   decoder_.Reset();
+  relay_keys_.clear();
   renderer_ = ConsoleRenderer{};  // a new terminal: nothing on it is known
   rows_ = rows;
   cols_ = cols;
   small_shown_ = false;
+  if (shell) {
+    WriteSocket("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+    // The shell learns its new window (SIGWINCH), so a full-screen program redraws.
+    winsize ws{};
+    ws.ws_row = uint16_t(rows > 0 ? rows : ConsoleScreen::kRows);
+    ws.ws_col = uint16_t(cols > 0 ? cols : ConsoleScreen::kCols);
+    ioctl(pty_master_, TIOCSWINSZ, &ws);
+  }
   if (!early.empty()) {
     frames_.Feed(early);
     ReadSocket();
@@ -470,19 +487,6 @@ bool PosixConsole::RefuseIfSame(int fd) {
 
 void PosixConsole::Detach() {
   Release(true);
-}
-
-void PosixConsole::DetachWith(std::string_view reason) {
-  if (fd_ < 0) return;
-  if (socket_) {
-    // One try, never a wait: a console that does not take it misses it.
-    unsent_.clear();
-    const std::string last = ConsoleRenderer::Farewell() + std::string(reason) + "\r\n";
-    (void)!send(fd_, last.data(), last.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    Release(false);
-    return;
-  }
-  Detach();
 }
 
 void PosixConsole::Release(bool farewell) {

@@ -43,8 +43,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// the same rendering and key decoding, with the keys and window sizes
   /// arriving in frames. `early` holds bytes already read past its first
   /// frame. A socket console already attached is told and let go first (the
-  /// newer attach takes over). False, and `fd` closed, when a terminal device
-  /// is the console.
+  /// newer attach takes over, a shell running on it included). False, and
+  /// `fd` closed, when a terminal device is the console.
   bool AttachSocket(int fd, int rows, int cols, std::string_view early = {});
   /// True while the console is an attached socket, not a terminal device.
   bool IsSocket() const { return fd_ >= 0 && socket_; }
@@ -97,8 +97,6 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   bool RefuseIfSame(int fd);
   /// Orderly end: farewell bytes, the terminal's settings back, closed.
   void Detach();
-  /// Lets go of a socket console with a last line to its terminal.
-  void DetachWith(std::string_view reason);
   /// True once the terminal hung up under us.
   bool HungUp() const { return hung_up_; }
 

@@ -82,9 +82,6 @@ int RunDoor(const std::vector<std::string>& args) {
                            return signals.Term();
                          });
 
-  shell.SetRelay([&](pollfd* fds) { return console->RelayFds(fds); },
-                 [&](const pollfd* fds, int n) { console->ServeRelay(fds, n); });
-
   Door d(Platform{clock, files, env, screen, *console, *console, kit, waiter, shell});
   d.args = args;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
@@ -101,6 +98,17 @@ int RunDoor(const std::vector<std::string>& args) {
         return watch.Fill(fds);
       },
       [&](const pollfd* fds, int n) { watch.Serve(fds, n); });
+  // A shell on an attached console is relayed while it runs; the socket still
+  // takes a new console (a takeover) and answers --list meanwhile.
+  shell.SetRelay(
+      [&](pollfd* fds) {
+        const int n = console->RelayFds(fds);
+        return n + watch.Fill(fds + n);
+      },
+      [&](const pollfd* fds, int n) {
+        console->ServeRelay(fds, n);
+        watch.Serve(fds, n);
+      });
 
   int code = 0;
   try {

@@ -28,7 +28,7 @@ class PosixShellRunner : public ShellRunner {
   /// A console whose terminal is relayed (an attached socket console) keeps
   /// relaying while the shell runs: `fill` adds up to kMaxRelay descriptors to
   /// the wait, `serve` gets them back with what poll saw.
-  static constexpr int kMaxRelay = 2;
+  static constexpr int kMaxRelay = 5;
   void SetRelay(std::function<int(pollfd*)> fill, std::function<void(const pollfd*, int)> serve) {
     relay_fill_ = std::move(fill);
     relay_serve_ = std::move(serve);

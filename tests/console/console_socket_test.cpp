@@ -444,6 +444,37 @@ TEST_F(ConsoleSocketTest, ShellRelayedOverAPseudoTerminal) {
   close(fd);
 }
 
+TEST_F(ConsoleSocketTest, TakeoverDuringTheShellKeepsTheShell) {
+  const int first = Attach();
+  console.Suspend();
+  const std::string pty = console.DevicePath();
+  ASSERT_FALSE(pty.empty());
+  Drain(first);
+  const int second = Attach(30, 100);
+  bool ended = false;
+  EXPECT_NE(Drain(first, &ended).find("Another console took over."), std::string::npos);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(console.DevicePath(), pty);
+  EXPECT_EQ(Drain(second), "\x1b[0m\x1b[H\x1b[2J\x1b[?25h");  // cleared for the shell
+  const int shell = open(pty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  winsize ws{};
+  ASSERT_EQ(ioctl(shell, TIOCGWINSZ, &ws), 0);
+  EXPECT_EQ(ws.ws_row * 1000 + ws.ws_col, 30100);
+  ASSERT_EQ(write(shell, "still here", 10), 10);
+  pollfd fds[2];
+  const int n = console.RelayFds(fds);
+  ASSERT_EQ(n, 2);
+  ASSERT_GE(poll(fds, nfds_t(n), 1000), 1);
+  console.ServeRelay(fds, n);
+  EXPECT_EQ(Drain(second), "still here");
+  close(shell);
+  console.Resume();
+  console.Render();
+  EXPECT_NE(Drain(second).find("STATUS ROW"), std::string::npos);
+  close(first);
+  close(second);
+}
+
 TEST_F(ConsoleSocketTest, DetachDuringTheShellHangsItsTerminalUp) {
   const int fd = Attach();
   console.Suspend();

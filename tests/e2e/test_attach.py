@@ -104,6 +104,16 @@ class AttachTest(harness.DoorTestCase):
         mark = len(door.caller.raw)
         c.send(F5)
         door.wait_attached(c, "shell ready 25 80")
+        # Taken over mid-shell: the shell goes on on the new console, which
+        # also answers --list meanwhile.
+        listed = harness.subprocess.run([harness.binary(), "--attach", "--list"],
+                                        env=door.attach_env(), capture_output=True,
+                                        timeout=harness.scaled(10))
+        self.assertIn(b"node 1  ALEX TESTER", listed.stdout)
+        e = door.attach()
+        door.wait_ended(c)
+        self.assertTrue(c.term.ever_showed(TAKEN_OVER), c.term.dump())
+        c = e
         c.send("typed\r")
         door.wait_for_text("I'm back. Thanks for waiting!", timeout=10.0)
         door.wait_for(lambda: b"shell got typed" in bytes(c.term.raw), 5.0,
