@@ -129,12 +129,12 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   int notice_fd_ = 2;
   bool socket_ = false;
   console_frames::Reader frames_;
-  std::string unsent_;         // socket: rendered bytes the console did not take yet
+  std::string unsent_;          // socket: rendered bytes the console did not take yet
   int64_t stalled_since_ = -1;  // socket: when it last took nothing, -1 while it reads
   int rows_ = 0, cols_ = 0;
   bool small_shown_ = false;
   int pty_slave_ = -1;
-  int pty_master_ = -1;  // socket console: the shell's pseudo-terminal, while it runs
+  int pty_master_ = -1;     // socket console: the shell's pseudo-terminal, while it runs
   std::string relay_keys_;  // typed for the shell, not yet written to it
   void ClosePty();
 };

@@ -33,7 +33,8 @@ SignalWake::SignalWake(std::initializer_list<int> signals) {
   g_write_fd.store(p[1]);
   g_seen.store(0);
   for (int s : signals) {
-    struct sigaction sa {}, old{};
+    struct sigaction sa {
+    }, old{};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

@@ -4,15 +4,15 @@
 // peer check. Real sockets in a scratch directory; the fake clock only.
 #include "console/console_socket.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -261,9 +261,9 @@ TEST_F(ConsoleSocketTest, ListQueryAnswersAndLeavesTheConsole) {
 }
 
 TEST_F(ConsoleSocketTest, BadFirstFramesAreClosed) {
-  for (std::string first : {std::string("GET / HTTP/1.0\r\n"),
-                            frames::Encode(frames::kAttach, "xy"),  // no size
-                            frames::EncodeKeys("keys before hello")}) {
+  for (std::string first :
+       {std::string("GET / HTTP/1.0\r\n"), frames::Encode(frames::kAttach, "xy"),  // no size
+        frames::EncodeKeys("keys before hello")}) {
     const int fd = ConnectTo(sock.Path());
     send(fd, first.data(), first.size(), 0);
     Serve();
