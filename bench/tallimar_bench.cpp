@@ -6,8 +6,14 @@
 //   start-up        exec to the first byte and to the whole welcome screen / exec of a one-byte writer
 //   a whole order   wall time, bytes and write calls per screen
 //   memory          peak resident set of the door
+//   console         echo latency in one door run with no console, with a console
+//                   attached on the console socket, and with one that stopped
+//                   reading (until the door lets it go)
 // Usage: tallimar_bench [--door PATH] [--examples DIR] [--idle-seconds N] [--keys N]
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,9 +201,13 @@ OrderFigures WholeOrder(const Options& o) {
 }
 
 // The door echoes a backspace as back, blank, back; the floor sends every byte back as it came.
-std::vector<double> EchoLatencies(PtySession& s, int keys, bool door) {
+// `between` runs after every echo (a console being read); keys go on past
+// `keys` until `min_ms` have passed.
+std::vector<double> EchoLatencies(PtySession& s, int keys, bool door,
+                                  const std::function<void()>& between = {}, int min_ms = 0) {
   std::vector<double> us;
-  for (int i = 0; i < keys; ++i) {
+  const int64_t start = NowUs();
+  for (int i = 0; i < keys || (NowUs() - start) < min_ms * 1000LL || i % 2 != 0; ++i) {
     bool type = i % 2 == 0;  // a character, then a backspace, so the field never fills
     std::string key = type ? "x" : "\b";
     std::string echo = type ? "x" : (door ? "\b \b" : "\b");
@@ -209,8 +220,105 @@ std::vector<double> EchoLatencies(PtySession& s, int keys, bool door) {
       throw std::runtime_error("no echo after key " + std::to_string(i) + ": " + tail);
     }
     us.push_back(double(NowUs() - t0));
+    if (between) between();
   }
   return us;
+}
+
+// A console on the door's console socket, speaking the attach program's
+// frames: the first one with its window size, then window changes.
+class SocketConsole {
+ public:
+  explicit SocketConsole(const std::string& path) {
+    for (int tries = 0; tries < 500 && fd_ < 0; ++tries) {
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        fd_ = fd;
+      } else {
+        close(fd);
+        usleep(10000);
+      }
+    }
+    if (fd_ < 0) throw std::runtime_error("no console socket at " + path);
+    Frame('A', 25, 80);
+  }
+  ~SocketConsole() {
+    if (fd_ >= 0) close(fd_);
+  }
+  /// A window change: the door draws its whole screen again.
+  void Frame(char kind, int rows, int cols) {
+    const char f[6] = {kind, 4, char(rows >> 8), char(rows), char(cols >> 8), char(cols)};
+    if (send(fd_, f, sizeof f, MSG_NOSIGNAL) != ssize_t(sizeof f)) {
+      throw std::runtime_error("console frame not sent");
+    }
+  }
+  /// Reads what the door drew; false once the door let this console go.
+  bool Drain(int wait_ms = 0) {
+    char buf[65536];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, wait_ms) <= 0) return true;
+      const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) return false;
+      bytes_ += size_t(n);
+    }
+  }
+  size_t bytes() const { return bytes_; }
+  /// The door let go of this console (its unread bytes notwithstanding).
+  bool HungUp() const {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP));
+  }
+
+ private:
+  int fd_ = -1;
+  size_t bytes_ = 0;
+};
+
+// One door at the name question: its echo with no console, with a console
+// attached and read, and with a console that stopped reading.
+void ConsoleFigures(const Options& o) {
+  std::string dir = MakeNodeDir(o);
+  const std::string run = dir + "/run";
+  mkdir(run.c_str(), 0700);
+  PtySession s(DoorArgv(o), dir, {"GATEWRIGHT_CONSOLE=", "TERM=ansi", "XDG_RUNTIME_DIR=" + run});
+  ToNameField(s);
+  const std::string path = run + "/tallimar/node1.sock";
+  auto p99 = [](const std::vector<double>& v) { return Percentile(v, 99) / 1000; };
+
+  const double none = p99(EchoLatencies(s, o.keys, true));
+  double attached = 0;
+  size_t drawn = 0;
+  {
+    SocketConsole c(path);
+    c.Drain(200);
+    attached = p99(EchoLatencies(s, o.keys, true, [&] { c.Drain(); }));
+    drawn = c.bytes();
+  }
+  // A console that stops reading: window changes make the door draw whole
+  // screens into it until its socket is full, and it reads nothing.
+  SocketConsole stalled(path);
+  for (int i = 0; i < 200; ++i) stalled.Frame('W', 25, 80 + i % 2);
+  const int64_t t0 = NowUs();
+  int64_t gone_us = -1;  // the door closed its end: seen without reading
+  const double stuck = p99(EchoLatencies(s, o.keys, true, [&] {
+    if (gone_us < 0 && stalled.HungUp()) gone_us = NowUs();
+  }, 1500));
+  const bool let_go = gone_us >= 0;
+  const double ms = double(gone_us - t0) / 1000;
+
+  Add("echo latency p99, no console (same run)", Fmt("%.3f ms", none), "-", "< 1 ms", none < 1.0);
+  Add("echo latency p99, console attached", Fmt("%.3f ms", attached),
+      Fmt("%.3f ms", none), "< 1 ms", attached < 1.0 && drawn > 0);
+  Add("echo latency p99, stalled console", Fmt("%.3f ms", stuck), Fmt("%.3f ms", none),
+      "< 1 ms", stuck < 1.0);
+  Add("stalled console let go, after its last read", let_go ? Fmt("%.0f ms", ms) : "no", "-",
+      "let go (bound 1 s)", let_go);
+  s.Send("");
+  fs::remove_all(dir);
 }
 
 void Run(const Options& o) {
@@ -270,6 +378,8 @@ void Run(const Options& o) {
         p99 < 1.0 && p99 < 3 * std::max(f99, 0.05));
   }
   fs::remove_all(echo_dir);
+
+  ConsoleFigures(o);
 
   // A whole scripted order.
   OrderFigures order = WholeOrder(o);

@@ -7,6 +7,7 @@
 // draws nothing, reads no keys and sends notices to standard error.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "console/console_frames.h"
 #include "console/console_renderer.h"
 #include "console/console_screen.h"
 #include "console/key_decoder.h"
@@ -38,6 +40,26 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// Takes the terminal that the open descriptor `fd` refers to (reopened by
   /// its name, so the descriptor's own flags stay as they are).
   bool Adopt(int fd);
+  /// Takes a connected console socket (see console_socket.h) as the console:
+  /// the same rendering and key decoding, with the keys and window sizes
+  /// arriving in frames. `early` holds bytes already read past its first
+  /// frame. A socket console already attached is told and let go first (the
+  /// newer attach takes over, a shell running on it included). False, and
+  /// `fd` closed, when a terminal device is the console.
+  bool AttachSocket(int fd, int rows, int cols, std::string_view early = {});
+  /// True while the console is an attached socket, not a terminal device.
+  bool IsSocket() const { return fd_ >= 0 && socket_; }
+  /// The window the console is shown in. A change redraws the whole screen;
+  /// a window smaller than 80 x 25 shows a one-line notice instead. 0 x 0 is
+  /// a size not known, drawn as 80 x 25.
+  void SetWindowSize(int rows, int cols);
+  /// Reads the terminal device's window size afresh (after SIGWINCH).
+  void CheckWindowSize();
+  /// While the shell runs on a socket console: the descriptors that carry it
+  /// (the pseudo-terminal's master, the socket) for the shell runner's poll,
+  /// at most 2, and the relay of what poll saw on them.
+  int RelayFds(pollfd* fds) const;
+  void ServeRelay(const pollfd* fds, int n);
 
   bool Attached() const override { return fd_ >= 0; }
   /// Draws what changed; all bytes in one write.
@@ -47,9 +69,12 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// terminal has its settings back, so the line lands below the last screen.
   void Report(std::string_view line) override;
   /// For the sysop shell: colours reset, screen cleared, cursor shown, the
-  /// terminal's own settings back. Keys and drawing pause until Resume.
+  /// terminal's own settings back. Keys and drawing pause until Resume. A
+  /// socket console gets a pseudo-terminal instead, whose slave DevicePath()
+  /// names for the shell, relayed to the socket (ServeRelay) while the shell runs.
   void Suspend() override;
-  /// Raw mode again, typed-ahead shell input dropped, the next Render redraws all.
+  /// Raw mode again, typed-ahead shell input dropped, the next Render redraws
+  /// all; a socket console's pseudo-terminal is closed.
   void Resume() override;
   void LeaveToShell() override;
   /// Job control: before the door stops, colours reset, cursor shown at the
@@ -95,6 +120,13 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void Release(bool farewell);
   /// Writes one line to the notice descriptor, dropping it if that fails.
   void WriteNotice(std::string_view line);
+  /// Socket consoles: writes what it can without waiting; a console that took
+  /// nothing for longer than the stall bound is let go.
+  void WriteSocket(std::string_view bytes);
+  void ReadSocket();
+  bool WindowTooSmall() const;
+  /// Monotonic time at which a stalled socket console is detached, or -1.
+  int64_t StallDeadlineMs() const;
 
   ConsoleScreen& screen_;
   Clock& clock_;
@@ -109,6 +141,16 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   bool stderr_is_caller_ = false;
   int notice_fd_ = 2;
   std::vector<std::string> held_reports_;
+  bool socket_ = false;
+  console_frames::Reader frames_;
+  std::string unsent_;          // socket: rendered bytes the console did not take yet
+  int64_t stalled_since_ = -1;  // socket: when it last took nothing, -1 while it reads
+  int rows_ = 0, cols_ = 0;
+  bool small_shown_ = false;
+  int pty_slave_ = -1;
+  int pty_master_ = -1;     // socket console: the shell's pseudo-terminal, while it runs
+  std::string relay_keys_;  // typed for the shell, not yet written to it
+  void ClosePty();
 };
 
 }  // namespace tallimar

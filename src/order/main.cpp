@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -21,9 +22,11 @@
 #include "framework/command_line.h"
 #include "order/check_command.h"
 #include "order/dialogue.h"
+#include "console/attach.h"
 #include "console/console_screen.h"
 #include "console/console_select.h"
 #include "platform/debug_log.h"
+#include "console/console_socket.h"
 #include "platform/posix_clock.h"
 #include "console/posix_console.h"
 #include "platform/posix_environment.h"
@@ -111,6 +114,29 @@ int RunDoor(const std::vector<std::string>& args) {
   d.args = args;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
   d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };
+  // A remote run with no console terminal offers its console on the console
+  // socket from the first wait after the caller's line is open (the node is
+  // known then).
+  ConsoleWatch watch(*console, env, [&d] {
+    return d.rec.UserName + ", " + std::to_string(d.rec.TimeLeft) + " minutes left";
+  });
+  waiter.SetExtraWatch(
+      [&](pollfd* fds) {
+        if (!cl.local && kit.PollFd() >= 0) watch.Offer(d.rec.NodeNumber);
+        return watch.Fill(fds);
+      },
+      [&](const pollfd* fds, int n) { watch.Serve(fds, n); });
+  // A shell on an attached console is relayed while it runs; the socket still
+  // takes a new console (a takeover) and answers --list meanwhile.
+  shell.SetRelay(
+      [&](pollfd* fds) {
+        const int n = console->RelayFds(fds);
+        return n + watch.Fill(fds + n);
+      },
+      [&](const pollfd* fds, int n) {
+        console->ServeRelay(fds, n);
+        watch.Serve(fds, n);
+      });
 
   int code = 0;
   try {
@@ -143,6 +169,14 @@ int RunDoor(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args.front() == "--check") return tallimar::RunCheckCommand(args);
+  if (!args.empty() && args[0] == "--attach") {
+    tallimar::PosixEnvironment env;
+    return tallimar::AttachMain({args.begin() + 1, args.end()}, env);
+  }
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    fputs(tallimar::UsageText().c_str(), stdout);
+    return 0;
+  }
   try {
     return tallimar::RunDoor(args);
   } catch (const tallimar::DosError&) {

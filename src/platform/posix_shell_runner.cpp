@@ -114,6 +114,12 @@ ShellRunner::Outcome PosixShellRunner::RunInteractive() {
     // Only a hang-up of the caller's line matters here, not its bytes.
     if (conn >= 0) fds.push_back({conn, POLLRDHUP, 0});
     if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
+    const size_t relay = fds.size();
+    if (relay_fill_) {
+      pollfd more[kMaxRelay];
+      const int k = relay_fill_(more);
+      fds.insert(fds.end(), more, more + (k < kMaxRelay ? k : kMaxRelay));
+    }
     // Without a pidfd (an old kernel) the child is looked at four times a second.
     int r = poll(fds.data(), nfds_t(fds.size()), pidfd >= 0 ? -1 : 250);
     if (r < 0 && errno != EINTR) break;
@@ -125,8 +131,11 @@ ShellRunner::Outcome PosixShellRunner::RunInteractive() {
         break;
       }
     }
+    if (relay_serve_ && fds.size() > relay) {
+      relay_serve_(fds.data() + relay, int(fds.size() - relay));
+    }
     bool gone = false;
-    for (size_t i = 1; i < fds.size(); ++i) {
+    for (size_t i = 1; i < relay; ++i) {
       if (fds[i].fd == conn && (fds[i].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))) {
         gone = true;
       }

@@ -5,6 +5,8 @@
 // hang-up or SIGTERM ends the wait at once and leaves the shell running.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 #include <string>
 
@@ -23,11 +25,22 @@ class PosixShellRunner : public ShellRunner {
 
   Outcome RunInteractive() override;
 
+  /// A console whose terminal is relayed (an attached socket console) keeps
+  /// relaying while the shell runs: `fill` adds up to kMaxRelay descriptors to
+  /// the wait, `serve` gets them back with what poll saw.
+  static constexpr int kMaxRelay = 5;
+  void SetRelay(std::function<int(pollfd*)> fill, std::function<void(const pollfd*, int)> serve) {
+    relay_fill_ = std::move(fill);
+    relay_serve_ = std::move(serve);
+  }
+
  private:
   std::function<std::string()> console_path_;
   std::function<int()> connection_fd_;
   int signal_fd_;
   std::function<bool()> call_gone_;
+  std::function<int(pollfd*)> relay_fill_;
+  std::function<void(const pollfd*, int)> relay_serve_;
 };
 
 }  // namespace tallimar

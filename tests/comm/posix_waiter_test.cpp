@@ -248,3 +248,38 @@ TEST_F(PosixWaiterTest, SerialLineCarrierDropWakesAPause) {
 
 }  // namespace
 }  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// The console socket's descriptors are watched in every wait, pauses
+// included, and given back to be served when one is ready.
+TEST_F(PosixWaiterTest, ExtraWatchWakesEveryWaitAndIsServed) {
+  Pipe extra;
+  int served = 0;
+  short seen = 0;
+  waiter.SetExtraWatch(
+      [&](pollfd* fds) {
+        fds[0] = {extra.read_end, POLLIN, 0};
+        return 1;
+      },
+      [&](const pollfd* fds, int n) {
+        ++served;
+        seen = n == 1 ? fds[0].revents : 0;
+      });
+  for (bool wake_on_input : {true, false}) {
+    waiter.WaitUntil(Soon(), wake_on_input);
+    EXPECT_EQ(waiter.LastWake(), Wake::kDeadline);
+    EXPECT_EQ(served, 0);
+    WriteAll(extra.write_end, "x");
+    waiter.WaitUntil(Never(), wake_on_input);
+    EXPECT_EQ(waiter.LastWake(), Wake::kConsole);
+    EXPECT_EQ(served, 1);
+    EXPECT_TRUE(seen & POLLIN);
+    ReadUpTo(extra.read_end, 1, 0);
+    served = 0;
+  }
+}
+
+}  // namespace
+}  // namespace tallimar

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "fakes/fake_clock.h"
@@ -269,6 +270,34 @@ TEST_F(PosixConsoleTest, AdoptReopensByNameAndLeavesTheDescriptorsFlags) {
   EXPECT_FALSE(other.Adopt(not_a_tty[0]));
   close(not_a_tty[0]);
   close(not_a_tty[1]);
+}
+
+// A terminal device's window is read at open and on every render (SIGWINCH
+// only wakes the door): 80 x 25 or more draws the screen, less one notice line.
+TEST_F(PosixConsoleTest, WindowSizeOfATerminalConsole) {
+  struct Case {
+    unsigned short rows, cols;
+    bool screen_drawn;
+  };
+  auto set = [&](unsigned short rows, unsigned short cols) {
+    winsize ws{};
+    ws.ws_row = rows;
+    ws.ws_col = cols;
+    ioctl(pty.master, TIOCSWINSZ, &ws);
+  };
+  screen.PutText(24, 1, "STATUS ROW", 0x1F);
+  set(20, 60);
+  PosixConsole console(screen, clock);
+  ASSERT_TRUE(console.Open(pty.slave_path));
+  for (const Case& c : {Case{20, 60, false}, Case{30, 100, true}, Case{25, 80, true},
+                        Case{25, 79, false}, Case{25, 80, true}}) {
+    set(c.rows, c.cols);
+    console.Render();
+    const std::string out = pty.ReadMaster(50);
+    EXPECT_EQ(out.find("STATUS ROW") != std::string::npos, c.screen_drawn) << c.cols << "x" << c.rows;
+    EXPECT_EQ(out.find("needs a window of 80 x 25") != std::string::npos, !c.screen_drawn)
+        << c.cols << "x" << c.rows;
+  }
 }
 
 TEST(SameDeviceTest, DevicesByNumberFilesByInode) {

@@ -9,7 +9,7 @@ import unittest
 
 import harness
 
-IMAGES = ("welcome.png", "order-form.png")
+IMAGES = ("welcome.png", "order-form.png", "attached-console.png")
 
 
 class PicturesTest(unittest.TestCase):

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -53,7 +54,7 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
       last_wake_ = Wake::kHangUp;
       return;
     }
-    pollfd fds[4];
+    pollfd fds[4 + kMaxExtra];
     int n = 0;
     int sig = n++;
     fds[sig] = {signals_.Fd(), POLLIN, 0};
@@ -72,6 +73,8 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
       console = n++;
       fds[console] = {fd, POLLIN, 0};
     }
+    const int extra = n;
+    if (extra_fill_) n += std::min(extra_fill_(fds + extra), kMaxExtra);
 
     int64_t left = deadline_ms - clock_.MonotonicMs();
     int timeout = left <= 0 ? 0 : int(left > INT_MAX ? INT_MAX : left);
@@ -92,6 +95,12 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
     last_wake_ = Wake::kDeadline;
     if (conn >= 0 && (fds[conn].revents & POLLIN)) last_wake_ = Wake::kInput, woke = true;
     if (console >= 0 && fds[console].revents) last_wake_ = Wake::kConsole, woke = true;
+    for (int i = extra; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      last_wake_ = Wake::kConsole, woke = true;
+      if (extra_serve_) extra_serve_(fds + extra, n - extra);
+      break;
+    }
     if ((conn >= 0 && (fds[conn].revents & (POLLHUP | POLLERR | POLLNVAL))) ||
         (out >= 0 && (fds[out].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
       // Recorded now, so the next wait does not wake for it again; the

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <poll.h>
+
 #include "display/comm/posix_serial_kit.h"
 #include "display/comm/signal_pipe.h"
 #include "platform/clock.h"
@@ -40,6 +42,15 @@ class PosixWaiter : public Waiter {
     stop_ = std::move(stop);
     resume_ = std::move(resume);
   }
+  /// More descriptors for every wait (the console socket and the window-size
+  /// wake-up): `fill` adds up to kMaxExtra of them, `serve` is given them back
+  /// with what poll saw when any became ready; the wait then ends as kConsole.
+  static constexpr int kMaxExtra = 4;
+  void SetExtraWatch(std::function<int(pollfd*)> fill,
+                     std::function<void(const pollfd*, int)> serve) {
+    extra_fill_ = std::move(fill);
+    extra_serve_ = std::move(serve);
+  }
 
  private:
   Clock& clock_;
@@ -54,6 +65,8 @@ class PosixWaiter : public Waiter {
   int sample_ms_ = 250;
 
   void Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
+  std::function<int(pollfd*)> extra_fill_;
+  std::function<void(const pollfd*, int)> extra_serve_;
 };
 
 }  // namespace tallimar

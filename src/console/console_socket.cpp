@@ -1,0 +1,227 @@
+#include "console/console_socket.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tallimar {
+
+namespace {
+
+bool FillAddress(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Another door answers on `path`: its node is taken.
+bool SomeoneListens(const sockaddr_un& addr) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool yes = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return yes;
+}
+
+}  // namespace
+
+std::string ConsoleSocketDirectory(const Environment& env) {
+  const std::string runtime = env.Get("XDG_RUNTIME_DIR").value_or("");
+  if (!runtime.empty() && runtime[0] == '/') return runtime + "/tallimar";
+  return "/tmp/tallimar-" + std::to_string(geteuid());
+}
+
+std::string ConsoleSocketPath(const std::string& dir, int node) {
+  return dir + "/node" + std::to_string(node) + ".sock";
+}
+
+std::string PrepareSocketDirectory(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return dir + ": " + std::strerror(errno);
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+  if (st.st_uid != geteuid()) return dir + " is not owned by this user";
+  if ((st.st_mode & 077) != 0) return dir + " is open to other users (it must be 0700)";
+  return "";
+}
+
+bool PeerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  return cred.uid == geteuid();
+}
+
+ConsoleSocket::ConsoleSocket(PosixConsole& console, std::function<std::string()> status)
+    : console_(console), status_(std::move(status)) {}
+
+ConsoleSocket::~ConsoleSocket() {
+  DropPending();
+  if (listen_fd_ < 0) return;
+  close(listen_fd_);
+  // Removed only while it is still ours: a door started on the same node
+  // since may have put its own there.
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
+    unlink(path_.c_str());
+  }
+}
+
+std::string ConsoleSocket::Listen(const std::string& dir, int node) {
+  if (listen_fd_ >= 0) return "";
+  if (std::string why = PrepareSocketDirectory(dir); !why.empty()) {
+    return "Console socket refused: " + why;
+  }
+  const std::string path = ConsoleSocketPath(dir, node);
+  sockaddr_un addr{};
+  if (!FillAddress(path, addr)) return "Console socket refused: " + path + " is too long";
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::string("Console socket: ") + std::strerror(errno);
+  // Only the user may connect anyway (0700 directory, peer check); the
+  // socket itself is made closed too.
+  auto bind_closed = [&] {
+    const mode_t old = umask(077);
+    const int r = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    const int e = errno;
+    umask(old);
+    errno = e;
+    return r;
+  };
+  int rc = bind_closed();
+  if (rc != 0 && errno == EADDRINUSE) {
+    struct stat st {};
+    if (SomeoneListens(addr)) {
+      close(fd);
+      return "Console socket: node " + std::to_string(node) + " already has one (" + path + ")";
+    }
+    // Left by a door that did not end in order.
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
+    rc = bind_closed();
+  }
+  if (rc != 0 || listen(fd, 4) != 0) {
+    const std::string why = std::strerror(errno);
+    close(fd);
+    return "Console socket " + path + ": " + why;
+  }
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+  }
+  listen_fd_ = fd;
+  path_ = path;
+  return "";
+}
+
+int ConsoleSocket::PollFds(pollfd* fds) const {
+  int n = 0;
+  if (listen_fd_ >= 0) fds[n++] = {listen_fd_, POLLIN, 0};
+  if (pending_fd_ >= 0) fds[n++] = {pending_fd_, POLLIN, 0};
+  return n;
+}
+
+void ConsoleSocket::Serve(const pollfd* fds, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == listen_fd_) {
+      Accept();
+    } else if (fds[i].fd == pending_fd_) {
+      ReadPending();
+    }
+  }
+}
+
+void ConsoleSocket::Accept() {
+  for (;;) {
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN: nothing more waiting
+    }
+    if (!PeerIsSameUser(fd)) {
+      close(fd);
+      continue;
+    }
+    // One connection may be saying what it wants at a time; the newest wins.
+    DropPending();
+    pending_fd_ = fd;
+    ReadPending();
+  }
+}
+
+void ConsoleSocket::ReadPending() {
+  char buf[512];
+  for (;;) {
+    const ssize_t n = recv(pending_fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      pending_.Feed(std::string_view(buf, size_t(n)));
+      if (size_t(n) < sizeof buf) break;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    DropPending();  // gone before it said anything
+    return;
+  }
+  console_frames::Frame f;
+  if (!pending_.Next(f)) {
+    if (pending_.Garbled()) DropPending();
+    return;
+  }
+  const int fd = pending_fd_;
+  if (f.kind == console_frames::kList) {
+    const std::string line = status_ ? status_() + "\n" : "\n";
+    (void)!send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    DropPending();
+    return;
+  }
+  int rows = 0, cols = 0;
+  if (f.kind != console_frames::kAttach || !console_frames::ParseSize(f.payload, rows, cols)) {
+    DropPending();
+    return;
+  }
+  const std::string early(pending_.Rest());
+  pending_fd_ = -1;
+  pending_ = console_frames::Reader{};
+  console_.AttachSocket(fd, rows, cols, early);
+}
+
+void ConsoleSocket::DropPending() {
+  if (pending_fd_ >= 0) close(pending_fd_);
+  pending_fd_ = -1;
+  pending_ = console_frames::Reader{};
+}
+
+ConsoleWatch::ConsoleWatch(PosixConsole& console, const Environment& env,
+                           std::function<std::string()> status)
+    : console_(console), env_(env), socket_(console, std::move(status)) {}
+
+void ConsoleWatch::Offer(int node) {
+  if (offered_) return;
+  offered_ = true;
+  if (!env_.Get("GATEWRIGHT_CONSOLE").value_or("").empty() || console_.Attached()) return;
+  const std::string why = socket_.Listen(ConsoleSocketDirectory(env_), node);
+  if (!why.empty()) console_.Notice(why);
+}
+
+int ConsoleWatch::Fill(pollfd* fds) const {
+  int n = socket_.PollFds(fds);
+  if (winch_.Fd() >= 0) fds[n++] = {winch_.Fd(), POLLIN, 0};
+  return n;
+}
+
+void ConsoleWatch::Serve(const pollfd* fds, int n) {
+  socket_.Serve(fds, n);
+  if (winch_.Take(SIGWINCH)) console_.CheckWindowSize();
+}
+
+}  // namespace tallimar
