@@ -242,7 +242,8 @@ std::string UsageText() {
   return "usage: tallimar CONFIG [LOCAL] [/FD] [/IRQ]   run the door\n"
          "       tallimar --attach [NODE]               attach this terminal to a running\n"
          "                                              door's console (Ctrl-] detaches)\n"
-         "       tallimar --attach --list               list the running nodes\n";
+         "       tallimar --attach --list               list the running nodes\n"
+         "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n";
 }
 
 int AttachMain(const std::vector<std::string>& args, const Environment& env) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "display/DISPLAY.h"
-#include "display/SCRSAVE.h"
 #include "framework/input.h"
 #include "framework/pause.h"
 #include "framework/sysop.h"
@@ -26,10 +25,7 @@ int64_t MsIntoMinute(Door& d) {
 void SysopChat(Door& d) {
   int16_t keptDisplay = d.rec.LocalDisplay;
   d.rec.LocalDisplay = -1;
-  ScreenImage image{};
-  SCRSAVE(d, image, 0, 1);
-  int16_t keptRow = d.CurRow, keptCol = d.CurCol;
-  std::string keptLine = d.InputText;
+  SysopBreak taken(d);
 
   ClearScreen(d);
   DisplayText(d, "Sysop CHAT active at " + d.clock.TimeText().substr(0, 5), 15, 0, 0, 0, d.CurRow,
@@ -59,12 +55,7 @@ void SysopChat(Door& d) {
     d.screen.SetWindow(1, 25);
     d.screen.ClearAll();
   }
-  PressEnter(d);
-  RedrawScreen(d, image);
-  d.CurRow = keptRow;
-  d.CurCol = keptCol;
-  DisplayText(d, std::string(), 15, 0, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
-  d.InputText = keptLine;
+  taken.Resume(d);
 }
 
 }  // namespace tallimar

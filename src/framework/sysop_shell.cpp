@@ -5,7 +5,6 @@
 #include <string>
 
 #include "display/DISPLAY.h"
-#include "display/SCRSAVE.h"
 #include "framework/input.h"
 #include "framework/pause.h"
 #include "framework/sysop.h"
@@ -14,10 +13,7 @@
 namespace tallimar {
 
 void SysopShell(Door& d) {
-  ScreenImage image{};
-  SCRSAVE(d, image, 0, 1);
-  int16_t keptRow = d.CurRow, keptCol = d.CurCol;
-  std::string keptLine = d.InputText;
+  SysopBreak taken(d);
 
   NewLines(d, 1);
   DisplayText(d, std::string("Sysop has exited to DOS ..."), 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
@@ -44,12 +40,7 @@ void SysopShell(Door& d) {
   ClearScreen(d);
   NewLines(d, 2);
   DisplayText(d, std::string("I'm back. Thanks for waiting!"), 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
-  PressEnter(d);
-  RedrawScreen(d, image);
-  d.CurRow = keptRow;
-  d.CurCol = keptCol;
-  DisplayText(d, std::string(), 15, 0, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
-  d.InputText = keptLine;
+  taken.Resume(d);
 }
 
 }  // namespace tallimar
