@@ -3,7 +3,6 @@ cannot leave) and a TCP connection that never completes. The door still
 ends at once on SIGTERM or SIGHUP, the sysop's F8 still acts, and the
 keyboard time-out lets the caller go."""
 
-import errno
 import os
 import signal
 import socket
@@ -150,14 +149,15 @@ class FullBacklog:
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(0)
         self.port = self.listener.getsockname()[1]
-        self.fillers = []
-        for _ in range(8):
+        # The first connection completes and fills the queue of one; the
+        # SYNs of the others (and the door's) are dropped from then on.
+        first = socket.create_connection(("127.0.0.1", self.port), timeout=5.0)
+        self.fillers = [first]
+        for _ in range(4):
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             s.setblocking(False)
-            err = s.connect_ex(("127.0.0.1", self.port))
+            s.connect_ex(("127.0.0.1", self.port))
             self.fillers.append(s)
-            if err not in (0, errno.EINPROGRESS):
-                break
         time.sleep(0.1)
 
     def close(self):
