@@ -21,6 +21,7 @@
 #include "console/console_socket.h"
 #include "console/signal_wake.h"
 #include "console/terminal_guard.h"
+#include "platform/fd_write.h"
 
 namespace tallimar {
 
@@ -31,34 +32,9 @@ namespace frames = console_frames;
 // How long --list waits for one door's answer.
 constexpr int kQueryWaitMs = 1000;
 
-void Say(const std::string& text) {
-  std::string line = text + "\n";
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t n = write(2, rest.data(), rest.size());
-    if (n > 0) {
-      rest.remove_prefix(size_t(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
+void Say(const std::string& text) { WriteAll(2, text + "\n"); }
 
-bool WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(size_t(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
+bool WriteAllTo(int fd, std::string_view bytes) { return WriteAll(fd, bytes) == 0; }
 
 int Connect(const std::string& path) {
   sockaddr_un addr{};

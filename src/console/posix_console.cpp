@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/terminal_guard.h"
+#include "platform/fd_write.h"
 
 namespace tallimar {
 
@@ -313,17 +314,7 @@ void PosixConsole::WriteNotice(std::string_view line) {
   std::string text;
   AppendCp437AsUtf8(text, line);
   text += '\n';
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = write(notice_fd_, rest.data(), rest.size());
-    if (n > 0) {
-      rest.remove_prefix(size_t(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // nowhere to say it; the notice is not worth failing over
-    }
-  }
+  tallimar::WriteAll(notice_fd_, text);  // nowhere to say it on failure; not worth failing over
 }
 
 void PosixConsole::Suspend() {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/fd_write.h"
+
 namespace tallimar {
 namespace {
 
@@ -76,13 +78,7 @@ void DebugLog(std::string_view message) {
                 static_cast<int>(ts.tv_nsec / 1000000), static_cast<int>(getpid()));
   std::string line = stamp + EscapeForLog(message) + "\n";
   // One write per line, so lines of several nodes appending at once never mix.
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = ::write(g_log_fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteAll(g_log_fd, line);
 }
 
 }  // namespace tallimar

@@ -15,6 +15,7 @@
 #include "platform/card_file.h"
 #include "platform/debug_log.h"
 #include "platform/dos_path.h"
+#include "platform/fd_write.h"
 
 namespace tallimar {
 namespace {
@@ -70,18 +71,6 @@ void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path) {
   while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
     if (errno != EINTR) Fail(errno, "lock", path);
   }
-}
-
-/// Writes all of `bytes`, looping over short writes; 0 or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
 }
 
 /// pwrite of all of `bytes` at `offset`; 0 or the errno of the failure.

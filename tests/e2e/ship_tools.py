@@ -4,6 +4,7 @@ caller's bytes, the example DOOR32.SYS with its first lines changed, a door
 run in another directory (an installed one), and the two screens of a
 scripted order for the pictures."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -151,6 +152,23 @@ class SocketDoor(harness.Door):
             return f.read()
 
 
+@contextlib.contextmanager
+def popen_adding(**extra):
+    """Every process started meanwhile gets these Popen arguments too (how a
+    harness door is given descriptors or a directory it does not choose)."""
+    real = subprocess.Popen
+
+    def popen(*args, **kwargs):
+        kwargs.update(extra)
+        return real(*args, **kwargs)
+
+    subprocess.Popen = popen
+    try:
+        yield
+    finally:
+        subprocess.Popen = real
+
+
 class FdDoor(harness.Door):
     """A harness door (caller on a pseudo-terminal as standard input and
     output) that also inherits the descriptors `pass_fds` under their own
@@ -161,17 +179,8 @@ class FdDoor(harness.Door):
         self.pass_fds = tuple(pass_fds)
 
     def start(self):
-        real = subprocess.Popen
-
-        def popen(*args, **kwargs):
-            kwargs["pass_fds"] = self.pass_fds
-            return real(*args, **kwargs)
-
-        subprocess.Popen = popen
-        try:
+        with popen_adding(pass_fds=self.pass_fds):
             return super().start()
-        finally:
-            subprocess.Popen = real
 
     def local_view(self):
         """For a local call: the console and the standard-input pty swap

@@ -110,17 +110,8 @@ class WrapperTest(harness.DoorTestCase):
         drop file relative to it; the door runs in its own directory."""
         class DoorFrom(ship_tools.DoorIn):
             def start(inner):
-                real = subprocess.Popen
-
-                def popen(*args, **kwargs):
-                    kwargs["cwd"] = self.bbs
-                    return real(*args, **kwargs)
-
-                subprocess.Popen = popen
-                try:
+                with ship_tools.popen_adding(cwd=self.bbs):
                     return super().start()
-                finally:
-                    subprocess.Popen = real
 
         door = DoorFrom(self.scratch, self.script(), env={"TALLIMAR_BIN": harness.binary()},
                         args=("-n", "3", "-d", self.scratch.path, "door.sys", "/FD"))
