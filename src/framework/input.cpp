@@ -177,11 +177,8 @@ void WaitForCallerLine(Door& d) {
     }
     return;  // more keys may be right behind this one
   }
-  int64_t now = d.clock.MonotonicMs();
-  int64_t deadline = std::min(now + MsToNextHalfMinute(d), NextWatchDeadline(d));
-  int64_t pending = d.keyboard.PendingDeadlineMs();
-  if (pending >= 0) deadline = std::min(deadline, pending);
-  d.waiter.WaitForLine(std::max(deadline, now + 1));
+  // No question's own time-out here: the one held up is not being asked.
+  d.waiter.WaitForLine(NextDeadline(d, 0, 0));
   d.comm.PollCarrier();
 }
 

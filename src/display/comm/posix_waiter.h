@@ -53,20 +53,20 @@ class PosixWaiter : public Waiter {
   }
 
  private:
+  void Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
+  void AfterSignal();
+
   Clock& clock_;
   PosixSerialKit& kit_;
   LocalTerminal& terminal_;
   SignalPipe& signals_;
   std::function<int()> console_fd_;
   std::function<void()> stop_, resume_;
-  void AfterSignal();
+  std::function<int(pollfd*)> extra_fill_;
+  std::function<void(const pollfd*, int)> extra_serve_;
   unsigned long arrivals_seen_ = 0;
   Wake last_wake_ = Wake::kDeadline;
   int sample_ms_ = 250;
-
-  void Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
-  std::function<int(pollfd*)> extra_fill_;
-  std::function<void(const pollfd*, int)> extra_serve_;
 };
 
 }  // namespace tallimar
