@@ -9,7 +9,7 @@ namespace {
 constexpr int16_t kKind = 4;
 constexpr int kLocation = 20;
 constexpr int kLines = 36;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 5;
 
 std::string SpeedOfCode(const std::string& code) {

@@ -8,7 +8,7 @@ namespace {
 constexpr int16_t kKind = 5;
 constexpr int kLocation = 130;
 constexpr int kLines = 29;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 16;
 
 /// Whole minutes of a seconds line, the fraction dropped.

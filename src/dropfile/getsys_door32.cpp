@@ -10,7 +10,7 @@ namespace {
 constexpr int16_t kKind = 11;
 constexpr int kLocation = 35;
 constexpr int kLines = 11;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 9;
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 constexpr int16_t kKind = 3;
 constexpr int kLocation = 30;
 constexpr int kLines = 52;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 19;
 
 }  // namespace

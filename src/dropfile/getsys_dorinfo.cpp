@@ -10,7 +10,7 @@ namespace {
 constexpr int16_t kKind = 6;
 constexpr int kLocation = 40;
 constexpr int kLines = 13;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 12;
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 constexpr int16_t kKind = 7;
 constexpr int kLocation = 120;
 constexpr int kLines = 33;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 7;
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 constexpr int16_t kKind = 10;
 constexpr int kLocation = 73;
 constexpr int kLines = 18;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 7;
 
 }  // namespace

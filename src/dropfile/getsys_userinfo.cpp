@@ -9,7 +9,7 @@ namespace {
 constexpr int16_t kKind = 8;
 constexpr int kLocation = 75;
 constexpr int kLines = 19;
-// Lines up to the caller\'s name and time left: a shorter file is no caller.
+// Lines up to the caller's name and time left: a shorter file is no caller.
 constexpr int kNeeded = 8;
 
 }  // namespace

@@ -125,8 +125,7 @@ std::string ExpandDropFilePath(Door& d, std::string line) {
   // "DOOR.SYS" can be two files, and the one named is the BBS's fresh one.
   // The lookup falls back to the DOS way (any case) only when it is missing.
   std::string path = TrimBlanks(line);
-  static const char* const kTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
-  for (const char* name : kTokens) {
+  for (const char* name : kDropPathTokens) {
     std::string token = std::string("%") + name + "%";
     size_t p = UpperAscii(path).find(token);
     if (p == std::string::npos) continue;

@@ -20,5 +20,7 @@ void CloseConfig(Door& d);
 /// The drop-file path of a first configuration line: blanks trimmed, upper
 /// case, then each BBS token replaced once by its variable (removed when unset).
 std::string ExpandDropFilePath(Door& d, std::string line);
+/// The environment variables whose %NAME% tokens line 1 may hold.
+inline constexpr const char* kDropPathTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
 
 }  // namespace tallimar

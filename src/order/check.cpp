@@ -140,7 +140,7 @@ class Checker {
   // Which node tokens line 1 holds, and whether their variables give a value.
   bool CheckTokens(const std::string& upper) {
     bool known = true;
-    for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
+    for (const char* name : kDropPathTokens) {
       std::string token = std::string("%") + name + "%";
       size_t p = upper.find(token);
       if (p == std::string::npos) continue;
