@@ -26,6 +26,7 @@
 #include "console/console_screen.h"
 #include "console/console_select.h"
 #include "platform/debug_log.h"
+#include "platform/fd_write.h"
 #include "console/console_socket.h"
 #include "platform/posix_clock.h"
 #include "console/posix_console.h"
@@ -81,10 +82,9 @@ int RunDoor(const std::vector<std::string>& args) {
   if (cl.local && cl.fossil && !console->Attached()) {
     // Standard input and output carry no caller in a local run: without a
     // terminal there (or one named) the door would run blank and deaf.
-    static constexpr char kNoTerminal[] =
-        "tallimar: LOCAL needs a terminal for the console: standard input and output, "
-        "or GATEWRIGHT_CONSOLE\n";
-    [[maybe_unused]] ssize_t n = write(2, kNoTerminal, sizeof kNoTerminal - 1);
+    WriteAll(2,
+             "tallimar: LOCAL needs a terminal for the console: standard input and output, "
+             "or GATEWRIGHT_CONSOLE\n");
     return 1;
   }
   PosixSerialKit kit(env, signals);
