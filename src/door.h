@@ -18,7 +18,7 @@
 #include "console/keyboard.h"
 #include "platform/shell_runner.h"
 #include "platform/waiter.h"
-#include "display/comm/serial_kit.h"
+#include "comm/serial_kit.h"
 
 namespace tallimar {
 

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "display/DISPLAY.h"
-#include "display/comm/link_address.h"
+#include "comm/link_address.h"
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"

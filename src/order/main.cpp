@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "display/DISPLAY.h"
-#include "display/comm/link_address.h"
-#include "display/comm/posix_serial_kit.h"
-#include "display/comm/posix_waiter.h"
-#include "display/comm/signal_pipe.h"
+#include "comm/link_address.h"
+#include "comm/posix_serial_kit.h"
+#include "comm/posix_waiter.h"
+#include "comm/signal_pipe.h"
 #include "door.h"
 #include "door_end.h"
 #include "framework/command_line.h"

@@ -1,4 +1,4 @@
-#include "display/comm/link_address.h"
+#include "comm/link_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "display/comm/posix_serial_kit.h"
+#include "comm/posix_serial_kit.h"
 
 #include <dirent.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "display/comm/signal_pipe.h"
+#include "comm/signal_pipe.h"
 
 #include <gtest/gtest.h>
 

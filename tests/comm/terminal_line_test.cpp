@@ -1,4 +1,4 @@
-#include "display/comm/terminal_line.h"
+#include "comm/terminal_line.h"
 
 #include <gtest/gtest.h>
 

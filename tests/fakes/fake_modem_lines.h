@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "display/comm/modem_lines.h"
+#include "comm/modem_lines.h"
 
 namespace tallimar {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "display/comm/serial_kit.h"
+#include "comm/serial_kit.h"
 #include "door_end.h"
 #include "fake_script.h"
 

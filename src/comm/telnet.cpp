@@ -1,4 +1,4 @@
-#include "display/comm/telnet.h"
+#include "comm/telnet.h"
 
 namespace tallimar {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <poll.h>
 
-#include "display/comm/posix_serial_kit.h"
-#include "display/comm/signal_pipe.h"
+#include "comm/posix_serial_kit.h"
+#include "comm/signal_pipe.h"
 #include "platform/clock.h"
 #include "console/console_screen.h"
 #include "platform/waiter.h"

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "display/comm/link.h"
-#include "display/comm/modem_lines.h"
-#include "display/comm/serial_kit.h"
-#include "display/comm/signal_pipe.h"
-#include "display/comm/telnet.h"
-#include "display/comm/terminal_line.h"
+#include "comm/link.h"
+#include "comm/modem_lines.h"
+#include "comm/serial_kit.h"
+#include "comm/signal_pipe.h"
+#include "comm/telnet.h"
+#include "comm/terminal_line.h"
 #include "platform/environment.h"
 
 namespace tallimar {

@@ -1,4 +1,4 @@
-#include "display/comm/posix_waiter.h"
+#include "comm/posix_waiter.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "display/comm/modem_lines.h"
+#include "comm/modem_lines.h"
 
 #include <sys/ioctl.h>
 

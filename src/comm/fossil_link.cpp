@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "display/comm/link.h"
+#include "comm/link.h"
 
 namespace tallimar {
 namespace {

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "display/comm/link.h"
+#include "comm/link.h"
 #include "door_end.h"
 
 namespace tallimar {

@@ -1,4 +1,4 @@
-#include "display/comm/link.h"
+#include "comm/link.h"
 
 #include <unistd.h>
 

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <cstring>
 
-#include "display/comm/link.h"
+#include "comm/link.h"
 #include "door_end.h"
 
 namespace tallimar {

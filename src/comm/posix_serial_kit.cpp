@@ -1,4 +1,4 @@
-#include "display/comm/posix_serial_kit.h"
+#include "comm/posix_serial_kit.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "display/comm/link_address.h"
+#include "comm/link_address.h"
 
 namespace tallimar {
 namespace {

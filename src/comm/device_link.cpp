@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "display/comm/link.h"
+#include "comm/link.h"
 #include "door_end.h"
 
 namespace tallimar {
