@@ -214,14 +214,6 @@ int Relay(int sock, int node) {
 
 }  // namespace
 
-std::string UsageText() {
-  return "usage: tallimar CONFIG [LOCAL] [/FD] [/IRQ]   run the door\n"
-         "       tallimar --attach [NODE]               attach this terminal to a running\n"
-         "                                              door's console (Ctrl-] detaches)\n"
-         "       tallimar --attach --list               list the running nodes\n"
-         "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n";
-}
-
 int AttachMain(const std::vector<std::string>& args, const Environment& env) {
   const std::string dir = ConsoleSocketDirectory(env);
   bool list = false;
@@ -233,7 +225,7 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
       continue;
     } else {
       Say("tallimar: --attach takes a node number or --list, not \"" + word + "\"");
-      return 1;
+      return 2;
     }
   }
   if (!PrepareSocketDirectory(dir).empty() && access(dir.c_str(), F_OK) == 0) {

@@ -18,10 +18,8 @@ inline constexpr char kDetachKey = 0x1d;
 
 /// Runs the attach program; `args` are the words after "--attach". Returns
 /// the exit status: 0 after a detach or the door's end, 1 when there is
-/// nothing to attach to or the terminal cannot be used.
+/// nothing to attach to or the terminal cannot be used, 2 for a word it does
+/// not take.
 int AttachMain(const std::vector<std::string>& args, const Environment& env);
-
-/// The usage text of `tallimar --help`.
-std::string UsageText();
 
 }  // namespace tallimar

@@ -39,6 +39,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
+std::string StrayOptionWord(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    for (std::string& w : SplitBlanks(args[i])) {
+      if (w.starts_with("-")) return w;  // as typed, to be named back
+    }
+  }
+  return "";
+}
+
 int16_t CommandLineIrq(const CommandLine& cl, const Environment& env) {
   if (!cl.irqWord) return 0;
   if (cl.irqFromEnv) return NumericValue16(env.Get("IRQ").value_or(""));

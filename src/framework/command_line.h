@@ -23,6 +23,9 @@ struct CommandLine {
 
 /// Splits the arguments after the program name into the path and the switches.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+/// The first switch word that starts with "-": no switch of the door does,
+/// so it is a mistyped option. Empty when there is none.
+std::string StrayOptionWord(const std::vector<std::string>& args);
 /// The IRQ the command line gives: the IRQ variable for "%IRQ%", else the
 /// number after the first slash word, else 0.
 int16_t CommandLineIrq(const CommandLine& cl, const Environment& env);

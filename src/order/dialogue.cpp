@@ -51,7 +51,7 @@ void RunSteps(Door& d, Step first) {
 
 void RunOrderDialogue(Door& d) {
   d.DoorName = "Orvane CC Module";
-  d.DoorVersion = "4.0a";
+  d.DoorVersion = TALLIMAR_VERSION;
   d.os.Correcting = "n";
   StartDoor(d);
   ReadDoorSettings(d);

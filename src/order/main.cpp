@@ -1,6 +1,7 @@
 // tallimar CONFIG [switches]: wires the Linux services into one Door and runs
 // the order dialogue. Every end arrives here as a DoorEnd; the destructors on
-// the way out release the caller's port and give the terminals back.
+// the way out release the caller's port and give the terminals back. The
+// program's own options (--check, --attach, ...) are one table, kOptions.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/DISPLAY.h"
@@ -79,9 +81,10 @@ int RunDoor(const std::vector<std::string>& args) {
   CommandLine cl = ParseCommandLine(args);
   std::unique_ptr<PosixConsole> console =
       OpenConsole(screen, clock, env, cl.local, cl.fossil);
-  if (cl.local && cl.fossil && !console->Attached()) {
-    // Standard input and output carry no caller in a local run: without a
-    // terminal there (or one named) the door would run blank and deaf.
+  if (cl.local && !console->Attached()) {
+    // The console is the caller of a local run: without a terminal on
+    // standard input and output (or one named) the door would run blank and
+    // deaf until killed.
     WriteAll(2,
              "tallimar: LOCAL needs a terminal for the console: standard input and output, "
              "or GATEWRIGHT_CONSOLE\n");
@@ -163,19 +166,79 @@ int RunDoor(const std::vector<std::string>& args) {
   return code;
 }
 
+// The usage text's first line: the door run itself.
+constexpr std::string_view kDoorUsage =
+    "usage: tallimar CONFIG [LOCAL] [/FD] [/IRQ]   run the door\n";
+
+int RunAttach(const std::vector<std::string>& args) {
+  PosixEnvironment env;
+  return AttachMain({args.begin() + 1, args.end()}, env);
+}
+
+int RunHelp(const std::vector<std::string>& args);
+
+int RunVersion(const std::vector<std::string>&) {
+  fputs("tallimar " TALLIMAR_VERSION "\n", stdout);
+  return 0;
+}
+
+/// One option of the program: the first word, its lines of the usage text
+/// (none for an alias), and what runs it with the whole command line.
+struct Option {
+  std::string_view word;
+  std::string_view usage;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+constexpr Option kOptions[] = {
+    {"--attach",
+     "       tallimar --attach [NODE]               attach this terminal to a running\n"
+     "                                              door's console (Ctrl-] detaches)\n"
+     "       tallimar --attach --list               list the running nodes\n",
+     RunAttach},
+    {"--check", "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n",
+     RunCheckCommand},
+    {"--version", "       tallimar --version                     the name and version\n", RunVersion},
+    {"--help", "       tallimar --help                        this text\n", RunHelp},
+    {"-h", "", RunHelp},
+};
+
+std::string UsageText() {
+  std::string text(kDoorUsage);
+  for (const Option& option : kOptions) text += option.usage;
+  return text;
+}
+
+int RunHelp(const std::vector<std::string>&) {
+  fputs(UsageText().c_str(), stdout);
+  return 0;
+}
+
+// A command line the program does not take: named in one line, then the
+// usage, before anything is opened or written.
+int UsageError(const std::string& word) {
+  std::string text = word.empty() ? std::string()
+                                  : "tallimar: unknown option \"" + word + "\"\n";
+  WriteAll(2, text + UsageText());
+  return 2;
+}
+
 }  // namespace
 }  // namespace tallimar
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args.front() == "--check") return tallimar::RunCheckCommand(args);
-  if (!args.empty() && args[0] == "--attach") {
-    tallimar::PosixEnvironment env;
-    return tallimar::AttachMain({args.begin() + 1, args.end()}, env);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return tallimar::UsageError("");
+  if (args[0].starts_with("-")) {
+    for (const tallimar::Option& option : tallimar::kOptions) {
+      if (args[0] == option.word) return option.run(args);
+    }
+    return tallimar::UsageError(args[0]);
   }
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    fputs(tallimar::UsageText().c_str(), stdout);
-    return 0;
+  // A mistyped option after the configuration path would otherwise start a
+  // door that ignores it.
+  if (std::string word = tallimar::StrayOptionWord(args); !word.empty()) {
+    return tallimar::UsageError(word);
   }
   try {
     return tallimar::RunDoor(args);

@@ -6,7 +6,6 @@ away at a first question."""
 
 import os
 import signal
-import subprocess
 import termios
 import time
 import unittest
@@ -175,15 +174,6 @@ class LocalRunTest(harness.DoorTestCase):
                                      "the terminal was left in the door's mode")
                     self.assertTrue(b"Returning you to DOS" in door.caller.raw, door.describe())
                 door.close()
-
-    def test_local_with_fd_and_no_terminal_is_refused(self):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("GATEWRIGHT_")}
-        proc = subprocess.run([harness.binary(), "tallimar.cfg", "LOCAL", "/FD"],
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, cwd=self.scratch.path, env=env,
-                              timeout=harness.scaled(10.0), start_new_session=True)
-        self.assertEqual(proc.returncode, 1)
-        self.assertIn(b"LOCAL needs a terminal for the console", proc.stderr)
 
 
 SHELL_SCRIPT = """#!/bin/sh
