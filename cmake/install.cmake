@@ -1,21 +1,50 @@
-# Installation and the Debian package: the door in bin, its example files in
-# share/tallimar, the manual page in section 1.
+# Installation and the Debian package: the door and its wrapper in bin, the
+# example files in share/tallimar, the manual pages in section 1, and the
+# README, the launch recipes, the copyright file and the changelog in the
+# documentation directory. Manual pages and the changelog are installed
+# compressed, as Debian's policy asks.
+
+set(TALLIMAR_MAINTAINER "Tallimar developers <tallimar@localhost>" CACHE STRING
+    "Maintainer of the Debian package, as \"Name <address>\"; a packager sets their own")
+
+# The example drop file of the door's own directory is not installed: a
+# sysop who copies the examples would start every caller as the example
+# caller. The telnet demo takes its drop file from dropfiles/ instead.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tallimar
-        USE_SOURCE_PERMISSIONS)
+        USE_SOURCE_PERMISSIONS
+        REGEX "/examples/DOOR\\.SYS$" EXCLUDE)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/tallimar-wrapper DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/tallimar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/launch/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/launch)
+
+# gzip -9n: the same bytes on every build (no name, no time stamp inside).
+set(pkgdir ${PROJECT_BINARY_DIR}/package)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/changelog.in ${pkgdir}/changelog @ONLY)
+set(compressed)
+foreach(source docs/tallimar.1 docs/tallimar-wrapper.1 ${pkgdir}/changelog)
+  get_filename_component(name ${source} NAME)
+  get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  add_custom_command(OUTPUT ${pkgdir}/${name}.gz
+                     COMMAND gzip -9n -c ${path} > ${pkgdir}/${name}.gz
+                     DEPENDS ${path} VERBATIM)
+  list(APPEND compressed ${pkgdir}/${name}.gz)
+endforeach()
+add_custom_target(tallimar_compressed_docs ALL DEPENDS ${compressed})
+install(FILES ${pkgdir}/tallimar.1.gz ${pkgdir}/tallimar-wrapper.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${pkgdir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "tallimar")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_CONTACT "Tallimar developers <tallimar@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Credit-card order door for bulletin-board systems")
+set(CPACK_PACKAGE_VERSION "${TALLIMAR_VERSION}")
+set(CPACK_PACKAGE_CONTACT "${TALLIMAR_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "credit-card order door for bulletin-board systems")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A door that a BBS starts for one caller to take one credit-card order,\n\
-reading the BBS's drop file (DOOR.SYS, DOOR32.SYS, PCBOARD.SYS, CALLINFO.BBS and more)\n\
-and writing it back when the caller returns.")
+    "A door that a BBS starts for one caller: it takes one credit-card order,\n\
+appends it to the order ledger, writes the sysop a notification and hands\n\
+the caller back. It reads the BBS's drop file (DOOR.SYS, DOOR32.SYS,\n\
+PCBOARD.SYS, CALLINFO.BBS and more) and writes it back with the time used.")
 set(CPACK_DEBIAN_PACKAGE_SECTION "comm")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,8 +1,11 @@
 """What a sysop installs: `cmake --install` into a scratch prefix puts the
-door, its examples, the manual page and the launch recipes in place, and the
-installed door runs a whole order from a node directory made of the installed
-examples; CPack builds a Debian package that holds the same files."""
+door, its examples (without the example caller's DOOR.SYS), the compressed
+manual pages and the launch recipes in place, and the installed door runs a
+whole order from a node directory made of the installed examples; CPack
+builds a Debian package that holds the same files, with a copyright file and
+a changelog, at the door's own version."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -13,7 +16,9 @@ import harness
 import ship_tools
 from order_model import Examples, Order
 
-EXAMPLES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS", "telnet-demo")
+EXAMPLES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "telnet-demo",
+            "dropfiles/doorsys/DOOR.SYS")
+PAGES = ("tallimar.1", "tallimar-wrapper.1")
 LAUNCH = ("synchronet.md", "enigma.md", "mystic.md", "wwiv.md", "talisman.md", "generic.md")
 
 
@@ -56,24 +61,29 @@ class InstallTest(unittest.TestCase):
         self.assertTrue(os.access(door, os.X_OK), "bin/tallimar is not executable")
         for name in EXAMPLES:
             self.assertTrue(os.path.isfile(self.installed("share", "tallimar", name)), name)
+        # A copy of the examples must not start every caller as the example one.
+        self.assertFalse(os.path.exists(self.installed("share", "tallimar", "DOOR.SYS")))
         self.assertTrue(os.access(self.installed("share", "tallimar", "telnet-demo"), os.X_OK),
                         "the telnet demo lost its execute bit")
         for name in LAUNCH:
             self.assertTrue(os.path.isfile(self.installed("share", "doc", "tallimar", "launch", name)),
                             name)
-        page = self.installed("share", "man", "man1", "tallimar.1")
-        self.assertTrue(os.path.isfile(page))
-        if shutil.which("groff"):
-            done = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.assertEqual((done.returncode, done.stderr), (0, b""),
-                             "the manual page does not format cleanly")
+        for name in PAGES:
+            with gzip.open(self.installed("share", "man", "man1", name + ".gz")) as f:
+                page = f.read()
+            if shutil.which("groff"):
+                done = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=page,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.assertEqual((done.returncode, done.stderr), (0, b""),
+                                 "%s does not format cleanly" % name)
 
     def test_installed_door_takes_a_whole_order_from_the_installed_examples(self):
         scratch = harness.Scratch(copy=())
         self.addCleanup(scratch.cleanup)
-        for name in ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS"):
+        for name in ("tallimar.cfg", "tallimar.scr", "subscrib.lst"):
             shutil.copyfile(self.installed("share", "tallimar", name), scratch.file(name))
+        shutil.copyfile(self.installed("share", "tallimar", "dropfiles", "doorsys", "DOOR.SYS"),
+                        scratch.file("DOOR.SYS"))
         examples = Examples(scratch.path)
         order = Order()
         door = ship_tools.DoorIn(scratch, self.installed("bin", "tallimar"))
@@ -99,14 +109,18 @@ class InstallTest(unittest.TestCase):
         deb = os.path.join(out, debs[0])
         listing = run(["dpkg-deb", "-c", deb])
         names = {line.split()[-1].lstrip(".") for line in listing.splitlines() if line.strip()}
-        want = ["/usr/bin/tallimar", "/usr/share/man/man1/tallimar.1"]
+        want = ["/usr/bin/tallimar", "/usr/bin/tallimar-wrapper",
+                "/usr/share/doc/tallimar/copyright", "/usr/share/doc/tallimar/changelog.gz"]
+        want += ["/usr/share/man/man1/%s.gz" % name for name in PAGES]
         want += ["/usr/share/tallimar/" + name for name in EXAMPLES]
         want += ["/usr/share/doc/tallimar/launch/" + name for name in LAUNCH]
         for path in want:
-            self.assertTrue(path in names or path + ".gz" in names,
-                            "%s is not in the package:\n%s" % (path, listing))
-        fields = run(["dpkg-deb", "-f", deb, "Package", "Architecture"])
-        self.assertIn("Package: tallimar", fields)
+            self.assertIn(path, names, listing)
+        self.assertNotIn("/usr/share/tallimar/DOOR.SYS", names)
+        fields = run(["dpkg-deb", "-f", deb, "Package", "Version"])
+        version = subprocess.run([harness.binary(), "--version"], stdout=subprocess.PIPE,
+                                 check=True).stdout.split()[1].decode()
+        self.assertEqual(fields.split(), ["Package:", "tallimar", "Version:", version])
 
 
 if __name__ == "__main__":

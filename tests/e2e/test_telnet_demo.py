@@ -159,5 +159,46 @@ class TelnetDemoTest(unittest.TestCase):
             i += 2
 
 
+class DemoInItsTreeTest(unittest.TestCase):
+    """The demo of a source tree where no door is installed runs the door
+    built in that tree; with no DOOR.SYS beside the examples (as installed)
+    the caller's drop file is the one of dropfiles/."""
+
+    def test_the_tree_built_door_answers_a_connection(self):
+        if shutil.which("socat") is None:
+            self.skipTest("socat is not installed (Debian package socat)")
+        path = "/usr/bin:/bin"
+        if shutil.which("tallimar", path=path):
+            self.skipTest("a tallimar is installed in /usr/bin or /bin")
+        tree = harness.Scratch(copy=())
+        self.addCleanup(tree.cleanup)
+        examples = os.path.join(tree.path, "examples")
+        os.makedirs(os.path.join(examples, "dropfiles", "doorsys"))
+        os.makedirs(os.path.join(tree.path, "build", "default"))
+        os.symlink(harness.binary(), os.path.join(tree.path, "build", "default", "tallimar"))
+        for name in ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "telnet-demo",
+                     os.path.join("dropfiles", "doorsys", "DOOR.SYS")):
+            shutil.copy(os.path.join(harness.examples_dir(), name), os.path.join(examples, name))
+        nodes = os.path.join(tree.path, "nodes")
+        port = ship_tools.free_port()
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("GATEWRIGHT_", "TALLIMAR_", "FAKETIME", "LD_PRELOAD"))}
+        env.update(PATH=path, TALLIMAR_DEMO_NODES=nodes)
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        demo = ship_tools.Background([os.path.join(examples, "telnet-demo"), str(port)], env=env,
+                                     log=os.path.join(tree.path, "demo.log"))
+        self.addCleanup(demo.stop)
+        ship_tools.wait_listening(port, demo.proc)
+        caller = ship_tools.TelnetSocketCaller(tree, port)
+        self.addCleanup(caller.close)
+        caller.start()
+        caller.wait_prompt(19, 5, READY_Q, 10.0)
+        node = [n for n in os.listdir(nodes) if n.startswith("node.")]
+        self.assertEqual(len(node), 1, node)
+        with open(os.path.join(nodes, node[0], "DOOR.SYS"), "rb") as f:
+            self.assertEqual(f.read(), tree.read("examples/dropfiles/doorsys/DOOR.SYS"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the release preset and checks it with
+# lintian: any error or warning fails, except those about the maintainer
+# address, which the packager sets (-DTALLIMAR_MAINTAINER="Name <address>").
+#   scripts/lint-package.sh          build, check, remove the package again
+#   scripts/lint-package.sh DIR      leave the package in DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
+
+if [ $# -ge 1 ]; then
+  out=$1
+  mkdir -p -- "$out"
+else
+  out=$(mktemp -d "${TMPDIR:-/tmp}/tallimar-deb.XXXXXX")
+  trap 'rm -rf -- "$out"' EXIT
+fi
+out=$(cd -- "$out" && pwd)
+(cd build/default && cpack -G DEB --config CPackConfig.cmake -B "$out" >/dev/null)
+deb=$(find "$out" -maxdepth 1 -name 'tallimar_*.deb' -print -quit)
+[ -n "$deb" ] || { echo "lint-package: cpack made no package in $out" >&2; exit 1; }
+
+address_tags=bogus-mail-host,bogus-mail-host-in-debian-changelog,malformed-contact,no-phrase
+address_tags+=,root-in-contact,mail-address-loops-or-bounces
+echo "lintian $(basename "$deb"):"
+lintian --fail-on error,warning --suppress-tags "$address_tags" "$deb"
+echo "lint-package: no error or warning (maintainer address: $(dpkg-deb -f "$deb" Maintainer))"
