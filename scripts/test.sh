@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both presets (release with debug info, and debug with ASan/UBSan) and
-# runs the whole suite under each. Exits non-zero when anything fails.
+# runs the whole suite under each. Exits non-zero when anything fails or a
+# test leaves anything in the temporary directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,6 +10,15 @@ status=0
 for preset in default debug; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" || status=1
+  # Each run gets an empty temporary directory of its own, which every test
+  # must leave empty: scratch copies hold invented card data.
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/tallimar-test.XXXXXX")
+  TMPDIR=$tmp ctest --preset "$preset" -j "$jobs" || status=1
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "test.sh: the $preset tests left this behind in the temporary directory:" >&2
+    ls -A "$tmp" >&2
+    status=1
+  fi
+  rm -rf -- "$tmp"
 done
 exit $status

@@ -2,7 +2,9 @@
 # Try the door: builds it, copies the example files to a scratch directory and
 # runs a local order there in this terminal (the "LOCAL" switch: you are the
 # caller, at the sysop's keyboard). Afterwards it prints the ledger line and the
-# notification that a processed order leaves behind.
+# notification that a processed order leaves behind, says where the scratch
+# directory is (it holds the order, with the card data typed) and removes it
+# when you say so.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,7 +14,7 @@ cmake --build --preset default
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tallimar-try.XXXXXX")"
 cp examples/tallimar.cfg examples/tallimar.scr examples/subscrib.lst "$scratch"/
-echo "Scratch directory: $scratch"
+echo "Scratch directory (the order you place is kept there): $scratch"
 
 status=0
 (cd "$scratch" && "$root/build/default/tallimar" tallimar.cfg LOCAL) || status=$?
@@ -34,4 +36,22 @@ if [ -f "$scratch/GATEWR.ERR" ]; then
   echo "Error log (GATEWR.ERR):"
   cat "$scratch/GATEWR.ERR"
 fi
+echo
+if [ -f "$scratch/BBSTALLY.TLY" ]; then
+  echo "The scratch directory $scratch holds this order, card data included."
+else
+  echo "The scratch directory $scratch holds the door's files from this run."
+fi
+answer=n
+if [ -t 0 ]; then
+  read -r -p "Remove it now? [Y/n] " answer || answer=n
+  answer=${answer:-y}
+fi
+case $answer in
+  [yY]*)
+    rm -rf -- "$scratch"
+    echo "Removed $scratch."
+    ;;
+  *) echo "Kept. Remove it later with: rm -r $scratch" ;;
+esac
 exit "$status"

@@ -267,8 +267,10 @@ class AttachTest(harness.DoorTestCase):
         run = console_tools.runtime_dir(self.scratch)
         os.chown(run, fault_tools.NOBODY, fault_tools.NOBODY)
         fault_tools.open_to_nobody(self.scratch, writable_dir=True)
+        # The door reaches the directory through its working directory (the
+        # scratch directory): a private TMPDIR above it is closed to that user.
         door = fault_tools.WrappedDoor(self.scratch, fault_tools.as_nobody(), fake_time=False,
-                                       env={"XDG_RUNTIME_DIR": run})
+                                       env={"XDG_RUNTIME_DIR": "/proc/self/cwd/.run"})
         self.addCleanup(door.close)
         door.environment = lambda d=door: {k: v for k, v in harness.Door.environment(d).items()
                                            if k != "GATEWRIGHT_CONSOLE"}

@@ -167,6 +167,7 @@ class CheckTest(harness.DoorTestCase):
             with self.subTest(name):
                 self.scratch.cleanup()
                 self.scratch = harness.Scratch(self.examples)
+                self.addCleanup(self.scratch.cleanup)
                 self.edit_names()
                 damage()
                 code, out = self.check("tallimar.cfg", *extra)
