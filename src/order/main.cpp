@@ -196,9 +196,11 @@ constexpr Option kOptions[] = {
      "                                              door's console (Ctrl-] detaches)\n"
      "       tallimar --attach --list               list the running nodes\n",
      RunAttach},
-    {"--check", "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n",
+    {"--check",
+     "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n",
      RunCheckCommand},
-    {"--version", "       tallimar --version                     the name and version\n", RunVersion},
+    {"--version", "       tallimar --version                     the name and version\n",
+     RunVersion},
     {"--help", "       tallimar --help                        this text\n", RunHelp},
     {"-h", "", RunHelp},
 };
@@ -217,8 +219,7 @@ int RunHelp(const std::vector<std::string>&) {
 // A command line the program does not take: named in one line, then the
 // usage, before anything is opened or written.
 int UsageError(const std::string& word) {
-  std::string text = word.empty() ? std::string()
-                                  : "tallimar: unknown option \"" + word + "\"\n";
+  std::string text = word.empty() ? std::string() : "tallimar: unknown option \"" + word + "\"\n";
   WriteAll(2, text + UsageText());
   return 2;
 }
