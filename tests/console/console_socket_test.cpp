@@ -95,11 +95,14 @@ TEST(ConsoleSocketDirectory, OnlyAPrivateDirectoryOfTheUser) {
   dir.Write("file", "x");
   EXPECT_NE(PrepareSocketDirectory(dir / "file"), "");
   EXPECT_NE(PrepareSocketDirectory(dir / "no/such/parent"), "");
-  if (geteuid() == 0) {
-    mkdir((dir / "theirs").c_str(), 0700);
-    ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
-    EXPECT_NE(PrepareSocketDirectory(dir / "theirs").find("owned"), std::string::npos);
-  }
+}
+
+TEST(ConsoleSocketDirectory, RefusesADirectoryOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  ScratchDir dir;
+  mkdir((dir / "theirs").c_str(), 0700);
+  ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
+  EXPECT_NE(PrepareSocketDirectory(dir / "theirs").find("owned"), std::string::npos);
 }
 
 int ConnectTo(const std::string& path) {
