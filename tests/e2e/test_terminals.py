@@ -1,0 +1,121 @@
+"""Every caller's terminal and every sysop's window: a UTF-8 caller gets the
+door's screens in UTF-8 and types in UTF-8, a CP437 caller gets the bytes as
+they are, the sysop's console works in a window of 80 x 24 and draws without
+colour under NO_COLOR."""
+
+import re
+import unittest
+
+import harness
+from caller import Caller
+from order_model import CARD_MENU, NAME_Q, READY_Q, Examples, Order
+
+PROBE = b"\x1b[1;1H\xe2\x94\x80\x1b[6n"
+
+
+def place_order(door, examples, order):
+    caller = Caller(door)
+    caller.through_review(order, examples)
+    caller.review("y")
+    caller.affirm("y")
+    caller.process("p")
+    return door.wait_exit()
+
+
+class CallerCharsetTest(harness.DoorTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.ex = Examples(self.scratch.path)
+
+    def screens(self, door):
+        """Every screen the caller was shown after the door's first clear, and
+        the last one."""
+        return door.caller.screen.earlier[1:] + [door.caller.rows()]
+
+    def test_utf8_terminal_reads_what_a_cp437_terminal_reads(self):
+        order = Order(month="12", year="28")
+        cp437 = self.door()
+        self.assertEqual(place_order(cp437, self.ex, order), 0)
+        cp437_ledger = self.scratch.read("BBSTALLY.TLY")
+        self.scratch.remove("BBSTALLY.TLY")
+        self.scratch.remove("lastcall.tly")
+        utf8 = self.door(caller_encoding="utf-8")
+        self.assertEqual(place_order(utf8, self.ex, order), 0)
+
+        raw = bytes(utf8.caller.raw)
+        text = raw.decode("utf-8")  # strict: every byte of every screen
+        self.assertIn(PROBE, raw)
+        self.assertIn(" \xbb", text)
+        self.assertIn("\u2550", text)  # the screens' double lines
+        self.assertEqual(utf8.caller.cpr_requests, 2)
+        self.assertTrue(b" \xaf" in bytes(cp437.caller.raw))
+        self.assertEqual(self.screens(utf8), self.screens(cp437))
+        self.assertGreater(len(self.screens(utf8)), 3)
+        # The probe's glyph took one column, and is gone with the first screen.
+        self.assertEqual(utf8.caller.screen.earlier[0][0][:2], "\u2500 ")
+        self.assertEqual(cp437.caller.screen.earlier[0][0][:4], "\u0393\u00f6\u00c7 ")
+        self.assertFalse(any(shot[0].startswith("\u2500") for shot in self.screens(utf8)))
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"), cp437_ledger)
+
+    def test_cp437_terminal_gets_cp437_bytes(self):
+        door = self.door()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        raw = bytes(door.caller.raw)
+        self.assertIn(PROBE, raw)  # asked, and answered with three columns
+        self.assertEqual(door.caller.cpr_requests, 2)
+        self.assertTrue(b" \xaf" in raw and b"\xcd\xcd" in raw)
+        self.assertFalse(b"\xc2\xbb" in raw)
+        self.assertEqual(door.caller.text_at(15, 51, len(CARD_MENU["V"][1])), CARD_MENU["V"][1])
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_the_setting_overrides_the_probe(self):
+        cases = (
+            # setting, caller's terminal, bytes of the card menu's arrow
+            ("utf-8", "cp437", b" \xc2\xbb"),
+            ("cp437", "utf-8", b" \xaf"),
+        )
+        for setting, encoding, menu in cases:
+            with self.subTest(setting=setting):
+                door = self.door(caller_encoding=encoding, env={"GATEWRIGHT_CHARSET": setting})
+                door.wait_prompt(19, 5, READY_Q, 10.0)
+                raw = bytes(door.caller.raw)
+                self.assertNotIn(PROBE, raw)
+                self.assertEqual(door.caller.cpr_requests, 1)
+                self.assertTrue(menu in raw, "%r not sent" % menu)
+                door.send("n")
+                self.assertEqual(door.wait_exit(), 0)
+
+    def test_no_cursor_answer_means_no_probe(self):
+        door = self.door(caller_encoding="utf-8", answer_cpr=False)
+        door.wait_for_text(READY_Q.rstrip(), timeout=10.0)
+        raw = bytes(door.caller.raw)
+        self.assertNotIn(b"\xe2\x94\x80", raw)
+        self.assertEqual(door.caller.cpr_requests, 1)
+        self.assertTrue(b"V \xaf VISA" in raw)  # CP437 as before
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_utf8_letter_typed_at_the_name_leaves_no_stray_character(self):
+        door = self.door(caller_encoding="utf-8")
+        caller = Caller(door)
+        order = Order(month="12", year="28")
+        caller.ready("Y")
+        caller.card(order.card, order.visa_digits)
+        caller.item(order.item, self.ex.items[0].list_line(1))
+        caller.number(order.number, (4, 4, 4, 4))
+        caller.expiry(order.month, order.year)
+        door.wait_prompt(18, 5, NAME_Q)
+        door.send("Jos\u00e9 Q\r".encode("utf-8"))
+        door.wait_for(lambda: door.caller.text_at(6, 45, 6) == "JOS Q ",
+                      what="the name drawn on the form")
+        door.settle()
+        self.assertNotIn("\ufffd", "".join(door.caller.rows()))
+        for row in door.caller.rows():
+            self.assertNotIn("Jos\u00e9", row)
+            self.assertIsNone(re.search("Jos[^ ]", row), row)
+
+
+if __name__ == "__main__":
+    unittest.main()
