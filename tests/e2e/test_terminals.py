@@ -117,5 +117,58 @@ class CallerCharsetTest(harness.DoorTestCase):
             self.assertIsNone(re.search("Jos[^ ]", row), row)
 
 
+SGR = re.compile(rb"\x1b\[([0-9;]*)m")
+HOME = "\x1b[H"
+
+
+class ConsoleWindowTest(harness.DoorTestCase):
+
+    def at_ready(self, door):
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.wait_for(lambda: door.console.shows(READY_Q.rstrip()), what="the console's ready question")
+        door.settle()
+
+    def test_a_window_of_80_x_24_shows_the_callers_rows_and_a_status_row(self):
+        door = self.door(console=True, console_rows=24)
+        self.at_ready(door)
+        console = door.console
+        self.assertFalse(console.ever_showed("needs a window"), door.describe())
+        self.assertEqual(console.rows()[:23], door.caller.rows()[:23])
+        self.assertIn("Orvane CC Module", console.row(24))  # the status line's first row
+        # The key help: its second row, with the toggles, takes the last row.
+        door.console_send(HOME)
+        door.wait_for(lambda: "F3=Print[" in console.row(24), what="the key help's second row")
+        self.assertEqual(console.rows()[:23], door.caller.rows()[:23])
+        door.console_send(HOME)
+        door.wait_for(lambda: "Orvane CC Module" in console.row(24), what="the status line again")
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_a_smaller_window_gets_the_notice(self):
+        door = self.door(console=True, console_rows=23)
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.wait_for_console("The console needs a window of 80 x 24 (this one is 80 x 23).")
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_no_color_draws_the_console_without_colour_codes(self):
+        for no_color, coloured in (("1", False), ("", True)):
+            with self.subTest(NO_COLOR=no_color):
+                door = self.door(console=True, env={"NO_COLOR": no_color})
+                self.at_ready(door)
+                params = [m.group(1) for m in SGR.finditer(bytes(door.console.raw))]
+                colour = [p for p in params
+                          if any(30 <= int(x) <= 49 or 90 <= int(x) <= 107
+                                 for x in p.split(b";") if x)]
+                self.assertEqual(bool(colour), coloured, sorted(set(params)))
+                if not coloured:
+                    self.assertIn(b"0;7", params)  # the status bars in reverse video
+                self.assertEqual(door.console.row(19)[4:4 + len(READY_Q)], READY_Q)
+                # The caller's colours are the caller's.
+                self.assertIn(b"\x1b[1;33;40m", bytes(door.caller.raw))
+                door.send("n")
+                self.assertEqual(door.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
