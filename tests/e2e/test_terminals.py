@@ -12,6 +12,14 @@ from order_model import CARD_MENU, NAME_Q, READY_Q, Examples, Order
 
 PROBE = b"\x1b[1;1H\xe2\x94\x80\x1b[6n"
 
+# The PC glyphs of the control bytes and of DEL, from the code page chart.
+PC_GLYPHS = dict(zip(list(range(0x01, 0x20)) + [0x7F],
+                     "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642"
+                     "\u2640\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac"
+                     "\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc\u2302"))
+# Bytes the door sends as controls; every other one is a glyph.
+DOOR_CONTROLS = (0x00, 0x07, 0x08, 0x0A, 0x0C, 0x0D, 0x1B)
+
 
 def place_order(door, examples, order):
     caller = Caller(door)
@@ -57,6 +65,25 @@ class CallerCharsetTest(harness.DoorTestCase):
         self.assertEqual(cp437.caller.screen.earlier[0][0][:4], "\u0393\u00f6\u00c7 ")
         self.assertFalse(any(shot[0].startswith("\u2500") for shot in self.screens(utf8)))
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"), cp437_ledger)
+
+    def test_every_glyph_of_a_screen_reaches_a_utf8_terminal_as_the_code_page_shows_it(self):
+        glyph_lines = [bytes(range(0x80, 0xC0)), bytes(range(0xC0, 0x100)),
+                       bytes(b for b in PC_GLYPHS if b not in DOOR_CONTROLS)]
+        lines = harness.dos_lines(self.scratch.read("tallimar.scr"))
+        lines[5], lines[6], lines[8] = glyph_lines
+        self.scratch.write("tallimar.scr", harness.crlf(lines))
+        expected = [glyph_lines[0].decode("cp437"), glyph_lines[1].decode("cp437"),
+                    "".join(PC_GLYPHS[b] for b in glyph_lines[2])]
+        for encoding in ("utf-8", "cp437"):
+            with self.subTest(encoding=encoding):
+                door = self.door(caller_encoding=encoding)
+                door.wait_prompt(19, 5, READY_Q, 10.0)
+                raw = bytes(door.caller.raw)
+                for sent, text in zip(glyph_lines, expected):
+                    want = text.encode("utf-8") if encoding == "utf-8" else sent
+                    self.assertTrue(want in raw, "%r not sent" % text)
+                door.send("n")
+                self.assertEqual(door.wait_exit(), 0)
 
     def test_cp437_terminal_gets_cp437_bytes(self):
         door = self.door()
