@@ -2,7 +2,8 @@
 # Try the door: builds it, copies the example files to a scratch directory and
 # runs a local order there in this terminal (the "LOCAL" switch: you are the
 # caller, at the sysop's keyboard). Afterwards it prints the ledger line and the
-# notification that a processed order leaves behind.
+# notification that a processed order leaves behind. The terminal needs a
+# window of at least 80 x 24.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
