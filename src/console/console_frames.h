@@ -15,6 +15,7 @@ enum Kind : char {
   kList = 'L',    // first frame of a query: the door answers one line and closes
   kKeys = 'K',    // bytes the sysop typed, as the terminal sent them
   kWindow = 'W',  // the window changed size: rows and columns
+  kNoColor = 'N', // the attached terminal is drawn without colour (its NO_COLOR)
 };
 
 struct Frame {

@@ -111,6 +111,7 @@ bool PosixConsole::AttachSocket(int fd, int rows, int cols, std::string_view ear
   relay_keys_.clear();
   rows_ = rows;
   cols_ = cols;
+  socket_mono_ = false;  // until this attach program says otherwise
   NewRenderer();  // a new terminal: nothing on it is known
   small_shown_ = false;
   if (shell) {
@@ -152,7 +153,7 @@ bool PosixConsole::WindowTooSmall() const {
 
 void PosixConsole::NewRenderer() {
   renderer_ = ConsoleRenderer{};
-  renderer_.SetMonochrome(monochrome_);
+  renderer_.SetMonochrome(monochrome_ || (socket_ && socket_mono_));
   // A size not known is drawn as 80 x 25.
   renderer_.SetRows(rows_ == 0 ? ConsoleScreen::kRows : rows_);
 }
@@ -303,6 +304,9 @@ void PosixConsole::ReadSocket() {
     } else if (f.kind == console_frames::kWindow) {
       int rows = 0, cols = 0;
       if (console_frames::ParseSize(f.payload, rows, cols)) SetWindowSize(rows, cols);
+    } else if (f.kind == console_frames::kNoColor) {
+      socket_mono_ = true;
+      renderer_.SetMonochrome(true);
     }
   }
   if (frames_.Garbled()) Release(false);

@@ -153,7 +153,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   int64_t stalled_since_ = -1;  // socket: when it last took nothing, -1 while it reads
   int rows_ = 0, cols_ = 0;
   bool small_shown_ = false;
-  bool monochrome_ = false;
+  bool monochrome_ = false;   // NO_COLOR of the door
+  bool socket_mono_ = false;  // NO_COLOR of the attached program's terminal
   int pty_slave_ = -1;
   int pty_master_ = -1;     // socket console: the shell's pseudo-terminal, while it runs
   std::string relay_keys_;  // typed for the shell, not yet written to it

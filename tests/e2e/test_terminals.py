@@ -3,9 +3,11 @@ door's screens in UTF-8 and types in UTF-8, a CP437 caller gets the bytes as
 they are, the sysop's console works in a window of 80 x 24 and draws without
 colour under NO_COLOR."""
 
+import os
 import re
 import unittest
 
+import console_tools
 import harness
 from caller import Caller
 from order_model import CARD_MENU, NAME_Q, READY_Q, Examples, Order
@@ -184,10 +186,8 @@ class ConsoleWindowTest(harness.DoorTestCase):
                 door = self.door(console=True, env={"NO_COLOR": no_color})
                 self.at_ready(door)
                 params = [m.group(1) for m in SGR.finditer(bytes(door.console.raw))]
-                colour = [p for p in params
-                          if any(30 <= int(x) <= 49 or 90 <= int(x) <= 107
-                                 for x in p.split(b";") if x)]
-                self.assertEqual(bool(colour), coloured, sorted(set(params)))
+                self.assertEqual(bool(colour_params(bytes(door.console.raw))), coloured,
+                                 sorted(set(params)))
                 if not coloured:
                     self.assertIn(b"0;7", params)  # the status bars in reverse video
                 self.assertEqual(door.console.row(19)[4:4 + len(READY_Q)], READY_Q)
@@ -195,6 +195,33 @@ class ConsoleWindowTest(harness.DoorTestCase):
                 self.assertIn(b"\x1b[1;33;40m", bytes(door.caller.raw))
                 door.send("n")
                 self.assertEqual(door.wait_exit(), 0)
+
+    def test_an_attached_console_follows_its_own_no_color(self):
+        door = console_tools.SocketDoor(self.scratch)
+        self.addCleanup(door.close)
+        door.start()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.wait_for(lambda: os.path.exists(door.socket_path()), 3.0, "the console socket")
+        for no_color, coloured in (("1", False), ("", True)):
+            with self.subTest(NO_COLOR=no_color):
+                env = door.attach_env()
+                env["NO_COLOR"] = no_color
+                a = console_tools.Attacher(env)
+                door.attachers.append(a)
+                door.wait_attached(a, "HOME=Help")
+                door.settle()
+                self.assertEqual(a.term.row(19)[4:4 + len(READY_Q)], READY_Q)
+                self.assertEqual(bool(colour_params(bytes(a.term.raw))), coloured)
+                a.send(b"\x1d")  # Ctrl-]: detach
+                door.wait_ended(a)
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
+
+
+def colour_params(raw):
+    """The SGR parameters of `raw` that set a colour."""
+    return [x for m in SGR.finditer(raw) for x in m.group(1).split(b";")
+            if x and (30 <= int(x) <= 49 or 90 <= int(x) <= 107)]
 
 
 if __name__ == "__main__":
