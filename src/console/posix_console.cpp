@@ -112,7 +112,7 @@ bool PosixConsole::AttachSocket(int fd, int rows, int cols, std::string_view ear
   rows_ = rows;
   cols_ = cols;
   socket_mono_ = false;  // until this attach program says otherwise
-  NewRenderer();  // a new terminal: nothing on it is known
+  NewRenderer();         // a new terminal: nothing on it is known
   small_shown_ = false;
   if (shell) {
     WriteSocket("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");

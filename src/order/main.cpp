@@ -114,6 +114,11 @@ int RunDoor(const std::vector<std::string>& args) {
   // The caller's character set is applied above the line, so every send and
   // every key passes it; start-up asks the terminal which one it is.
   CharsetKit caller(kit);
+  // A character set the sysop set holds from the first byte, start-up's
+  // messages included.
+  if (ReadCharsetSetting(env) == CharsetSetting::kUtf8) {
+    caller.SetCallerCharset(CallerCharset::kUtf8);
+  }
   Door d(Platform{clock, files, env, screen, *console, *console, caller, waiter, shell});
   d.args = args;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };

@@ -76,10 +76,10 @@ TEST(CallerCharsetTest, TheSettingIsReadInAnyCase) {
     const char* value;  // nullptr: unset
     CharsetSetting want;
   } cases[] = {
-      {nullptr, CharsetSetting::kAuto}, {"", CharsetSetting::kAuto},
-      {"auto", CharsetSetting::kAuto},  {"cp437", CharsetSetting::kCp437},
+      {nullptr, CharsetSetting::kAuto},    {"", CharsetSetting::kAuto},
+      {"auto", CharsetSetting::kAuto},     {"cp437", CharsetSetting::kCp437},
       {" CP437 ", CharsetSetting::kCp437}, {"utf-8", CharsetSetting::kUtf8},
-      {"UTF8", CharsetSetting::kUtf8},  {"latin1", CharsetSetting::kAuto},
+      {"UTF8", CharsetSetting::kUtf8},     {"latin1", CharsetSetting::kAuto},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -129,7 +129,9 @@ TEST_F(CharsetKitTest, ASequenceSplitAcrossArrivalsIsOneKey) {
   line.Idle(100);
   line.Type("\x94");
   line.Idle(100);
-  line.Type("\x80" "a");
+  line.Type(
+      "\x80"
+      "a");
   std::vector<int> got = Passes(1);  // the lead byte alone is no key yet
   clock.Advance(100);
   for (int v : Passes(1)) got.push_back(v);

@@ -96,7 +96,9 @@ TEST(ConsoleRendererTest, AttributesBecomeSgrWithBlinkAndBrightColours) {
 
 TEST(ConsoleRendererTest, TwentyFourRowsShowTheCallersRowsAndOneStatusRow) {
   ConsoleScreen screen;
-  for (int row = 1; row <= 23; ++row) screen.PutText(row, 1, "caller row " + std::to_string(row), 0x1E);
+  for (int row = 1; row <= 23; ++row) {
+    screen.PutText(row, 1, "caller row " + std::to_string(row), 0x1E);
+  }
   screen.PutText(24, 1, "first status row", 0x70);
   screen.PutText(25, 1, "second status row", 0x70);
   screen.SetCursor(25, 5);  // a cursor on a row the window lacks stays on its last
