@@ -64,7 +64,7 @@ class SerialKit {
   /// It may end the door.
   virtual void SetSendBlockedHook(std::function<void()> hook) {}
   /// The caller's character set from now on (CP437 until told otherwise).
-  virtual void SetCallerCharset(CallerCharset charset) {}
+  virtual void SetCallerCharset(CallerCharset /*charset*/) {}
   virtual CallerCharset GetCallerCharset() const { return CallerCharset::kCp437; }
 };
 
