@@ -154,7 +154,7 @@ OrderFigures WholeOrder(const Options& o) {
     mark = s.received().size();
   };
   wait("Credit Card ready?");
-  screen_done("welcome screen + both cursor requests");
+  screen_done("welcome screen, 2 cursor requests");
   s.Send("Y");
   wait("Which Credit Card");
   s.Send("V");
