@@ -82,7 +82,9 @@ bool PtySession::Pump(int timeout_ms) {
   if (answer_dsr) {
     size_t at = received_.find("\x1b[6n", dsr_scan_);
     if (at != std::string::npos) {
-      Send("\x1b[24;80R");
+      ++dsr_requests_;
+      Send(Report(at));
+      last_request_end_ = at + 4;
       dsr_answered_us_ = NowUs();
       dsr_scan_ = at + 4;
     } else if (received_.size() > 3) {
@@ -90,6 +92,21 @@ bool PtySession::Pump(int timeout_ms) {
     }
   }
   return true;
+}
+
+std::string PtySession::Report(size_t at) const {
+  const std::string fixed = "\x1b[24;80R";
+  if (glyphs == Glyphs::kFixed) return fixed;
+  // Only a move to row 1 after the previous request counts (the door's
+  // character-set probe); anything else gets the fixed answer.
+  size_t move = received_.rfind("\x1b[1;1H", at);
+  if (move == std::string::npos || move < last_request_end_) return fixed;
+  int col = 1;
+  for (size_t i = move + 6; i < at; ++i) {
+    const auto b = static_cast<unsigned char>(received_[i]);
+    if (glyphs == Glyphs::kCp437 || (b & 0xC0) != 0x80) ++col;
+  }
+  return "\x1b[1;" + std::to_string(col) + "R";
 }
 
 bool PtySession::WaitFor(const std::string& needle, size_t from, int timeout_ms) {

@@ -39,6 +39,12 @@ class PtySession {
   long Wait(int* status);
 
   bool answer_dsr = true;
+  /// How the terminal counts what it was shown since a cursor move when it
+  /// reports its position: kFixed always answers row 24, column 80.
+  enum class Glyphs { kFixed, kCp437, kUtf8 };
+  Glyphs glyphs = Glyphs::kFixed;
+  /// Cursor-position requests seen.
+  int dsr_requests() const { return dsr_requests_; }
 
  private:
   int master_ = -1;
@@ -47,6 +53,12 @@ class PtySession {
   int64_t started_us_ = 0, first_byte_us_ = -1, dsr_answered_us_ = -1;
   std::string received_;
   size_t dsr_scan_ = 0;
+  int dsr_requests_ = 0;
+  size_t last_request_end_ = 0;
+
+  /// The report for a request at `at`: the column reached after the last
+  /// cursor move before it, counted as the terminal decodes.
+  std::string Report(size_t at) const;
 };
 
 /// Nanoseconds of CPU the process has used (from /proc/PID/schedstat).

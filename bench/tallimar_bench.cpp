@@ -4,6 +4,8 @@
 //   idle wake-ups   the same door's returns from its wait in the same window, per minute
 //   echo latency    keystrokes into a 40-character field / a minimal echo program
 //   start-up        exec to the first byte and to the whole welcome screen / exec of a one-byte writer
+//   character set   exec to the whole welcome screen for a UTF-8 and a CP437 terminal,
+//                   each asked the character-set question / the same with the question set aside
 //   a whole order   wall time, bytes and write calls per screen
 //   memory          peak resident set of the door
 //   console         echo latency in one door run with no console, with a console
@@ -152,7 +154,7 @@ OrderFigures WholeOrder(const Options& o) {
     mark = s.received().size();
   };
   wait("Credit Card ready?");
-  screen_done("welcome screen + cursor request");
+  screen_done("welcome screen, 2 cursor requests");
   s.Send("Y");
   wait("Which Credit Card");
   s.Send("V");
@@ -362,6 +364,41 @@ void Run(const Options& o) {
       "< 50 ms", !after_report.empty() && report_ms < 50);
   Add("start-up: exec to whole welcome screen", Fmt("%.2f ms", Median(welcome)), "-", "-", true);
 
+  // The character-set question: one more round trip for a terminal that
+  // answered the first. Each terminal is measured asked, and with
+  // GATEWRIGHT_CHARSET set (not asked) as its floor.
+  struct Terminal {
+    const char* name;
+    PtySession::Glyphs glyphs;
+    const char* setting;  // GATEWRIGHT_CHARSET of the floor
+    const char* arrow;    // the card menu's arrow as it must arrive
+  };
+  for (const Terminal& t : {Terminal{"UTF-8", PtySession::Glyphs::kUtf8, "utf-8", "\xc2\xbb"},
+                            Terminal{"CP437", PtySession::Glyphs::kCp437, "cp437", " \xaf"}}) {
+    std::vector<double> asked, set;
+    bool right = true;
+    for (int i = 0; i < o.startups; ++i) {
+      for (bool probe : {true, false}) {
+        std::string dir = MakeNodeDir(o);
+        std::vector<std::string> env = kDoorEnv;
+        env.push_back(std::string("GATEWRIGHT_CHARSET=") + (probe ? "auto" : t.setting));
+        {
+          PtySession s(DoorArgv(o), dir, env);
+          s.glyphs = t.glyphs;
+          if (!s.WaitFor("Credit Card ready? ", 0, 10000)) throw std::runtime_error("no welcome");
+          (probe ? asked : set).push_back(double(NowUs() - s.started_us()) / 1000.0);
+          right = right && s.dsr_requests() == (probe ? 2 : 1) &&
+                  s.received().find(t.arrow) != std::string::npos;
+        }
+        fs::remove_all(dir);
+      }
+    }
+    const double a = Median(asked), f = Median(set);
+    // `right`: two cursor requests asked, one set, and the screen in the terminal's set.
+    Add(std::string("start-up to welcome, ") + t.name + " terminal", Fmt("%.2f ms", a),
+        Fmt("%.2f ms", f), "1 round trip more", right);
+  }
+
   // Echo latency at the name question.
   std::string echo_dir = MakeNodeDir(o);
   {
@@ -387,7 +424,8 @@ void Run(const Options& o) {
   for (const auto& [name, fig] : order.screens) {
     Add(name + ": bytes / writes",
         std::to_string(fig.first) + " / " + std::to_string(fig.second), "-", "1 write a screen",
-        fig.second <= (name.rfind("welcome", 0) == 0 ? 2 : 1));
+        // The welcome screen comes after the ANSI question and the character-set one.
+        fig.second <= (name.rfind("welcome", 0) == 0 ? 3 : 1));
   }
   Add("peak resident memory", Fmt("%.0f KiB", double(order.peak_kib)), "-", "< 4096 KiB",
       order.peak_kib < 4096);

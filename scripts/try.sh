@@ -4,7 +4,7 @@
 # caller, at the sysop's keyboard). Afterwards it prints the ledger line and the
 # notification that a processed order leaves behind, says where the scratch
 # directory is (it holds the order, with the card data typed) and removes it
-# when you say so.
+# when you say so. The terminal needs a window of at least 80 x 24.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -12,6 +12,11 @@
 
 namespace tallimar {
 
+/// The character set of the caller's terminal. CP437: the door's bytes go out
+/// as they are and come in as they are. UTF-8: every glyph goes out as its
+/// UTF-8 form and a typed UTF-8 sequence comes in as one CP437 byte.
+enum class CallerCharset { kCp437, kUtf8 };
+
 class SerialKit {
  public:
   virtual ~SerialKit() = default;
@@ -58,6 +63,9 @@ class SerialKit {
   /// takes nothing: one wait of the door (console keys, time-outs, signals).
   /// It may end the door.
   virtual void SetSendBlockedHook(std::function<void()> hook) {}
+  /// The caller's character set from now on (CP437 until told otherwise).
+  virtual void SetCallerCharset(CallerCharset /*charset*/) {}
+  virtual CallerCharset GetCallerCharset() const { return CallerCharset::kCp437; }
 };
 
 }  // namespace tallimar

@@ -136,7 +136,7 @@ void WindowSize(int fd, int& rows, int& cols) {
 
 // The attached session: terminal in raw mode, bytes both ways until the
 // detach key, the door's end, or a signal that ends this program.
-int Relay(int sock, int node) {
+int Relay(int sock, int node, bool no_color) {
   const int in = 0, out = 1;
   termios saved{};
   if (tcgetattr(in, &saved) != 0) {
@@ -146,7 +146,9 @@ int Relay(int sock, int node) {
   SignalWake wake({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT});
   int rows = 0, cols = 0;
   WindowSize(out, rows, cols);
-  if (!WriteAllTo(sock, frames::Encode(frames::kAttach, frames::SizePayload(rows, cols)))) {
+  // The door draws this terminal; NO_COLOR here is this sysop's wish (no-color.org).
+  if (!WriteAllTo(sock, frames::Encode(frames::kAttach, frames::SizePayload(rows, cols)) +
+                            (no_color ? frames::Encode(frames::kNoColor) : std::string()))) {
     Say("tallimar: node " + std::to_string(node) + " did not take the console");
     return 1;
   }
@@ -259,7 +261,7 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
     Say("tallimar: --attach needs a terminal on standard input and output");
     return 1;
   }
-  return Relay(sock, node);
+  return Relay(sock, node, !env.Get("NO_COLOR").value_or("").empty());
 }
 
 }  // namespace tallimar

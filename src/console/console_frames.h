@@ -11,10 +11,11 @@
 namespace tallimar::console_frames {
 
 enum Kind : char {
-  kAttach = 'A',  // first frame of a console: rows and columns of its window
-  kList = 'L',    // first frame of a query: the door answers one line and closes
-  kKeys = 'K',    // bytes the sysop typed, as the terminal sent them
-  kWindow = 'W',  // the window changed size: rows and columns
+  kAttach = 'A',   // first frame of a console: rows and columns of its window
+  kList = 'L',     // first frame of a query: the door answers one line and closes
+  kKeys = 'K',     // bytes the sysop typed, as the terminal sent them
+  kWindow = 'W',   // the window changed size: rows and columns
+  kNoColor = 'N',  // the attached terminal is drawn without colour (its NO_COLOR)
 };
 
 struct Frame {

@@ -1,5 +1,7 @@
 #include "console/console_renderer.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 namespace tallimar {
@@ -28,6 +30,33 @@ std::string ConsoleRenderer::Sgr(uint8_t attr) {
   s += std::to_string(40 + kPcToAnsi[(attr >> 4) & 7]);
   s += "m";
   return s;
+}
+
+std::string ConsoleRenderer::MonoSgr(uint8_t attr) {
+  std::string s = "\x1b[0";
+  if (attr & 0x08) s += ";1";
+  if (attr & 0x80) s += ";5";
+  if (attr & 0x70) s += ";7";  // the status bars, the banner: marked, not coloured
+  s += "m";
+  return s;
+}
+
+void ConsoleRenderer::SetRows(int rows) {
+  rows_ = rows < kRows ? kRows - 1 : kRows;
+  full_ = true;
+}
+
+void ConsoleRenderer::SetMonochrome(bool on) {
+  mono_ = on;
+  full_ = true;
+}
+
+ScreenImage ConsoleRenderer::View(const ConsoleScreen& screen) const {
+  ScreenImage cells = screen.Save();
+  if (rows_ < kRows && screen.KeyHelpShown()) {
+    std::copy_n(cells.begin() + (kRows - 1) * kCols, kCols, cells.begin() + (kRows - 2) * kCols);
+  }
+  return cells;
 }
 
 std::string ConsoleRenderer::Farewell() {
@@ -61,7 +90,7 @@ void ConsoleRenderer::MoveTo(std::string& out, const ScreenImage& cells, int row
 
 void ConsoleRenderer::DrawCell(std::string& out, const Cell& cell, int row, int col) {
   if (cell.attr != attr_) {
-    out += Sgr(cell.attr);
+    out += mono_ ? MonoSgr(cell.attr) : Sgr(cell.attr);
     attr_ = cell.attr;
   }
   out += Cp437ToUtf8(cell.ch);
@@ -75,7 +104,7 @@ void ConsoleRenderer::DrawCell(std::string& out, const Cell& cell, int row, int 
 std::string ConsoleRenderer::Update(const ConsoleScreen& screen) {
   if (!full_ && screen.Generation() == generation_) return "";
   generation_ = screen.Generation();
-  const ScreenImage cells = screen.Save();
+  const ScreenImage cells = View(screen);
   std::string out;
   if (screen.Beeps() != beeps_) {
     // The local speaker: one bell for however many came since the last look.
@@ -91,7 +120,7 @@ std::string ConsoleRenderer::Update(const ConsoleScreen& screen) {
     full_ = false;
   }
   bool hidden_for_drawing = false;
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= rows_; ++r) {
     for (int c = 1; c <= kCols; ++c) {
       const Cell& cell = CellAt(cells, r, c);
       if (!full && cell == CellAt(drawn_, r, c)) continue;
@@ -105,7 +134,7 @@ std::string ConsoleRenderer::Update(const ConsoleScreen& screen) {
     }
   }
   if (screen.CursorVisible()) {
-    MoveTo(out, cells, screen.CursorRow(), screen.CursorCol());
+    MoveTo(out, cells, std::min(screen.CursorRow(), rows_), screen.CursorCol());
     if (cursor_shown_ != 1) {
       out += "\x1b[?25h";
       cursor_shown_ = 1;

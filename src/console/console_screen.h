@@ -71,6 +71,14 @@ class ConsoleScreen {
   void Beep() { ++beeps_; ++generation_; }
   int Beeps() const { return beeps_; }
 
+  /// Rows 24 and 25 hold the sysop key help rather than the status line. A
+  /// window of 24 rows shows row 25 in place of row 24 while they do.
+  void SetKeyHelpShown(bool shown) {
+    if (shown != key_help_) ++generation_;
+    key_help_ = shown;
+  }
+  bool KeyHelpShown() const { return key_help_; }
+
   /// Copy of all 2000 cells, row by row (the screen save).
   ScreenImage Save() const { return cells_; }
 
@@ -98,6 +106,7 @@ class ConsoleScreen {
   int top_ = 1, bottom_ = kRows;
   uint8_t attr_ = 0x07;
   bool cursor_visible_ = true;
+  bool key_help_ = false;
   int beeps_ = 0;
   uint64_t generation_ = 0;
   std::unique_ptr<AnsiInterpreter> interpreter_;

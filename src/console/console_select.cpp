@@ -13,6 +13,8 @@ std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
   // the terminal there is the console, which is the caller in such a run.
   const bool stdio_is_caller = fossil_mode && !local_switch;
   auto console = std::make_unique<PosixConsole>(screen, clock);
+  // no-color.org: set and not empty. The caller's colours are the caller's.
+  console->SetMonochrome(!env.Get("NO_COLOR").value_or("").empty());
   if (stdio_is_caller) console->SetStderrIsCaller(SameDevice(2, 0) || SameDevice(2, 1));
 
   const std::string named = env.Get("GATEWRIGHT_CONSOLE").value_or("");

@@ -1,6 +1,8 @@
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tallimar {
 
@@ -50,6 +52,25 @@ std::string_view Cp437ToUtf8(uint8_t byte) { return kGlyphs[byte]; }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
   for (char c : cp437) out += kGlyphs[static_cast<uint8_t>(c)];
+}
+
+std::optional<uint8_t> Cp437HighByteOf(char32_t cp) {
+  using Entry = std::pair<char32_t, uint8_t>;
+  // Made once from the glyph table above, so the two directions cannot differ.
+  static const std::array<Entry, 128> kByCodePoint = [] {
+    std::array<Entry, 128> table{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const std::string_view g = kGlyphs[b];
+      char32_t v = g.size() == 2 ? uint8_t(g[0]) & 0x1F : uint8_t(g[0]) & 0x0F;
+      for (size_t i = 1; i < g.size(); ++i) v = v << 6 | (uint8_t(g[i]) & 0x3F);
+      table[b - 0x80] = {v, uint8_t(b)};
+    }
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  auto it = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), Entry{cp, 0});
+  if (it == kByCodePoint.end() || it->first != cp) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace tallimar

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ std::string_view Cp437ToUtf8(uint8_t byte);
 
 /// Appends the UTF-8 form of a run of CP437 bytes.
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
+
+/// The byte from 0x80 to 0xFF whose glyph is the code point `cp`, if any. The
+/// glyphs of the control range and of 0x7F are not looked up: typed, they
+/// would become controls (a "\u266A" would be Enter).
+std::optional<uint8_t> Cp437HighByteOf(char32_t cp);
 
 }  // namespace tallimar

@@ -75,9 +75,9 @@ bool PosixConsole::Open(const std::string& path) {
   stalled_ = false;
   terminal_guard::Register(fd_, saved_, ConsoleRenderer::Farewell());
   TakeRawMode();
-  renderer_ = ConsoleRenderer{};
   decoder_.Reset();
   rows_ = cols_ = 0;
+  NewRenderer();
   small_shown_ = false;
   CheckWindowSize();
   return true;
@@ -109,9 +109,10 @@ bool PosixConsole::AttachSocket(int fd, int rows, int cols, std::string_view ear
   frames_ = console_frames::Reader{};
   decoder_.Reset();
   relay_keys_.clear();
-  renderer_ = ConsoleRenderer{};  // a new terminal: nothing on it is known
   rows_ = rows;
   cols_ = cols;
+  socket_mono_ = false;  // until this attach program says otherwise
+  NewRenderer();         // a new terminal: nothing on it is known
   small_shown_ = false;
   if (shell) {
     WriteSocket("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
@@ -134,7 +135,7 @@ void PosixConsole::SetWindowSize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
   // Whatever was drawn is laid out for another size now.
-  renderer_ = ConsoleRenderer{};
+  NewRenderer();
   small_shown_ = false;
 }
 
@@ -147,7 +148,19 @@ void PosixConsole::CheckWindowSize() {
 
 bool PosixConsole::WindowTooSmall() const {
   if (rows_ == 0 && cols_ == 0) return false;  // not known: take it as 80 x 25
-  return rows_ < ConsoleScreen::kRows || cols_ < ConsoleScreen::kCols;
+  return rows_ < kMinRows || cols_ < ConsoleScreen::kCols;
+}
+
+void PosixConsole::NewRenderer() {
+  renderer_ = ConsoleRenderer{};
+  renderer_.SetMonochrome(monochrome_ || (socket_ && socket_mono_));
+  // A size not known is drawn as 80 x 25.
+  renderer_.SetRows(rows_ == 0 ? ConsoleScreen::kRows : rows_);
+}
+
+void PosixConsole::SetMonochrome(bool on) {
+  monochrome_ = on;
+  renderer_.SetMonochrome(on);
 }
 
 bool PosixConsole::Adopt(int fd) {
@@ -190,7 +203,7 @@ void PosixConsole::Render() {
   if (WindowTooSmall()) {
     if (small_shown_) return;
     small_shown_ = true;
-    WriteAll("\x1b[0m\x1b[H\x1b[2J\x1b[?25hThe console needs a window of 80 x 25 (this one is " +
+    WriteAll("\x1b[0m\x1b[H\x1b[2J\x1b[?25hThe console needs a window of 80 x 24 (this one is " +
              std::to_string(cols_) + " x " + std::to_string(rows_) + ").");
     return;
   }
@@ -291,6 +304,9 @@ void PosixConsole::ReadSocket() {
     } else if (f.kind == console_frames::kWindow) {
       int rows = 0, cols = 0;
       if (console_frames::ParseSize(f.payload, rows, cols)) SetWindowSize(rows, cols);
+    } else if (f.kind == console_frames::kNoColor) {
+      socket_mono_ = true;
+      renderer_.SetMonochrome(true);
     }
   }
   if (frames_.Garbled()) Release(false);
@@ -426,7 +442,7 @@ void PosixConsole::Resume() {
     ClosePty();
     suspended_ = false;
     decoder_.Reset();
-    renderer_ = ConsoleRenderer{};
+    NewRenderer();
     small_shown_ = false;
     return;
   }

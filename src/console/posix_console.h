@@ -50,9 +50,13 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// True while the console is an attached socket, not a terminal device.
   bool IsSocket() const { return fd_ >= 0 && socket_; }
   /// The window the console is shown in. A change redraws the whole screen;
-  /// a window smaller than 80 x 25 shows a one-line notice instead. 0 x 0 is
-  /// a size not known, drawn as 80 x 25.
+  /// a window of 24 rows shows one status row, a smaller one a one-line
+  /// notice instead. 0 x 0 is a size not known, drawn as 80 x 25.
   void SetWindowSize(int rows, int cols);
+  /// The smallest window: the caller's rows 1..23 and one status row.
+  static constexpr int kMinRows = ConsoleScreen::kRows - 1;
+  /// Draws without colour codes (NO_COLOR).
+  void SetMonochrome(bool on);
   /// Reads the terminal device's window size afresh (after SIGWINCH).
   void CheckWindowSize();
   /// While the shell runs on a socket console: the descriptors that carry it
@@ -125,6 +129,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void WriteSocket(std::string_view bytes);
   void ReadSocket();
   bool WindowTooSmall() const;
+  /// A renderer that knows nothing drawn, for the window and colour in force.
+  void NewRenderer();
   /// Monotonic time at which a stalled socket console is detached, or -1.
   int64_t StallDeadlineMs() const;
 
@@ -147,6 +153,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   int64_t stalled_since_ = -1;  // socket: when it last took nothing, -1 while it reads
   int rows_ = 0, cols_ = 0;
   bool small_shown_ = false;
+  bool monochrome_ = false;   // NO_COLOR of the door
+  bool socket_mono_ = false;  // NO_COLOR of the attached program's terminal
   int pty_slave_ = -1;
   int pty_master_ = -1;     // socket console: the shell's pseudo-terminal, while it runs
   std::string relay_keys_;  // typed for the shell, not yet written to it

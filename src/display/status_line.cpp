@@ -153,13 +153,17 @@ void StatusLine(Door& d) {
   RefreshTimes(d);
   if (d.rec.LocalDisplay != -1) return;
   d.HelpShown = 0;
+  d.screen.SetKeyHelpShown(false);
   DrawStatus(d);
 }
 
 void StatusHelp(Door& d) {
   if (d.HelpShown == 0) {
     d.HelpShown = 1;
-    if (d.rec.LocalDisplay == -1) DrawLegend(d);
+    if (d.rec.LocalDisplay == -1) {
+      d.screen.SetKeyHelpShown(true);
+      DrawLegend(d);
+    }
   } else if (d.HelpShown == 1) {
     d.HelpShown = 0;
     if (d.rec.LocalDisplay == -1) StatusLine(d);

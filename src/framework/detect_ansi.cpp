@@ -1,8 +1,12 @@
 // DetectAnsi: asks the caller's terminal for its cursor position. The answer
 // ESC "[" row ";" column "R" ends the wait as soon as it is complete; a
-// terminal that does not answer gets the full two seconds.
+// terminal that does not answer gets the full two seconds. A terminal that
+// answered is asked once more, with one line-drawing glyph in UTF-8 written
+// at a known place: its cursor tells whether it took the three bytes for one
+// character. The glyph stands where the first screen's clear takes it away.
 #include <string>
 
+#include "comm/caller_charset.h"
 #include "display/DISPLAY.h"
 #include "framework/caller_escape.h"
 #include "framework/startup.h"
@@ -13,41 +17,89 @@ namespace {
 
 constexpr int64_t kAnswerWaitMs = 2000;
 
+// Row 1, column 1; the box-drawing horizontal line (CP437 0xC4) as UTF-8;
+// the cursor-position request.
+constexpr std::string_view kCharsetProbe = "\x1b[1;1H\xe2\x94\x80\x1b[6n";
+constexpr int kProbeColumn = 1;
+
+struct Report {
+  bool bracket = false;   // a "[" came: the terminal speaks ANSI
+  bool complete = false;  // a whole report ESC "[" ... "R"
+  std::string params;     // its parameters, "row;column"
+  int16_t state = kEscNone;
+};
+
+// Reads the caller's bytes until a whole cursor report is in or the deadline passes.
+Report AwaitReport(Door& d, int64_t deadline) {
+  Report r;
+  while (!r.complete) {
+    while (d.comm.ComCharReady()) {
+      auto byte = uint8_t(d.comm.ComReadChar());
+      if (byte == '[') r.bracket = true;
+      int16_t before = r.state;
+      SwallowCallerByte(r.state, byte);
+      if (before == kEscStarted && r.state == kEscCsi) r.params.clear();
+      if (before == kEscCsi && r.state == kEscCsi) r.params += char(byte);
+      if (before == kEscCsi && r.state == kEscNone && byte == 'R') {
+        r.complete = true;
+        break;
+      }
+    }
+    if (r.complete || d.clock.MonotonicMs() >= deadline) break;
+    d.waiter.WaitUntil(deadline, true);
+  }
+  return r;
+}
+
+// The column of a report's "row;column"; nothing when it holds no such pair.
+std::optional<int> ReportedColumn(const std::string& params) {
+  size_t semi = params.find(';');
+  if (semi == std::string::npos || semi + 1 >= params.size()) return std::nullopt;
+  std::string col = params.substr(semi + 1);
+  for (char c : col) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  if (col.size() > 4) return std::nullopt;
+  return std::stoi(col);
+}
+
+// The second question, for a terminal that answered the first.
+CallerCharset ProbeCharset(Door& d) {
+  d.comm.ComSend(kCharsetProbe);
+  Report r = AwaitReport(d, d.clock.MonotonicMs() + kAnswerWaitMs);
+  // The rest of a report still on its way is swallowed by the input loop.
+  d.CallerEscState = r.complete ? int16_t(kEscNone) : r.state;
+  if (r.bracket) d.comm.ComPurge();
+  return CharsetFromProbe(r.complete ? ReportedColumn(r.params) : std::nullopt);
+}
+
 }  // namespace
+
+CallerCharset CharsetFromProbe(std::optional<int> column) {
+  return column == kProbeColumn + 1 ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+}
 
 void DetectAnsi(Door& d) {
   if (d.rec.LocalMode == 1) {
     d.rec.AnsiOn = -1;
     return;
   }
+  const CharsetSetting setting = ReadCharsetSetting(d.env);
+  if (setting == CharsetSetting::kUtf8) d.comm.SetCallerCharset(CallerCharset::kUtf8);
   d.comm.ComPurge();
   d.comm.ComSend(" ");
   d.comm.ComSend(kEscStr + "[6n");
 
-  int64_t deadline = d.clock.MonotonicMs() + kAnswerWaitMs;
-  bool bracket = false;
-  bool complete = false;
-  int16_t state = kEscNone;
-  while (!complete) {
-    while (d.comm.ComCharReady()) {
-      auto byte = uint8_t(d.comm.ComReadChar());
-      if (byte == '[') bracket = true;
-      int16_t before = state;
-      SwallowCallerByte(state, byte);
-      if (before == kEscCsi && state == kEscNone && byte == 'R') {
-        complete = true;
-        break;
-      }
-    }
-    if (complete || d.clock.MonotonicMs() >= deadline) break;
-    d.waiter.WaitUntil(deadline, true);
-  }
-  if (bracket) {
+  Report r = AwaitReport(d, d.clock.MonotonicMs() + kAnswerWaitMs);
+  if (r.bracket) {
     d.rec.AnsiOn = -1;
     d.comm.ComPurge();
   }
   // The rest of a report still on its way is swallowed by the input loop.
-  d.CallerEscState = complete ? int16_t(kEscNone) : state;
+  d.CallerEscState = r.complete ? int16_t(kEscNone) : r.state;
+  if (setting == CharsetSetting::kAuto && r.complete) {
+    d.comm.SetCallerCharset(ProbeCharset(d));
+  }
 }
 
 }  // namespace tallimar

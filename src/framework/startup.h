@@ -2,6 +2,7 @@
 // file, the drop file, local mode, the status line and the caller's port.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "door.h"
@@ -10,8 +11,14 @@ namespace tallimar {
 
 /// The framework's entry; leaves the configuration file open for the door's settings.
 void StartDoor(Door& d);
-/// Asks the caller's terminal for its cursor position; AnsiOn := -1 on an answer.
+/// Asks the caller's terminal for its cursor position; AnsiOn := -1 on an
+/// answer. A terminal that answered is then asked whether it is UTF-8
+/// (GATEWRIGHT_CHARSET may say so instead), and the caller's kit told.
 void DetectAnsi(Door& d);
+/// The character set of a terminal that was shown the probe's glyph from
+/// column 1: one column on is UTF-8; three (each byte a CP437 glyph), any
+/// other column or no report is CP437.
+CallerCharset CharsetFromProbe(std::optional<int> column);
 /// The next line of the open configuration file: DosError 52 when none is
 /// open, 62 past its end.
 std::string ReadConfigLine(Door& d);

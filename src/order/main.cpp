@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/DISPLAY.h"
+#include "comm/caller_charset.h"
 #include "comm/link_address.h"
 #include "comm/posix_serial_kit.h"
 #include "comm/posix_waiter.h"
@@ -113,7 +114,15 @@ int RunDoor(const std::vector<std::string>& args) {
                            return signals.Term() || (local && signals.Hup());
                          });
 
-  Door d(Platform{clock, files, env, screen, *console, *console, kit, waiter, shell});
+  // The caller's character set is applied above the line, so every send and
+  // every key passes it; start-up asks the terminal which one it is.
+  CharsetKit caller(kit);
+  // A character set the sysop set holds from the first byte, start-up's
+  // messages included.
+  if (ReadCharsetSetting(env) == CharsetSetting::kUtf8) {
+    caller.SetCallerCharset(CallerCharset::kUtf8);
+  }
+  Door d(Platform{clock, files, env, screen, *console, *console, caller, waiter, shell});
   d.args = args;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
   d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };

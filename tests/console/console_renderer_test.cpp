@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 
 #include "term_sim.h"
@@ -91,6 +92,72 @@ TEST(ConsoleRendererTest, AttributesBecomeSgrWithBlinkAndBrightColours) {
     SCOPED_TRACE(int(c.attr));
     EXPECT_EQ(ConsoleRenderer::Sgr(c.attr), c.sgr);
   }
+}
+
+TEST(ConsoleRendererTest, TwentyFourRowsShowTheCallersRowsAndOneStatusRow) {
+  ConsoleScreen screen;
+  for (int row = 1; row <= 23; ++row) {
+    screen.PutText(row, 1, "caller row " + std::to_string(row), 0x1E);
+  }
+  screen.PutText(24, 1, "first status row", 0x70);
+  screen.PutText(25, 1, "second status row", 0x70);
+  screen.SetCursor(25, 5);  // a cursor on a row the window lacks stays on its last
+  ConsoleRenderer r;
+  r.SetRows(24);
+  TermSim term;
+  struct Step {
+    const char* name;
+    bool help;
+    int shown;  // the model row on the window's last row
+  } steps[] = {{"status line", false, 24}, {"key help", true, 25}, {"status again", false, 24}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    screen.SetKeyHelpShown(step.help);
+    const std::string out = r.Update(screen);
+    EXPECT_EQ(out.find("\x1b[25"), std::string::npos);  // nothing below row 24
+    term.Feed(out);
+    const ScreenImage seen = term.cells();
+    const ScreenImage model = screen.Save();
+    for (int row = 1; row <= 23; ++row) {
+      EXPECT_TRUE(std::equal(seen.begin() + (row - 1) * 80, seen.begin() + row * 80,
+                             model.begin() + (row - 1) * 80))
+          << "row " << row;
+    }
+    EXPECT_TRUE(std::equal(seen.begin() + 23 * 80, seen.begin() + 24 * 80,
+                           model.begin() + (step.shown - 1) * 80));
+    EXPECT_EQ(term.row(), 24);
+    EXPECT_EQ(term.col(), 5);
+  }
+  EXPECT_EQ(term.cells()[24 * 80], (Cell{' ', 0x07}));  // row 25 never drawn
+}
+
+TEST(ConsoleRendererTest, WithoutColourOnlyBoldBlinkAndReverseMarkCells) {
+  struct Case {
+    uint8_t attr;
+    const char* sgr;
+  } cases[] = {
+      {0x07, "\x1b[0m"},       {0x0F, "\x1b[0;1m"},     {0x70, "\x1b[0;7m"},
+      {0x4E, "\x1b[0;1;7m"},   {0xCF, "\x1b[0;1;5;7m"}, {0x86, "\x1b[0;5m"},
+      {0x00, "\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.attr));
+    EXPECT_EQ(ConsoleRenderer::MonoSgr(c.attr), c.sgr);
+  }
+  ConsoleScreen screen;
+  screen.Write("\x1b[1;33;44mHello \x1b[5;31;42mthere\x1b[0;36;40m \xaf VISA");
+  screen.PutText(24, 1, "status", 0x70);
+  screen.PutText(24, 1, "1 ", 0x4E);
+  ConsoleRenderer r;
+  r.SetMonochrome(true);
+  const std::string out = r.Update(screen);
+  const std::regex sgr("\x1b\\[([0-9;]*)m");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), sgr); it != std::sregex_iterator();
+       ++it, ++seen) {
+    EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("0(;1)?(;5)?(;7)?"))) << (*it)[0];
+  }
+  EXPECT_GE(seen, 4);
 }
 
 TEST(ConsoleRendererTest, ForceFullRedrawsAfterTheTerminalWasLent) {

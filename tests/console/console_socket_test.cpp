@@ -285,7 +285,8 @@ TEST_F(ConsoleSocketTest, SmallWindowShowsOneNoticeLine) {
   };
   const int fd = Attach(20, 60);
   for (const Case& c : {Case{20, 60, false}, Case{25, 80, true}, Case{30, 100, true},
-                        Case{24, 120, false}, Case{50, 79, false}, Case{0, 0, true}}) {
+                        Case{24, 120, true}, Case{23, 120, false}, Case{50, 79, false},
+                        Case{0, 0, true}}) {
     const std::string size = frames::Encode(frames::kWindow, frames::SizePayload(c.rows, c.cols));
     send(fd, size.data(), size.size(), 0);
     pollfd p{console.Fd(), POLLIN, 0};
@@ -294,7 +295,7 @@ TEST_F(ConsoleSocketTest, SmallWindowShowsOneNoticeLine) {
     console.Render();
     const std::string out = Drain(fd);
     EXPECT_EQ(out.find("STATUS ROW") != std::string::npos, c.whole) << c.cols << "x" << c.rows;
-    EXPECT_EQ(out.find("needs a window of 80 x 25") != std::string::npos, !c.whole)
+    EXPECT_EQ(out.find("needs a window of 80 x 24") != std::string::npos, !c.whole)
         << c.cols << "x" << c.rows;
     // Shown once, not on every render.
     screen.PutText(10, 1, std::to_string(c.rows), 0x07);

@@ -273,7 +273,7 @@ TEST_F(PosixConsoleTest, AdoptReopensByNameAndLeavesTheDescriptorsFlags) {
 }
 
 // A terminal device's window is read at open and on every render (SIGWINCH
-// only wakes the door): 80 x 25 or more draws the screen, less one notice line.
+// only wakes the door): 80 x 24 or more draws the screen, less one notice line.
 TEST_F(PosixConsoleTest, WindowSizeOfATerminalConsole) {
   struct Case {
     unsigned short rows, cols;
@@ -290,12 +290,13 @@ TEST_F(PosixConsoleTest, WindowSizeOfATerminalConsole) {
   PosixConsole console(screen, clock);
   ASSERT_TRUE(console.Open(pty.slave_path));
   for (const Case& c : {Case{20, 60, false}, Case{30, 100, true}, Case{25, 80, true},
-                        Case{25, 79, false}, Case{25, 80, true}}) {
+                        Case{25, 79, false}, Case{24, 80, true}, Case{23, 80, false},
+                        Case{25, 80, true}}) {
     set(c.rows, c.cols);
     console.Render();
     const std::string out = pty.ReadMaster(50);
     EXPECT_EQ(out.find("STATUS ROW") != std::string::npos, c.screen_drawn) << c.cols << "x" << c.rows;
-    EXPECT_EQ(out.find("needs a window of 80 x 25") != std::string::npos, !c.screen_drawn)
+    EXPECT_EQ(out.find("needs a window of 80 x 24") != std::string::npos, !c.screen_drawn)
         << c.cols << "x" << c.rows;
   }
 }

@@ -16,6 +16,7 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
@@ -171,12 +172,12 @@ class Terminal:
     """One side of a pseudo-terminal as a user sees it: the bytes that came,
     and the screen pyte renders from them."""
 
-    def __init__(self, master, encoding, answer_cpr):
+    def __init__(self, master, encoding, answer_cpr, rows=25):
         self.master = master
         self.encoding = encoding
         self.answer_cpr = answer_cpr
         self.raw = bytearray()
-        self.screen = RecordingScreen(80, 25)
+        self.screen = RecordingScreen(80, rows)
         self.stream = pyte.Stream(self.screen)
         self.decoder_tail = b""
         self.closed = False
@@ -255,13 +256,16 @@ class Door:
     """
 
     def __init__(self, scratch, args=("tallimar.cfg", "/FD"), env=None, fake_time=True,
-                 console=False, answer_cpr=True, fossil_stdio=True):
+                 console=False, answer_cpr=True, fossil_stdio=True, caller_encoding="cp437",
+                 console_rows=25):
         self.scratch = scratch
         self.args = list(args)
         self.extra_env = dict(env or {})
         self.fake_time = fake_time
         self.want_console = console
         self.answer_cpr = answer_cpr
+        self.caller_encoding = caller_encoding
+        self.console_rows = console_rows
         self.proc = None
         self.caller = None
         self.console = None
@@ -301,10 +305,11 @@ class Door:
         if self.fake_time and faketime_library() is None:
             raise unittest.SkipTest("libfaketime is not installed (Debian package faketime)")
         master, slave = os.openpty()
-        self.caller = Terminal(master, "cp437", self.answer_cpr)
+        self.caller = Terminal(master, self.caller_encoding, self.answer_cpr)
         if self.want_console:
             cmaster, cslave = os.openpty()
-            self.console = Terminal(cmaster, "utf-8", True)
+            fcntl.ioctl(cmaster, termios.TIOCSWINSZ, struct.pack("HHHH", self.console_rows, 80, 0, 0))
+            self.console = Terminal(cmaster, "utf-8", True, rows=self.console_rows)
             self.console_slave = cslave
             self.console_slave_path = os.ttyname(cslave)
             self.console_initial_attrs = termios.tcgetattr(cslave)

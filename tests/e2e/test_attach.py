@@ -21,7 +21,7 @@ UP = b"\x1b[A"
 F5 = b"\x1b[15~"
 F10 = b"\x1b[21~"
 TAKEN_OVER = "Another console took over."
-SMALL_NOTICE = "The console needs a window of 80 x 25"
+SMALL_NOTICE = "The console needs a window of 80 x 24"
 # The sysop's shell: says it runs with its terminal's size, echoes a line.
 SHELL_SCRIPT = b"#!/bin/sh\necho shell ready $(stty size)\nread line\necho shell got $line\n"
 
@@ -136,14 +136,14 @@ class AttachTest(harness.DoorTestCase):
 
     def test_window_sizes(self):
         """80 x 25 or larger: the whole screen, redrawn on every change;
-        smaller: one line asking for 80 x 25."""
+        smaller than 80 x 24: one line asking for 80 x 24."""
         door = self.socket_door()
         self.at_ready(door)
         a = door.attach(rows=30, cols=100)
         door.wait_attached(a, "HOME=Help")
         self.assert_whole_screen(door, a)
         for rows, cols, whole in ((20, 60, False), (30, 100, True), (25, 80, True),
-                                  (25, 79, False), (24, 80, False), (25, 80, True)):
+                                  (25, 79, False), (23, 80, False), (25, 80, True)):
             mark = len(a.term.raw)
             a.resize(rows, cols)
             if whole:

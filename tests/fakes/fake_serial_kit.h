@@ -93,6 +93,9 @@ class FakeSerialKit : public SerialKit {
   bool IsOpen() const override { return open_; }
   void SetConnectionOverride(std::string address) override { connection_override = std::move(address); }
   std::string connection_override;  // what start-up named in place of the port
+  void SetCallerCharset(CallerCharset c) override { charset = c; }
+  CallerCharset GetCallerCharset() const override { return charset; }
+  CallerCharset charset = CallerCharset::kCp437;  // as told; nothing is translated here
 
   /// True when the script has reached its hang-up (the waiter wakes for it).
   bool HangUpPending() { return open_ && !lost_ && script.HangUpReached(); }

@@ -1,5 +1,6 @@
 // DetectAnsi: the cursor-position request, an early end on the whole report,
-// the full wait without one, and a report that never reaches an answer.
+// the full wait without one, and a report that never reaches an answer; then
+// the character-set probe of a terminal that answered, and its setting.
 #include <string>
 
 #include "framework/framework_fixture.h"
@@ -40,6 +41,7 @@ TEST_F(DetectAnsiTest, AnswerEndsTheWaitAsSoonAsItIsWhole) {
       {"in one piece", {"\x1b[12;40R"}, 150},
       {"in pieces", {"\x1b", "[1", "2;40", "R"}, 450},
   };
+  t.env.vars["GATEWRIGHT_CHARSET"] = "cp437";  // the first question alone
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.comm.script.Clear();
@@ -67,8 +69,11 @@ TEST_F(DetectAnsiTest, NoAnswerWaitsTwoSecondsAndLeavesAnsiAsItWas) {
   for (int16_t before : {int16_t(0), int16_t(-1)}) {
     SCOPED_TRACE(before);
     d.rec.AnsiOn = before;
+    t.comm.sent.clear();
     EXPECT_EQ(Detect(), 2000);
     EXPECT_EQ(d.rec.AnsiOn, before);
+    EXPECT_EQ(t.comm.sent, " \x1b[6n");  // no answer, no probe
+    EXPECT_EQ(t.comm.charset, CallerCharset::kCp437);
   }
 }
 
@@ -97,6 +102,93 @@ TEST_F(DetectAnsiTest, ALateReportNeverReachesTheFirstAnswer) {
     EXPECT_EQ(d.rec.AnsiOn, c.ansi);
     Ask(0, 0);
     EXPECT_EQ(d.InputText, "n");
+  }
+}
+
+const std::string kProbe = "\x1b[1;1H\xe2\x94\x80\x1b[6n";
+
+TEST(CharsetFromProbeTest, OneColumnIsUtf8AndAnythingElseCp437) {
+  struct Case {
+    std::optional<int> column;
+    CallerCharset want;
+  } cases[] = {
+      {2, CallerCharset::kUtf8},    // the three bytes were one character
+      {4, CallerCharset::kCp437},   // three glyphs: CP437, or a board that translates
+      {1, CallerCharset::kCp437},   // the cursor did not move
+      {3, CallerCharset::kCp437},   // another answer
+      {81, CallerCharset::kCp437},
+      {std::nullopt, CallerCharset::kCp437},  // no answer in time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column.value_or(-1));
+    EXPECT_EQ(CharsetFromProbe(c.column), c.want);
+  }
+}
+
+TEST_F(DetectAnsiTest, ATerminalThatAnsweredIsAskedForItsCharacterSet) {
+  struct Case {
+    const char* name;
+    std::string answer;  // to the probe, 100 ms after it
+    CallerCharset want;
+    int64_t waited;
+  };
+  const Case cases[] = {
+      {"utf-8", "\x1b[1;2R", CallerCharset::kUtf8, 200},
+      {"cp437", "\x1b[1;4R", CallerCharset::kCp437, 200},
+      {"another column", "\x1b[1;9R", CallerCharset::kCp437, 200},
+      {"no column", "\x1b[5R", CallerCharset::kCp437, 200},
+      {"no answer", "", CallerCharset::kCp437, 2100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.comm.script.Clear();
+    t.comm.sent.clear();
+    t.comm.charset = CallerCharset::kCp437;
+    d.rec.AnsiOn = 0;
+    t.comm.Idle(100);
+    t.comm.Type("\x1b[12;40R");
+    t.comm.Idle(100);
+    t.comm.Type(c.answer);
+    t.comm.Idle(2000);
+    t.comm.Type("y\r");
+    EXPECT_EQ(Detect(), c.waited);
+    EXPECT_EQ(d.rec.AnsiOn, -1);
+    EXPECT_EQ(t.comm.sent, " \x1b[6n" + kProbe);
+    EXPECT_EQ(t.comm.charset, c.want);
+    Ask(0, 0);
+    EXPECT_EQ(d.InputText, "y");
+  }
+}
+
+TEST_F(DetectAnsiTest, TheSettingOverridesTheProbe) {
+  struct Case {
+    const char* value;
+    bool answers;
+    CallerCharset want;
+    bool probed;
+  };
+  const Case cases[] = {
+      {"cp437", true, CallerCharset::kCp437, false},
+      {"UTF-8", true, CallerCharset::kUtf8, false},
+      {"utf8", false, CallerCharset::kUtf8, false},  // the sysop knows, ANSI or not
+      {"auto", true, CallerCharset::kUtf8, true},
+      {"something else", true, CallerCharset::kUtf8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    t.env.vars["GATEWRIGHT_CHARSET"] = c.value;
+    t.comm.script.Clear();
+    t.comm.sent.clear();
+    t.comm.charset = CallerCharset::kCp437;
+    if (c.answers) {
+      t.comm.Idle(100);
+      t.comm.Type("\x1b[12;40R");
+      t.comm.Idle(100);
+      t.comm.Type("\x1b[1;2R");
+    }
+    Detect();
+    EXPECT_EQ(t.comm.sent, c.probed ? " \x1b[6n" + kProbe : " \x1b[6n");
+    EXPECT_EQ(t.comm.charset, c.want);
   }
 }
 

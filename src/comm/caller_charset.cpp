@@ -1,0 +1,93 @@
+#include "comm/caller_charset.h"
+
+#include "console/cp437.h"
+#include "platform/text_util.h"
+
+namespace tallimar {
+
+CharsetSetting ReadCharsetSetting(const Environment& env) {
+  const std::string value = UpperAscii(TrimBlanks(env.Get("GATEWRIGHT_CHARSET").value_or("")));
+  if (value == "CP437") return CharsetSetting::kCp437;
+  if (value == "UTF-8" || value == "UTF8") return CharsetSetting::kUtf8;
+  return CharsetSetting::kAuto;
+}
+
+void AppendForUtf8Caller(std::string& out, std::string_view cp437) {
+  for (char c : cp437) {
+    const auto b = uint8_t(c);
+    switch (b) {
+      case 0x07:  // BEL
+      case 0x08:  // BS
+      case 0x0A:  // LF
+      case 0x0C:  // form feed: the clear screen of a caller without ANSI
+      case 0x0D:  // CR
+      case 0x1B:  // ESC
+        out += c;
+        break;
+      default:
+        if (b >= 0x20 && b < 0x7F) {
+          out += c;
+        } else {
+          out += Cp437ToUtf8(b);
+        }
+    }
+  }
+}
+
+std::optional<uint8_t> Utf8KeyDecoder::Feed(uint8_t byte) {
+  if (need_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      cp_ = cp_ << 6 | (byte & 0x3F);
+      if (--need_ > 0) return std::nullopt;
+      // Overlong forms and surrogates are no characters; nor is anything the
+      // PC character set cannot show.
+      if (cp_ < min_ || (cp_ >= 0xD800 && cp_ <= 0xDFFF) || cp_ > 0x10FFFF) return std::nullopt;
+      return Cp437HighByteOf(cp_);
+    }
+    need_ = 0;  // a broken sequence goes; this byte starts afresh
+  }
+  if (byte < 0x80) return byte;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    cp_ = byte & 0x1F;
+    min_ = 0x80;
+    need_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    cp_ = byte & 0x0F;
+    min_ = 0x800;
+    need_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    cp_ = byte & 0x07;
+    min_ = 0x10000;
+    need_ = 3;
+  }
+  // A stray continuation byte or a byte no UTF-8 text holds is dropped.
+  return std::nullopt;
+}
+
+void CharsetKit::SetCallerCharset(CallerCharset charset) {
+  charset_ = charset;
+  decoder_.Reset();
+}
+
+int CharsetKit::ComReadChar() {
+  if (charset_ != CallerCharset::kUtf8) return line_.ComReadChar();
+  // At most one sequence's bytes in a pass, as the line gives one byte a pass
+  // otherwise; what is left waits for the next.
+  for (int i = 0; i < 4 && line_.ComCharReady(); ++i) {
+    if (std::optional<uint8_t> key = decoder_.Feed(uint8_t(line_.ComReadChar()))) return *key;
+    if (!decoder_.Partial()) return 0;
+  }
+  return 0;
+}
+
+void CharsetKit::ComSend(std::string_view bytes) {
+  if (charset_ != CallerCharset::kUtf8) {
+    line_.ComSend(bytes);
+    return;
+  }
+  out_.clear();
+  AppendForUtf8Caller(out_, bytes);
+  line_.ComSend(out_);
+}
+
+}  // namespace tallimar
