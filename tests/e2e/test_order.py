@@ -11,8 +11,7 @@ import writeback
 from caller import Caller, card_lengths
 from harness import overlay
 from order_model import (CARD_MENU, CARD_Q, EXPIRED_Q, NUMBER_Q1, PHONE_Q, QUIT_LINE, READY_Q,
-                         REVIEW_Q,
-                         Examples, Order, Screens)
+                         REVIEW_Q, Examples, Order, Screens)
 
 
 class FormModel:
