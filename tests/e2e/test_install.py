@@ -14,7 +14,8 @@ import ship_tools
 from order_model import Examples, Order
 
 EXAMPLES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS", "telnet-demo")
-LAUNCH = ("synchronet.md", "enigma.md", "mystic.md", "wwiv.md", "talisman.md", "generic.md")
+LAUNCH = ("synchronet.md", "enigma.md", "mystic.md", "wwiv.md", "talisman.md", "lbbs.md",
+          "generic.md")
 
 
 def build_dir():
