@@ -143,6 +143,20 @@ class WrapperTest(harness.DoorTestCase):
                 self.assert_only_link_left()
                 door.close()
 
+    def test_drop_file_already_where_the_link_would_go_is_used_as_it_is(self):
+        """A BBS whose node directory is the door's own: the file is not
+        replaced by a link to itself."""
+        os.makedirs(self.scratch.file("node3"))
+        self.drop = self.scratch.file("node3/DOOR.SYS")
+        with open(self.drop, "wb") as f:
+            f.write(self.before)
+        door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertFalse(os.path.islink(self.drop))
+        self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
+
     def test_drop_file_names_that_are_no_plain_file_name_are_refused(self):
         """The name the door is to see becomes the last part of line 1 of the
         node's configuration: a backslash (a separator to the door), a slash
