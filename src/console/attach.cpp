@@ -187,7 +187,8 @@ int Relay(int sock, int node, bool no_color) {
         continue;  // the screen first; keys are read on the next round
       }
       if (n < 0 && errno == EINTR) continue;
-      why = "The console of node " + std::to_string(node) + " was let go.";
+      // The door lets its console go only as it ends.
+      why = "The call on node " + std::to_string(node) + " has ended.";
       break;
     }
     if (p[0].revents) {

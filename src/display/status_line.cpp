@@ -91,7 +91,8 @@ void DrawStatus(Door& d) {
   std::string who = "(" + r.BaudRate;
   if (r.LocalMode == 0 && r.ErrorCorrected != 0) who += "E";
   col = Put(d, 24, col, who + ") " + r.UserName);
-  const std::string door = d.DoorName + d.DoorVersion;
+  // A blank between name and version: run together they read as one word.
+  const std::string door = d.DoorName + " " + d.DoorVersion;
   int centred = FloorDiv2(79 - static_cast<int>(door.size()));
   if (col > centred) centred = col + 2;
   Put(d, 24, centred, door);

@@ -198,7 +198,8 @@ int KeyCodeOf(std::string_view key) {
 }
 
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
-              const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo) {
+              const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo,
+              std::string_view skipped) {
   d.InputText.clear();
   const int64_t startMono = d.clock.MonotonicMs();
   // A question asked again because its own time-out ran out is no sign of
@@ -239,7 +240,11 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
         // An extended or control key of the sysop never becomes a character:
         // the caller's byte of the same pass is taken instead.
         char c = IsPrintable(localKey) ? localKey[0] : callerKey[0];
-        if (TakeCharacter(d, e, c, maxLen, echoFg, echoBg, autoReturn, echo)) {
+        if (skipped.find(c) != std::string_view::npos) {
+          // Typed on purpose, if not for the answer: the caller is there.
+          d.LastKeyTime = SecondsOfDay(d);
+          d.LastKeyMono = d.clock.MonotonicMs();
+        } else if (TakeCharacter(d, e, c, maxLen, echoFg, echoBg, autoReturn, echo)) {
           NormalEnd(d, e);
           return;
         }

@@ -10,9 +10,11 @@
 namespace tallimar {
 
 /// Reads one line from the caller and the local keyboard at once; the result
-/// is in d.InputText ("-1" on time-out).
+/// is in d.InputText ("-1" on time-out). Keys in `skipped` (the separators a
+/// caller types by habit in a field of digits) are passed over, never taken.
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
-              const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo);
+              const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo,
+              std::string_view skipped = {});
 /// One wait while the caller's line takes nothing (the kit's blocked-send
 /// hook): the watches and the sysop's console keys act; may end the door.
 void WaitForCallerLine(Door& d);

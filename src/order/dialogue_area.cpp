@@ -14,8 +14,9 @@ void ShowQuestionLine(Door& d, const std::string& text, int row) {
   DisplayText(d, text, 3, 0, 0, 0, row, 5, 1, 0, 0, 1);
 }
 
-void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col) {
-  GetInput(d, maxLen, 380, 15, 0, 1, prompt, 7, 0, row, col, 1);
+void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,
+               std::string_view skipped) {
+  GetInput(d, maxLen, 380, 15, 0, 1, prompt, 7, 0, row, col, 1, skipped);
 }
 
 std::string UpperText(std::string text) {

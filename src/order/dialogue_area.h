@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door.h"
@@ -15,7 +16,9 @@ void ClearDialogueArea(Door& d);
 void ShowQuestionLine(Door& d, const std::string& text, int row);
 /// Reads an answer of the questions after the first three (380 seconds,
 /// bright white echo, ends by itself at `maxLen`); the result is in InputText.
-void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col);
+/// Keys in `skipped` are passed over.
+void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,
+               std::string_view skipped = {});
 /// Upper case of the letters a to z; every other byte unchanged.
 std::string UpperText(std::string text);
 /// Clears the screen and shows a screen text's 22 lines centred in light magenta.

@@ -2,6 +2,7 @@
 // (block 4). Each value is drawn on the form as soon as it is typed; an empty
 // value asks its field again.
 #include <string>
+#include <string_view>
 
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
@@ -13,6 +14,10 @@ namespace {
 
 const std::string kZipPrompt = "Please enter your Zip Code:" + std::string(23, ' ');
 const std::string kCountryPrompt = "Please enter your Country:" + std::string(23, ' ');
+// What callers type between the digits of a phone number out of habit. Taken
+// as digits they would fill the short parts early and push the rest of the
+// number into the answers after it.
+constexpr std::string_view kPhoneSeparators = "-. ()";
 
 struct TextField {
   const char* prompt;
@@ -49,11 +54,11 @@ Step PhoneStep(Door& d) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your Phone number in case of a problem:", 18);
     ShowQuestionLine(d, "(XXX) XXX-XXXX", 19);
-    AskAnswer(d, 3, "(", 20, 5);
+    AskAnswer(d, 3, "(", 20, 5, kPhoneSeparators);
     std::string area = d.InputText;
-    AskAnswer(d, 3, ") ", 20, 9);
+    AskAnswer(d, 3, ") ", 20, 9, kPhoneSeparators);
     std::string exchange = d.InputText;
-    AskAnswer(d, 4, "-", 20, 14);
+    AskAnswer(d, 4, "-", 20, 14, kPhoneSeparators);
     std::string line = d.InputText;
     o.Phone = "(" + area + ")" + exchange + "-" + line;
     DrawFormValue(d, FormField::kPhone, o.Phone, 7, 61);

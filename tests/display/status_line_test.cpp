@@ -92,7 +92,7 @@ class StatusLineTest : public ::testing::Test {
 
 TEST_F(StatusLineTest, DrawsBothRows) {
   StatusLine(d);
-  EXPECT_EQ(Text(24), Row({{1, "3 (38400E) John Smith"}, {29, "Orvane CC Module4.0a"},
+  EXPECT_EQ(Text(24), Row({{1, "3 (38400E) John Smith"}, {29, "Orvane CC Module 4.0a"},
                            {71, " 10"}, {75, "11:50"}}));
   EXPECT_EQ(Text(25), Row({{1, "G"}, {3, "(12-20-26)  "}, {15, "Sec(0)=110"},
                            {27, "Times On= 7   Up:Dn=2:15"}, {60, "HOME=Help"}, {71, " 60"},
@@ -120,7 +120,7 @@ TEST_F(StatusLineTest, Row24Fields) {
     std::string row;
   };
   const std::string name17(17, 'n'), name18(18, 'n'), name40(40, 'n');
-  const std::string door = "Orvane CC Module4.0a";
+  const std::string door = "Orvane CC Module 4.0a";
   const Case cases[] = {
       {"one-digit node", 3, 0, -1, "Al", Row({{1, "3 (38400E) Al"}, {29, door}})},
       {"two-digit node", 12, 0, -1, "Al", Row({{1, "12(38400E) Al"}, {29, door}})},

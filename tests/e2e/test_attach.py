@@ -48,6 +48,7 @@ class AttachTest(harness.DoorTestCase):
         for row in range(1, 24):
             self.assertEqual(a.term.row(row)[:80], door.caller.row(row), "row %d\n%s" % (row, a.term.dump()))
         self.assertIn("ALEX TESTER", a.term.row(24), a.term.dump())
+        self.assertEqual(a.term.row(24)[28:49], "Orvane CC Module 4.0a", a.term.dump())
         self.assertIn("HOME=Help", a.term.row(25), a.term.dump())
 
     def test_attached_console_is_the_console(self):
@@ -133,6 +134,7 @@ class AttachTest(harness.DoorTestCase):
         door.wait_ended(c)
         self.assertEqual(c.attrs(), c.initial_attrs)
         self.assertFalse(os.path.exists(door.socket_path()))
+        self.assertTrue(c.term.ever_showed("tallimar: The call on node 1 has ended."), c.term.dump())
 
     def test_window_sizes(self):
         """80 x 25 or larger: the whole screen, redrawn on every change;

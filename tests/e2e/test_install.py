@@ -19,7 +19,8 @@ from order_model import Examples, Order
 EXAMPLES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "telnet-demo",
             "dropfiles/doorsys/DOOR.SYS")
 PAGES = ("tallimar.1", "tallimar-wrapper.1")
-LAUNCH = ("synchronet.md", "enigma.md", "mystic.md", "wwiv.md", "talisman.md", "generic.md")
+LAUNCH = ("synchronet.md", "enigma.md", "mystic.md", "wwiv.md", "talisman.md", "lbbs.md",
+          "generic.md")
 
 
 def build_dir():

@@ -10,8 +10,8 @@ import harness
 import writeback
 from caller import Caller, card_lengths
 from harness import overlay
-from order_model import (CARD_MENU, CARD_Q, EXPIRED_Q, NUMBER_Q1, QUIT_LINE, READY_Q, REVIEW_Q,
-                         Examples, Order, Screens)
+from order_model import (CARD_MENU, CARD_Q, EXPIRED_Q, NUMBER_Q1, PHONE_Q, QUIT_LINE, READY_Q,
+                         REVIEW_Q, Examples, Order, Screens)
 
 
 class FormModel:
@@ -329,6 +329,27 @@ class OrderTest(harness.DoorTestCase):
         self.assertEqual(door.wait_exit(), 0)
         self.assertNothingRecorded()
         self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys_before)
+
+    def test_phone_typed_with_its_dashes(self):
+        """A caller types the number as it is written: the dashes are passed
+        over, and the street answer holds only the street."""
+        class WithDashes(Caller):
+            def phone(inner, parts):
+                door.wait_prompt(18, 5, PHONE_Q)
+                door.send("-".join(parts))
+
+        order = Order()
+        door = self.door()
+        caller = WithDashes(door)
+        caller.through_review(order, self.ex)
+        self.assertEqual(door.caller.text_at(7, 61, 13), "(555)123-4567")
+        self.assertEqual(door.caller.text_at(9, 50, len(order.street) + 1),
+                         order.street.upper() + " ")
+        caller.review("y")
+        caller.affirm("y")
+        caller.process("p")
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertRecorded(door, order)
 
     def test_expired_date_not_in_error_ends_at_once(self):
         door = self.door()

@@ -1,10 +1,11 @@
 """scripts/tallimar-wrapper for BBS software that writes its drop file
 elsewhere and in lower case: the door runs in its own directory on a per-node
-copy, the written-back file goes home over the BBS's file and the copy is
-removed, a SIGTERM or SIGHUP sent to the wrapper alone still ends the door
-through its orderly path, the door is found beside the wrapper with no PATH,
-the wrapper's own messages stay off the caller's terminal and go to its log,
-and a node that is not a number never becomes part of a path."""
+link to the BBS's file and writes back through it, the wrapper becomes the
+door (a SIGTERM or SIGHUP sent to the BBS's child reaches the door, a SIGKILL
+at any moment leaves no copy of the caller behind), the door is found beside
+the wrapper with no PATH, the wrapper's own messages stay off the caller's
+terminal and go to its log, and neither a node that is not a number nor a
+drop-file name that is not a plain file name ever becomes part of a path."""
 
 import os
 import select
@@ -52,9 +53,29 @@ class WrapperTest(harness.DoorTestCase):
         with open(self.drop, "rb") as f:
             return f.read()
 
-    def test_order_on_a_node_copy_and_the_write_back_copied_home(self):
+    def assert_only_link_left(self, node="node3", name="DOOR.SYS"):
+        """The node directory holds its configuration and at most a link to
+        the BBS's file: no copy of the caller's record."""
+        path = self.scratch.file(node)
+        for entry in sorted(os.listdir(path)):
+            full = os.path.join(path, entry)
+            if entry == "tallimar.cfg":
+                self.assertFalse(os.path.islink(full))
+                continue
+            self.assertEqual(entry, name, "left in %s: %s" % (node, os.listdir(path)))
+            self.assertTrue(os.path.islink(full), "%s is a copy, not a link" % full)
+            self.assertEqual(os.readlink(full), self.drop)
+
+    def test_order_through_a_link_and_the_write_back_reaches_the_bbs_file(self):
+        # A copy left by an earlier wrapper that was killed: replaced by the link.
+        os.makedirs(self.scratch.file("node3"))
+        self.scratch.write("node3/DOOR.SYS", b"a stale copy\r\n")
         order = Order()
         door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        # The wrapper has become the door: the BBS's child is the door itself.
+        self.assertEqual(os.path.realpath("/proc/%d/exe" % door.proc.pid),
+                         os.path.realpath(harness.binary()))
         ship_tools.place_order(door, self.ex, order)
         self.assertEqual(door.wait_exit(), 0, door.describe())
 
@@ -66,12 +87,43 @@ class WrapperTest(harness.DoorTestCase):
         # The ledger is the door directory's, shared by the nodes.
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
                          order.ledger_line(self.ex.config, self.ex.items))
-        expected = writeback.door_sys(self.before)
-        self.assertEqual(self.drop_now(), expected)
+        self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
         self.assertEqual(stat.S_IMODE(os.stat(self.drop).st_mode), 0o640)
-        # The copy held the caller's name and level: gone once it is home.
-        self.assertEqual(sorted(os.listdir(node)), ["tallimar.cfg"])
-        self.assertFalse(self.scratch.exists("tallimar-wrapper.log"))
+        self.assert_only_link_left()
+        # One line for the start, written before the wrapper became the door.
+        log = self.scratch.read("tallimar-wrapper.log").decode().splitlines()
+        self.assertEqual(len(log), 1, log)
+        self.assertRegex(log[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d "
+                         r"tallimar-wrapper\[%d\] node 3: " % door.proc.pid)
+        self.assertTrue(log[0].endswith(
+            ": %s as %s; running %s %s /FD (errors in %s)"
+            % (self.drop, os.path.join(node, "DOOR.SYS"), harness.binary(),
+               os.path.join(node, "tallimar.cfg"), self.scratch.file("GATEWR.ERR"))), log[0])
+        self.assertEqual(stat.S_IMODE(os.stat(self.scratch.file("tallimar-wrapper.log")).st_mode),
+                         0o600)
+
+    def test_sigkill_at_any_moment_leaves_no_copy(self):
+        """A BBS that sends SIGINT, SIGTERM and SIGKILL to its child within a
+        millisecond: whenever the SIGKILL lands, there is nothing of the
+        caller's to clean up and the BBS's file is as it wrote it."""
+        # First at the ready question, so that later starts find the node's
+        # configuration already written, as every start after a node's first.
+        for delay in (None, 0.0, 0.002, 0.01, 0.03, 0.1):
+            with self.subTest(delay=delay):
+                door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
+                if delay is None:
+                    door.wait_prompt(19, 5, READY_Q, 10.0)
+                else:
+                    time.sleep(delay)
+                for signo in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
+                    try:
+                        os.kill(door.proc.pid, signo)
+                    except ProcessLookupError:
+                        break
+                door.proc.wait(timeout=harness.scaled(10))
+                door.close()
+                self.assert_only_link_left()
+                self.assertEqual(self.drop_now(), self.before)
 
     def test_sigterm_or_sighup_to_the_wrapper_ends_the_door_at_once(self):
         for signo in (signal.SIGTERM, signal.SIGHUP):
@@ -88,8 +140,64 @@ class WrapperTest(harness.DoorTestCase):
                 self.assertLess(took, fault_tools.END_LIMIT,
                                 "the door took %.2f s to end after %s" % (took, signo.name))
                 self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
-                self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+                self.assert_only_link_left()
                 door.close()
+
+    def test_drop_file_already_where_the_link_would_go_is_used_as_it_is(self):
+        """A BBS whose node directory is the door's own: the file is not
+        replaced by a link to itself."""
+        os.makedirs(self.scratch.file("node3"))
+        self.drop = self.scratch.file("node3/DOOR.SYS")
+        with open(self.drop, "wb") as f:
+            f.write(self.before)
+        door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertFalse(os.path.islink(self.drop))
+        self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
+
+    def test_drop_file_names_that_are_no_plain_file_name_are_refused(self):
+        """The name the door is to see becomes the last part of line 1 of the
+        node's configuration: a backslash (a separator to the door), a slash
+        or a control byte never gets there, and the log shows it escaped."""
+        weird_dir = os.path.join(self.scratch.path, "door\\dir")
+        os.symlink(self.scratch.path, weird_dir)
+        weird_drop = os.path.join(self.bbs, "door\\x.sys")
+        shutil.copyfile(self.drop, weird_drop)
+        cases = (
+            ("backslash", ("-a", "NODE3\\DOOR.SYS", self.drop), "NODE3\\\\DOOR.SYS"),
+            ("backslash-n", ("-a", "DOOR\\n.SYS", self.drop), "DOOR\\\\n.SYS"),
+            ("slash", ("-a", "x/DOOR.SYS", self.drop), "x/DOOR.SYS"),
+            ("escape", ("-a", "DOOR\x1b]0;x\x07.SYS", self.drop), "DOOR\\x1b]0;x\\x07.SYS"),
+            ("line break", ("-a", "DOOR\n.SYS", self.drop), "DOOR\\x0a.SYS"),
+            ("DEL", ("-a", "DOOR\x7f.SYS", self.drop), "DOOR\\x7f.SYS"),
+            ("the BBS's own name", (weird_drop,), "DOOR\\\\X.SYS"),
+        )
+        log = self.scratch.file("tallimar-wrapper.log")
+        for name, args, shown in cases:
+            with self.subTest(name):
+                proc = subprocess.run(
+                    [self.script(), "-n", "3", "-d", self.scratch.path] + list(args) + ["/FD"],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    env=dict(os.environ, TALLIMAR_BIN=harness.binary()),
+                    timeout=harness.scaled(10))
+                self.assertEqual(proc.returncode, 1, proc.stderr)
+                message = ("bad drop-file name: %s (a slash, a backslash or a control character)"
+                           % shown)
+                self.assertEqual(proc.stderr.decode(), "tallimar-wrapper: %s\n" % message)
+                with open(log, "rb") as f:
+                    last = f.read().decode().splitlines()[-1]
+                self.assertTrue(last.endswith("node 3: " + message), last)
+                self.assertFalse(self.scratch.exists("node3"))
+        # The door's directory itself named with a backslash: refused the same way.
+        proc = subprocess.run(
+            [self.script(), "-n", "3", "-d", weird_dir, self.drop, "/FD"],
+            stdin=subprocess.DEVNULL, capture_output=True,
+            env=dict(os.environ, TALLIMAR_BIN=harness.binary()), timeout=harness.scaled(10))
+        self.assertEqual(proc.returncode, 1, proc.stderr)
+        self.assertIn(b"(a backslash or a control character)", proc.stderr)
+        self.assertFalse(self.scratch.exists("node3"))
 
     def test_door_found_beside_the_wrapper_with_no_path(self):
         bindir = os.path.join(self.scratch.path, "bin")
@@ -122,7 +230,7 @@ class WrapperTest(harness.DoorTestCase):
         self.assertEqual(door.wait_exit(), 0, door.describe())
         self.assertEqual(self.drop_now(), writeback.door_sys(self.before))
         self.assertFalse(os.path.exists(os.path.join(self.scratch.path, "door.sys")))
-        self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+        self.assert_only_link_left()
 
     def test_messages_stay_off_the_callers_terminal_and_go_to_the_log(self):
         """Under a BBS's standard I/O the wrapper's standard error is the

@@ -33,6 +33,24 @@ TEST_F(HolderStepsTest, PhoneInThreePartsUnderItsMask) {
   EXPECT_EQ(SentCount("Please enter your Phone number in case of a problem:"), 2);
 }
 
+TEST(HolderSteps, PhoneSeparatorsTypedByHabitArePassedOver) {
+  for (const char* typed :
+       {"555-123-4567", "(555) 123-4567", "555.123.4567", "555 123 4567", "(555)-123--4567"}) {
+    SCOPED_TRACE(typed);
+    OrderRig rig;
+    // The address follows at once: none of the number may reach the street.
+    rig.Type(std::string(typed) + "1 main st\rrome\rny\r13440\rusa\r");
+    ASSERT_EQ(rig.RunStep(PhoneStep).next, Step::kAddress);
+    EXPECT_EQ(rig.o().Phone, "(555)123-4567");
+    EXPECT_EQ(rig.Cells(7, 61, 14), "(555)123-4567 ");
+    EXPECT_EQ(rig.Cells(20, 5, 15), "(555) 123-4567 ");
+    EXPECT_EQ(rig.SentCount("Please enter your Phone number in case of a problem:"), 1);
+    ASSERT_EQ(rig.RunStep(AddressStep).next, Step::kReview);
+    EXPECT_EQ(rig.o().Street, "1 MAIN ST");
+    EXPECT_EQ(rig.o().Country, "USA");
+  }
+}
+
 TEST_F(HolderStepsTest, PhoneInACorrectionReturnsToTheReview) {
   d.os.Correcting = "y";
   for (const char* p : {"555", "123", "0100"}) Type(p);
