@@ -3,6 +3,8 @@
 // the way out release the caller's port and give the terminals back.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "framework/command_line.h"
 #include "order/check_command.h"
 #include "order/dialogue.h"
+#include "order/unseal_command.h"
 #include "console/attach.h"
 #include "console/console_screen.h"
 #include "console/console_select.h"
@@ -167,7 +170,13 @@ int RunDoor(const std::vector<std::string>& args) {
 }  // namespace tallimar
 
 int main(int argc, char** argv) {
+  // The door's memory holds card numbers, and --unseal's the sysop's key: no
+  // run leaves a core file, and no other process of the account may read it.
+  const struct rlimit noCore {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--unseal") return tallimar::RunUnsealCommand(args);
   if (!args.empty() && args.front() == "--check") return tallimar::RunCheckCommand(args);
   if (!args.empty() && args[0] == "--attach") {
     tallimar::PosixEnvironment env;
