@@ -313,6 +313,28 @@ class ManySealingDoorsTest(SealingTestCase):
                                 for o in orders.values()))
 
 
+class NoCoreDumpTest(harness.DoorTestCase):
+
+    def test_a_running_door_dumps_no_core_and_keeps_its_memory_to_itself(self):
+        doors = [self.door()]
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            # Run as another account, the door's /proc files show whether it
+            # may be dumped: a process that may not is shown as root's.
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            fault_tools.open_to_nobody(scratch, writable_dir=True)
+            door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
+            self.addCleanup(door.close)
+            doors.append(door.start())
+        for door in doors:
+            door.wait_prompt(19, 5, READY_Q, 10.0)
+            with open("/proc/%d/limits" % door.proc.pid) as f:
+                core = [l.split()[4:6] for l in f if l.startswith("Max core file size")]
+            self.assertEqual(core, [["0", "0"]])
+        if len(doors) > 1:
+            self.assertEqual(os.stat("/proc/%d/environ" % doors[1].proc.pid).st_uid, 0)
+
+
 class SealingCheckTest(SealingTestCase):
 
     def check(self, env=None):
