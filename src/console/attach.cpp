@@ -219,7 +219,8 @@ std::string UsageText() {
          "       tallimar --attach [NODE]               attach this terminal to a running\n"
          "                                              door's console (Ctrl-] detaches)\n"
          "       tallimar --attach --list               list the running nodes\n"
-         "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n";
+         "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n"
+         "       tallimar --unseal IDENTITY [DIR]       print the ledger lines of sealed orders\n";
 }
 
 int AttachMain(const std::vector<std::string>& args, const Environment& env) {
