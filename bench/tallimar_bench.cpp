@@ -417,8 +417,8 @@ void Run(const Options& o) {
 
 void RecordStepRows() {
   bench::RecordStepFigures r = bench::MeasureRecordStep(50);
-  Add("record step, sealed / in the clear", Fmt("%.2f ms", r.sealed_ms),
-      Fmt("%.2f ms", r.clear_ms), "< floor + 5 ms", r.sealed_ms < r.clear_ms + 5);
+  Add("record step, sealed / in the clear", Fmt("%.2f ms", r.sealed_ms), Fmt("%.2f ms", r.clear_ms),
+      "< floor + 5 ms", r.sealed_ms < r.clear_ms + 5);
 }
 
 void Print() {

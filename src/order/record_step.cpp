@@ -132,19 +132,20 @@ void WipeCardDigits(Door& d) {
 // "sealed/". Nothing is written in the clear when this fails.
 void SealRecord(Door& d, const RecordTime& at) {
   const Order& o = d.os.order;
-  seal::SecretText clear(LedgerLine(d, at, o.CardDigits));
-  {
-    seal::SecretText notice(NotificationText(d, at, o.CardNumber));
-    clear.str() += notice.str();
-  }
+  const seal::SecretText ledger(LedgerLine(d, at, o.CardDigits));
+  const seal::SecretText notice(NotificationText(d, at, o.CardNumber));
+  // Reserved first, so no copy of the text is left behind by a reallocation.
+  seal::SecretText clear;
+  clear.str().reserve(ledger.str().size() + notice.str().size());
+  clear.str() += ledger.str();
+  clear.str() += notice.str();
   try {
     const std::string sealed = seal::SealAge(clear.str(), d.os.Recipients);
     // The name's random part keeps two orders of one second and node apart;
     // a name taken all the same is tried again, never replaced.
     for (int attempt = 0;; ++attempt) {
       try {
-        d.files.CreateNew(SealedRecordPath(at.date, at.time, d.rec.NodeNumber), sealed, 0600,
-                          0700);
+        d.files.CreateNew(SealedRecordPath(at.date, at.time, d.rec.NodeNumber), sealed, 0600, 0700);
         break;
       } catch (const DosError& e) {
         if (e.number != 58 || attempt == 9) throw;

@@ -19,7 +19,8 @@ std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d) {
   if (!found) {
     // A sysop who names a file means to seal: a missing one is no reason to
     // write card numbers in the clear.
-    if (named) throw DosError{53, 0, "recipients file " + name + " (GATEWRIGHT_RECIPIENTS) is not there"};
+    if (named)
+      throw DosError{53, 0, "recipients file " + name + " (GATEWRIGHT_RECIPIENTS) is not there"};
     return std::nullopt;
   }
   std::string text;
@@ -30,7 +31,8 @@ std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d) {
   }
   seal::RecipientList list = seal::ParseRecipientsFile(text);
   if (list.fault) {
-    std::string where = *found + (list.fault->line ? " line " + std::to_string(list.fault->line) : "");
+    std::string where =
+        *found + (list.fault->line ? " line " + std::to_string(list.fault->line) : "");
     throw DosError{2, 0, "recipients file " + where + ": " + list.fault->why};
   }
   return list.keys;

@@ -103,8 +103,8 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
   seal::IdentityList ids = seal::ParseIdentityFile(*keyText);
   seal::Wipe(*keyText);
   if (ids.fault) {
-    Say(identityPath + (ids.fault->line ? " line " + std::to_string(ids.fault->line) : "") +
-        ": " + ids.fault->why);
+    Say(identityPath + (ids.fault->line ? " line " + std::to_string(ids.fault->line) : "") + ": " +
+        ids.fault->why);
     return 1;
   }
   std::optional<std::vector<std::string>> names = SealedNames(dir);

@@ -406,7 +406,8 @@ std::string PosixFileService::ReadGuarded(std::string_view path) {
   std::string p = Existing(path);
   struct stat st {};
   Fd fd(OpenForRead(p, st));
-  if (!S_ISREG(st.st_mode)) Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  if (!S_ISREG(st.st_mode))
+    Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
   if (st.st_uid != geteuid()) {
     Fail(70, p + " belongs to another account (uid " + std::to_string(st.st_uid) +
                  "); it must be this account's own");
@@ -442,7 +443,8 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
     }
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
-    if (!S_ISDIR(st.st_mode)) Fail(76, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
+    if (!S_ISDIR(st.st_mode))
+      Fail(76, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
   }
   std::string p = ResolveForWrite(path);
   std::string dir = DirectoryOf(p);

@@ -103,8 +103,8 @@ std::optional<Identity> ParseIdentity(std::string_view text, std::string* why) {
 }
 
 std::string RecipientText(const PublicKey& key) {
-  return Bech32Encode(kRecipientHrp, std::string_view(reinterpret_cast<const char*>(key.data()),
-                                                      key.size()));
+  return Bech32Encode(kRecipientHrp,
+                      std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
 }
 
 std::string IdentityText(const Identity& id) {

@@ -26,8 +26,8 @@ std::string X25519Stanza(const FileKey& fileKey, const PublicKey& recipient) {
   uint8_t body[kFileKeyBytes + kTagBytes];
   const uint8_t zeroNonce[12] = {};
   unsigned long long bodyLen = 0;
-  crypto_aead_chacha20poly1305_ietf_encrypt(body, &bodyLen, fileKey.data(), fileKey.size(),
-                                            nullptr, 0, nullptr, zeroNonce, wrap.data());
+  crypto_aead_chacha20poly1305_ietf_encrypt(body, &bodyLen, fileKey.data(), fileKey.size(), nullptr,
+                                            0, nullptr, zeroNonce, wrap.data());
   // A 32-byte body is 43 characters: one short line, which ends the body.
   return "-> " + std::string(kX25519Type) + " " + Base64Encode(View(share, 32)) + "\n" +
          Base64Encode(View(body, sizeof body)) + "\n";
@@ -63,10 +63,10 @@ std::string SealAge(std::string_view plaintext, const std::vector<PublicKey>& re
     const size_t at = out.size();
     out.resize(at + part.size() + kTagBytes);
     unsigned long long len = 0;
-    crypto_aead_chacha20poly1305_ietf_encrypt(
-        reinterpret_cast<uint8_t*>(out.data() + at), &len,
-        reinterpret_cast<const uint8_t*>(part.data()), part.size(), nullptr, 0, nullptr,
-        chunkNonce, key.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<uint8_t*>(out.data() + at), &len,
+                                              reinterpret_cast<const uint8_t*>(part.data()),
+                                              part.size(), nullptr, 0, nullptr, chunkNonce,
+                                              key.data());
   }
   return out;
 }

@@ -103,8 +103,7 @@ class FakeFileService : public FileService {
     return e.data;
   }
   /// A failure set for the file's directory fails every new file in it.
-  void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
-                 unsigned) override {
+  void CreateNew(std::string_view path, std::string_view bytes, unsigned mode, unsigned) override {
     std::string p = Writable(path, "create");
     size_t slash = p.rfind('/');
     if (slash != std::string::npos) {

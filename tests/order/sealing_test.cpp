@@ -51,7 +51,8 @@ TEST_F(SealingTest, UnfitRecipientsFilesAreRefusedNamingFileAndLine) {
     const char* names;
   };
   const Case cases[] = {
-      {"bad line", "# keys\n" + a + "\nage1nonsense\n", 0600, false, 2, "tallimar.recipients line 3"},
+      {"bad line", "# keys\n" + a + "\nage1nonsense\n", 0600, false, 2,
+       "tallimar.recipients line 3"},
       {"no recipient", "# none yet\n", 0600, false, 2, "tallimar.recipients: holds no recipient"},
       {"group may write", a, 0660, false, 70, "tallimar.recipients"},
       {"another account's", a, 0600, true, 70, "tallimar.recipients"},

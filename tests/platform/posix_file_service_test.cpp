@@ -256,9 +256,8 @@ TEST_F(PosixFileServiceTest, NewFileGoesInWholeAndNeverReplacesOne) {
   EXPECT_EQ(ErrorOf([&] { files.CreateNew("C:\\sealed\\a.age", "other", 0600, 0700); }), 58);
   EXPECT_EQ(dir.Read("sealed/a.age"), "record");
   // A full disk: nothing of the new file, not even its temporary, is left.
-  EXPECT_EQ(ErrorUnderFileSizeLimit(3, [&] {
-              files.CreateNew("C:\\sealed\\b.age", "a longer record", 0600, 0700);
-            }),
+  EXPECT_EQ(ErrorUnderFileSizeLimit(
+                3, [&] { files.CreateNew("C:\\sealed\\b.age", "a longer record", 0600, 0700); }),
             61);
   EXPECT_EQ(Listing(dir / "sealed"), std::set<std::string>{"a.age"});
   dir.Write("plain", "x");

@@ -30,8 +30,8 @@ TEST(AgeKeys, IdentityAndRecipientRoundTrip) {
 
 TEST(AgeKeys, RecipientsFileTakesEveryKeyAndSkipsCommentsAndBlanks) {
   std::string a = RecipientText(NewIdentity().pub), b = RecipientText(NewIdentity().pub);
-  RecipientList list = ParseRecipientsFile("# created: today\r\n" + a + "\r\n\n   \n  " + b +
-                                           "  \n# the end");
+  RecipientList list =
+      ParseRecipientsFile("# created: today\r\n" + a + "\r\n\n   \n  " + b + "  \n# the end");
   ASSERT_FALSE(list.fault) << list.fault->why;
   ASSERT_EQ(list.keys.size(), 2u);
   EXPECT_EQ(RecipientText(list.keys[1]), b);
@@ -70,8 +70,9 @@ TEST(AgeKeys, RecipientsFileFaultNamesTheLine) {
 
 TEST(AgeKeys, IdentityFileAsAgeKeygenWritesIt) {
   Identity id = NewIdentity();
-  IdentityList list = ParseIdentityFile("# created: 2026-12-24T12:00:00Z\n# public key: " +
-                                        RecipientText(id.pub) + "\n" + IdentityText(id) + "\n");
+  IdentityList list =
+      ParseIdentityFile("# created: 2026-12-24T12:00:00Z\n# public key: " + RecipientText(id.pub) +
+                        "\n" + IdentityText(id) + "\n");
   ASSERT_FALSE(list.fault);
   ASSERT_EQ(list.ids.size(), 1u);
   EXPECT_EQ(list.ids[0].pub, id.pub);

@@ -69,11 +69,16 @@ OpenFailure ExpectedFailure(const std::string& expect) {
 
 const char* Name(OpenFailure f) {
   switch (f) {
-    case OpenFailure::kNone: return "success";
-    case OpenFailure::kHeader: return "header failure";
-    case OpenFailure::kNoMatch: return "no match";
-    case OpenFailure::kHmac: return "HMAC failure";
-    case OpenFailure::kPayload: return "payload failure";
+    case OpenFailure::kNone:
+      return "success";
+    case OpenFailure::kHeader:
+      return "header failure";
+    case OpenFailure::kNoMatch:
+      return "no match";
+    case OpenFailure::kHmac:
+      return "HMAC failure";
+    case OpenFailure::kPayload:
+      return "payload failure";
   }
   return "?";
 }
@@ -100,8 +105,7 @@ TEST(OpenAge, PublicTestKitX25519Vectors) {
       ids.push_back(*id);
     }
     OpenResult r = OpenAge(v.file, ids);
-    EXPECT_STREQ(Name(r.failure), Name(ExpectedFailure(v.keys.find("expect")->second)))
-        << r.reason;
+    EXPECT_STREQ(Name(r.failure), Name(ExpectedFailure(v.keys.find("expect")->second))) << r.reason;
     // On success, and on a payload failure for what was opened before it.
     if (auto p = v.keys.find("payload"); p != v.keys.end()) {
       EXPECT_EQ(Sha256Hex(r.plaintext), p->second);

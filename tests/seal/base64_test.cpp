@@ -10,9 +10,9 @@ TEST(Base64, UnpaddedRoundTrips) {
     const char* bytes;
     const char* text;
   };
-  for (const Case& c : {Case{"", ""}, Case{"f", "Zg"}, Case{"fo", "Zm8"}, Case{"foo", "Zm9v"},
-                        Case{"foob", "Zm9vYg"}, Case{"fooba", "Zm9vYmE"},
-                        Case{"foobar", "Zm9vYmFy"}}) {
+  for (const Case& c :
+       {Case{"", ""}, Case{"f", "Zg"}, Case{"fo", "Zm8"}, Case{"foo", "Zm9v"},
+        Case{"foob", "Zm9vYg"}, Case{"fooba", "Zm9vYmE"}, Case{"foobar", "Zm9vYmFy"}}) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(Base64Encode(c.bytes), c.text);
     EXPECT_EQ(Base64Decode(c.text), std::string(c.bytes));

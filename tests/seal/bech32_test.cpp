@@ -9,12 +9,13 @@ namespace {
 
 TEST(Bech32, Bip173ValidChecksums) {
   // The 90-character limit itself: "11", 82 "q" and the checksum.
-  for (const char* text :
-       {"A12UEL5L", "a12uel5l",
-        "an83characterlonghumanreadablepartthatcontainsthenumber1andtheexcludedcharactersbio1tt5tgs",
-        "abcdef1qpzry9x8gf2tvdw0s3jn54khce6mua7lmqqqxw",
-        "11qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqc8247j",
-        "split1checkupstagehandshakeupstreamerranterredcaperred2y9e3w", "?1ezyfcl"}) {
+  for (
+      const char* text :
+      {"A12UEL5L", "a12uel5l",
+       "an83characterlonghumanreadablepartthatcontainsthenumber1andtheexcludedcharactersbio1tt5tgs",
+       "abcdef1qpzry9x8gf2tvdw0s3jn54khce6mua7lmqqqxw",
+       "11qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqc8247j",
+       "split1checkupstagehandshakeupstreamerranterredcaperred2y9e3w", "?1ezyfcl"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(Bech32DecodeGroups(text).has_value());
   }
