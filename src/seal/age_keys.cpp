@@ -76,6 +76,15 @@ std::optional<PublicKey> ParseRecipient(std::string_view text, std::string* why)
   }
   PublicKey key;
   std::copy_n(reinterpret_cast<const uint8_t*>(b->data.data()), 32, key.begin());
+  // A low-order point gives every sender the same shared secret: found here,
+  // at start, rather than when an order is to be sealed to it.
+  EnsureSodium();
+  SecretBytes<32> probe, shared;
+  randombytes_buf(probe.data(), probe.size());
+  if (crypto_scalarmult(shared.data(), probe.data(), key.data()) != 0) {
+    Fail(why, "not a usable X25519 key (a low-order point)");
+    return std::nullopt;
+  }
   return key;
 }
 

@@ -164,8 +164,9 @@ class UnsealTest(SealingTestCase):
         self.assertIn("sealed to another key", err)
         self.assertEqual(len(err.strip().split("\n")), 4, err)
 
-        good = unseal(self.key, os.path.join(self.sysop, "empty-or-not"))
-        self.assertEqual(good.returncode, 1)
+        missing = unseal(self.key, os.path.join(self.sysop, "not-there"))
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"not-there", missing.stderr)
 
 
 class RefusedRecipientsTest(SealingTestCase):

@@ -56,6 +56,7 @@ TEST(AgeKeys, RecipientsFileFaultNamesTheLine) {
       {"short key", "\n\n" + Bech32Encode("age", std::string(31, 'k')), 3, "32-byte"},
       {"other prefix", Bech32Encode("agf", std::string(32, 'k')), 1, "not an age"},
       {"secret key", IdentityText(id), 1, "secret key"},
+      {"low-order point", Bech32Encode("age", std::string(32, '\0')), 1, "low-order"},
       {"two on a line", good + " " + good, 1, "checksum"},
   };
   for (const Case& c : cases) {
