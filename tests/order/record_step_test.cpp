@@ -249,7 +249,9 @@ TEST_F(RecordStepTest, SealingFailuresNeverFallBackToTheClear) {
     EXPECT_FALSE(rig.WroteBack());
     EXPECT_EQ(rig.SentCount(c.line), 1);
     EXPECT_EQ(SealedPaths(rig.t.files).size(), c.sealedLeft ? 1u : 0u);
-    if (!c.sealedLeft) EXPECT_FALSE(rig.t.files.Has("BBSTALLY.TLY"));
+    if (!c.sealedLeft) {
+      EXPECT_FALSE(rig.t.files.Has("BBSTALLY.TLY"));
+    }
     for (const auto& [path, entry] : rig.t.files.files) {
       EXPECT_EQ(entry.data.find("4111111122223333"), std::string::npos) << path;
       EXPECT_EQ(entry.data.find("4111-1111-2222-3333"), std::string::npos) << path;
