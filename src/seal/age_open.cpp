@@ -14,9 +14,10 @@ namespace tallimar::seal {
 
 namespace {
 
-// Far above any real header line; a stanza of more than this many body lines
-// is not one that sealing writes or reads.
-constexpr size_t kMaxLine = 1024;
+// Far above any header line of a real file (the longest, a post-quantum
+// stanza's argument, is under 2,000 characters); a stanza of more body lines
+// than this is none that any recipient type writes.
+constexpr size_t kMaxLine = 8192;
 constexpr size_t kMaxBodyLines = 64;
 constexpr size_t kMaxStanzas = 1024;
 
