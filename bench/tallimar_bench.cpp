@@ -11,7 +11,9 @@
 //   console         echo latency in one door run with no console, with a console
 //                   attached on the console socket, and with one that stopped
 //                   reading (until the door lets it go)
+//   record step     one order recorded in the clear / the same order sealed first
 // Usage: tallimar_bench [--door PATH] [--examples DIR] [--idle-seconds N] [--keys N]
+//                       [--record-step]
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "record_step_figures.h"
 
 namespace fs = std::filesystem;
 using bench::NowUs;
@@ -44,6 +47,7 @@ struct Options {
   int idle_seconds = 30;
   int keys = 1000;
   int startups = 20;
+  bool record_only = false;  // only the record step's figures
 };
 
 const std::vector<std::string> kDoorEnv = {"GATEWRIGHT_CONSOLE=none", "TERM=ansi"};
@@ -449,6 +453,12 @@ void Run(const Options& o) {
   fs::remove_all(idle_dir);
 }
 
+void RecordStepRows() {
+  bench::RecordStepFigures r = bench::MeasureRecordStep(50);
+  Add("record step, sealed / in the clear", Fmt("%.2f ms", r.sealed_ms), Fmt("%.2f ms", r.clear_ms),
+      "< floor + 5 ms", r.sealed_ms < r.clear_ms + 5);
+}
+
 void Print() {
   std::printf("\n%-50s %-13s %-10s %-22s %s\n", "figure", "door", "floor", "target", "ok");
   std::printf("%s\n", std::string(102, '-').c_str());
@@ -475,6 +485,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--echo-floor") return EchoFloor();
+    if (a == "--record-step") o.record_only = true;
     if (a == "--door") o.door = next();
     else if (a == "--examples") o.examples = next();
     else if (a == "--idle-seconds") o.idle_seconds = std::atoi(next().c_str());
@@ -482,7 +493,8 @@ int main(int argc, char** argv) {
     else if (a == "--startups") o.startups = std::atoi(next().c_str());
   }
   try {
-    Run(o);
+    if (!o.record_only) Run(o);
+    RecordStepRows();
   } catch (const std::exception& e) {
     Print();
     std::fprintf(stderr, "tallimar_bench: %s\n", e.what());

@@ -101,6 +101,18 @@ def seeds():
         "abort": PAUSE + PAUSE.join([b"Y", b"M", b"1\r", b"a", b"Y"]),
         "quit": PAUSE + PAUSE.join([b"Y", b"Q"]),
     }
+    # The age reader: the public test kit's files (their age part), after the
+    # byte that chooses it; then a recipients file and an identity file.
+    kit = os.path.join(HERE, "..", "tests", "seal", "testkit")
+    age = {}
+    for name in ("x25519", "x25519_multiple_recipients", "stanza_valid_characters",
+                 "stream_empty_payload", "hmac_bad", "stream_bad_tag"):
+        age[name] = b"\x00" + read(kit, name).split(b"\n\n", 1)[1]
+    recipient = b"age1" + b"q" * 52 + b"qqqqqq"
+    age["recipients"] = b"\x01# keys\r\n" + recipient + b"\n\n"
+    age["identity"] = (b"\x02# created: 2026-12-24T00:00:00Z\n"
+                       b"AGE-SECRET-KEY-1EGTZVFFV20835NWYV6270LXYVK2VKNX2MMDKWYKLMGR48UAWX40Q2P2LM0\n")
+    out["age_fuzzer"] = age
     return out
 
 

@@ -15,6 +15,7 @@
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
 #include "order/screens.h"
+#include "order/sealing.h"
 #include "platform/card_file.h"
 #include "platform/numeric.h"
 #include "platform/text_lines.h"
@@ -101,6 +102,7 @@ class Checker {
     CheckScreens();
     CheckItems();
     CheckOrderFiles();
+    CheckSealing();
     CheckEnvironment();
     return r_.Take();
   }
@@ -465,6 +467,40 @@ class Checker {
     if (sound) r_.Ok(head + ": writable" + (card ? ", mode " + Octal(f.mode) : ""));
   }
 
+  // Whether orders are sealed, read as start-up reads the recipients file.
+  void CheckSealing() {
+    std::optional<std::vector<seal::PublicKey>> keys;
+    try {
+      keys = ReadRecipients(d_);
+    } catch (const DosError& e) {
+      r_.Error(e.detail + ": the door ends at start, " + Failure(e));
+      return;
+    }
+    if (!keys) {
+      r_.Warn(std::string("card numbers are stored in the clear in BBSTALLY.TLY and "
+                          "lastcall.tly: to seal them, make a key on your own computer "
+                          "(age-keygen -o orders.key) and put its public age1... line into ") +
+              kRecipientsFile + " here");
+      return;
+    }
+    const size_t n = keys->size();
+    r_.Ok("card numbers are sealed to " + std::to_string(n) +
+          (n == 1 ? " recipient" : " recipients") + " of " +
+          d_.files.Resolve(RecipientsFileName(d_)).value_or(RecipientsFileName(d_)) +
+          ": each order goes whole into " + kSealedDir +
+          "/, the ledger and the notification keep them masked");
+    const std::string dir = d_.files.ResolveForWrite(kSealedDir);
+    FileFacts f = probe_.Probe(dir);
+    if (f.exists && !f.directory) {
+      r_.Error(dir + " is not a directory: every order fails to be recorded");
+    } else if (f.exists && !f.writable) {
+      r_.Error(dir + " is not writable by this account: every order fails to be recorded");
+    } else if (!f.exists && !probe_.Probe(".").writable) {
+      r_.Error(std::string(kSealedDir) + "/ is not there, and the directory " + req_.directory +
+               " is not writable by this account: every order fails to be recorded");
+    }
+  }
+
   void CheckEnvironment() {
     std::set<std::string> names(req_.environmentNames.begin(), req_.environmentNames.end());
     for (const std::string& name : names) {
@@ -508,6 +544,9 @@ class Checker {
         } else {
           r_.Warn(head + "drive " + rest.substr(6) + ": stands for a directory that is not there");
         }
+      } else if (rest == "RECIPIENTS") {
+        r_.Note(head + "the recipients file that orders are sealed to, in place of " +
+                kRecipientsFile);
       } else if (rest == "DEBUG_LOG") {
         r_.Note(head +
                 "the file for the debug log (mode 0600; never what the caller types); "

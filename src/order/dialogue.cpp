@@ -5,6 +5,7 @@
 #include "display/DISPLAY.h"
 #include "framework/startup.h"
 #include "order/screens.h"
+#include "order/sealing.h"
 #include "order/steps.h"
 
 namespace tallimar {
@@ -55,6 +56,9 @@ void RunOrderDialogue(Door& d) {
   d.os.Correcting = "n";
   StartDoor(d);
   ReadDoorSettings(d);
+  // Before the caller is asked anything: an unfit recipients file ends the
+  // run here, so no card number is ever taken that could not be sealed.
+  LoadRecipients(d);
   DetectAnsi(d);
   ClearScreen(d);
   ReadScreens(d);

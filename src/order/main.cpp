@@ -4,6 +4,8 @@
 // program's own options (--check, --attach, ...) are one table, kOptions.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "framework/command_line.h"
 #include "order/check_command.h"
 #include "order/dialogue.h"
+#include "order/unseal_command.h"
 #include "console/attach.h"
 #include "console/console_screen.h"
 #include "console/console_select.h"
@@ -208,6 +211,9 @@ constexpr Option kOptions[] = {
     {"--check",
      "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n",
      RunCheckCommand},
+    {"--unseal",
+     "       tallimar --unseal IDENTITY [DIR]       print the ledger lines of sealed orders\n",
+     RunUnsealCommand},
     {"--version", "       tallimar --version                     the name and version\n",
      RunVersion},
     {"--help", "       tallimar --help                        this text\n", RunHelp},
@@ -237,6 +243,11 @@ int UsageError(const std::string& word) {
 }  // namespace tallimar
 
 int main(int argc, char** argv) {
+  // The door's memory holds card numbers, and --unseal's the sysop's key: no
+  // run leaves a core file, and no other process of the account may read it.
+  const struct rlimit noCore {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return tallimar::UsageError("");
   if (args[0].starts_with("-")) {

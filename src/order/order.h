@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "seal/age_keys.h"
+
 namespace tallimar {
 
 struct Order {
@@ -67,6 +69,8 @@ struct OrderState {
   int16_t ItemCount = 0;
   std::string Correcting = "n";
   std::array<FormPlace, static_cast<size_t>(FormField::kCount)> drawn{};
+  /// The sysop's keys that orders are sealed to; empty: recorded in the clear.
+  std::vector<seal::PublicKey> Recipients;
 };
 
 }  // namespace tallimar

@@ -22,9 +22,17 @@ inline const std::string kNoticeFailedLine = "Your order is recorded; the sysop 
 /// The price as the ledger records it: no blanks, no "$", and for a price
 /// with a point the part before it followed by the text's last two characters.
 std::string LedgerAmountOf(const std::string& price);
-/// The 12 quoted, comma-separated fields and CR LF.
-std::string LedgerLine(Door& d);
-/// The 19 lines of the notification, each ending in CR LF.
-std::string NotificationText(Door& d);
+/// When the order is recorded, taken once so that every copy of the record
+/// (sealed, ledger, notification) agrees.
+struct RecordTime {
+  std::string time;  // HH:MM:SS
+  std::string date;  // MM-DD-YYYY
+};
+RecordTime RecordTimeNow(Door& d);
+
+/// The 12 quoted, comma-separated fields and CR LF, with `cardDigits` as field 3.
+std::string LedgerLine(Door& d, const RecordTime& at, const std::string& cardDigits);
+/// The 19 lines of the notification, each ending in CR LF, with `cardNumber` on line 12.
+std::string NotificationText(Door& d, const RecordTime& at, const std::string& cardNumber);
 
 }  // namespace tallimar

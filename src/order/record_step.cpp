@@ -1,6 +1,8 @@
 // Recording a processed order. Both files hold card numbers, so they are kept
 // to their owner (mode 0600); the ledger line goes in with one locked append,
-// and the notification replaces the old one whole.
+// and the notification replaces the old one whole. With sealing on, the whole
+// order is first sealed into a file of its own, and the two files get the
+// card number masked.
 #include <string>
 #include <vector>
 
@@ -8,9 +10,14 @@
 #include "framework/exit.h"
 #include "order/dialogue_area.h"
 #include "order/record.h"
+#include "order/sealing.h"
 #include "order/steps.h"
 #include "platform/text_lines.h"
 #include "platform/text_util.h"
+#include "seal/age_seal.h"
+#include "seal/card_mask.h"
+#include "seal/seal_error.h"
+#include "seal/secret.h"
 
 namespace tallimar {
 
@@ -43,11 +50,15 @@ std::string LedgerAmountOf(const std::string& price) {
   return amount.substr(0, point) + lastTwo;
 }
 
-std::string LedgerLine(Door& d) {
+RecordTime RecordTimeNow(Door& d) {
+  return RecordTime{d.clock.TimeText(), d.clock.DateText()};
+}
+
+std::string LedgerLine(Door& d, const RecordTime& at, const std::string& cardDigits) {
   const Order& o = d.os.order;
   const std::vector<std::string> fields = {d.os.settings.LedgerTag,
                                            o.LedgerAmount,
-                                           o.CardDigits,
+                                           cardDigits,
                                            o.Phone,
                                            o.ExpiryMMYY,
                                            o.HolderName,
@@ -56,7 +67,7 @@ std::string LedgerLine(Door& d) {
                                            o.State,
                                            o.Zip,
                                            o.Country,
-                                           d.clock.DateText()};
+                                           at.date};
   std::string line;
   for (const std::string& f : fields) {
     if (!line.empty()) line += ",";
@@ -65,7 +76,7 @@ std::string LedgerLine(Door& d) {
   return line + "\r\n";
 }
 
-std::string NotificationText(Door& d) {
+std::string NotificationText(Door& d, const RecordTime& at, const std::string& cardNumber) {
   const Order& o = d.os.order;
   const std::string indent(7, ' ');
   return JoinCrLf({
@@ -78,9 +89,9 @@ std::string NotificationText(Door& d) {
       indent + o.Country,
       "",
       std::string(13, ' ') + "Phone Number: " + o.Phone,
-      std::string(6, ' ') + "Time & Date Ordered: " + d.clock.TimeText() + " " + d.clock.DateText(),
+      std::string(6, ' ') + "Time & Date Ordered: " + at.time + " " + at.date,
       std::string(5, ' ') + "Item Ordered & Price: " + o.OrderItem + " " + o.PriceText,
-      std::string(2, ' ') + "Card Used, Number & Exp: " + o.CardType + " " + o.CardNumber + " " +
+      std::string(2, ' ') + "Card Used, Number & Exp: " + o.CardType + " " + cardNumber + " " +
           o.ExpiryText,
       "",
       "  They have affirmed that they understand the charge will show up",
@@ -108,18 +119,74 @@ void TellFailure(Door& d, const std::string& line) {
   TellCaller(d, line);
 }
 
+// The card digits the door holds, overwritten once the record is sealed.
+void WipeCardDigits(Door& d) {
+  Order& o = d.os.order;
+  seal::Wipe(o.CardNumber);
+  seal::Wipe(o.CardDigits);
+  for (std::string& entry : o.EntryDigits) seal::Wipe(entry);
+  seal::Wipe(d.InputText);
+}
+
+// The whole ledger line and notification, sealed into a new file under
+// "sealed/". Nothing is written in the clear when this fails.
+void SealRecord(Door& d, const RecordTime& at) {
+  const Order& o = d.os.order;
+  const seal::SecretText ledger(LedgerLine(d, at, o.CardDigits));
+  const seal::SecretText notice(NotificationText(d, at, o.CardNumber));
+  // Reserved first, so no copy of the text is left behind by a reallocation.
+  seal::SecretText clear;
+  clear.str().reserve(ledger.str().size() + notice.str().size());
+  clear.str() += ledger.str();
+  clear.str() += notice.str();
+  try {
+    const std::string sealed = seal::SealAge(clear.str(), d.os.Recipients);
+    // The name's random part keeps two orders of one second and node apart;
+    // a name taken all the same is tried again, never replaced.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        d.files.CreateNew(SealedRecordPath(at.date, at.time, d.rec.NodeNumber), sealed, 0600, 0700);
+        break;
+      } catch (const DosError& e) {
+        if (e.number != 58 || attempt == 9) throw;
+      }
+    }
+  } catch (const seal::SealError& e) {
+    throw DosError{5, 0, std::string("sealing the order: ") + e.what()};
+  }
+}
+
 void RecordStep(Door& d) {
   Order& o = d.os.order;
   o.PriceText = ChosenPrice(d);
   o.LedgerAmount = LedgerAmountOf(o.PriceText);
+  const RecordTime at = RecordTimeNow(d);
+  const bool sealing = !d.os.Recipients.empty();
+  std::string ledger, notice;
+  if (sealing) {
+    try {
+      SealRecord(d, at);
+    } catch (const DosError&) {
+      WipeCardDigits(d);
+      TellFailure(d, kNotRecordedLine);
+      throw;
+    }
+    ledger = LedgerLine(d, at, seal::MaskCardNumber(o.CardDigits));
+    notice = NotificationText(d, at, seal::MaskCardNumber(o.CardNumber));
+    WipeCardDigits(d);
+  } else {
+    ledger = LedgerLine(d, at, o.CardDigits);
+    notice = NotificationText(d, at, o.CardNumber);
+  }
   try {
-    d.files.AppendLocked("BBSTALLY.TLY", LedgerLine(d), 0600, true);
+    d.files.AppendLocked("BBSTALLY.TLY", ledger, 0600, true);
   } catch (const DosError&) {
-    TellFailure(d, kNotRecordedLine);
+    // A sealed order is recorded whole; saying otherwise would invite a second one.
+    TellFailure(d, sealing ? kNoticeFailedLine : kNotRecordedLine);
     throw;
   }
   try {
-    d.files.ReplaceWhole("lastcall.tly", NotificationText(d), 0600, true);
+    d.files.ReplaceWhole("lastcall.tly", notice, 0600, true);
   } catch (const DosError&) {
     // The ledger holds the order: saying otherwise would invite a second one.
     TellFailure(d, kNoticeFailedLine);

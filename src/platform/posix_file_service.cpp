@@ -402,4 +402,89 @@ void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::stri
   if (int err = fd.Close(); err != 0) Fail(err, "close", p);
 }
 
+std::string PosixFileService::ReadGuarded(std::string_view path) {
+  std::string p = Existing(path);
+  struct stat st {};
+  Fd fd(OpenForRead(p, st));
+  if (!S_ISREG(st.st_mode))
+    Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  if (st.st_uid != geteuid()) {
+    Fail(70, p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+                 "); it must be this account's own");
+  }
+  if ((st.st_mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    Fail(70, p + " has mode " + mode + ": its group or others could change it; chmod 600 " + p);
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+    Fail(14, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
+  }
+  std::string data;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, "read", p);
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) Fail(14, p + " keeps growing");
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
+                                 unsigned dir_mode) {
+  const size_t sep = path.find_last_of("/\\");
+  if (sep != std::string_view::npos && sep > 0) {
+    std::string dir = ResolveForWrite(path.substr(0, sep));
+    if (::mkdir(dir.c_str(), static_cast<mode_t>(dir_mode & 07777)) != 0 && errno != EEXIST) {
+      Fail(errno, "make the directory", dir);
+    }
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
+    if (!S_ISDIR(st.st_mode))
+      Fail(76, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
+  }
+  std::string p = ResolveForWrite(path);
+  std::string dir = DirectoryOf(p);
+  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".XXXXXX");
+  // mkostemp makes the file 0600, which it stays while it holds the new text.
+  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (raw < 0) Fail(errno, "create a temporary file for", p);
+  Fd fd(raw);
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  const mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
+  if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
+  if (fsync(fd.get()) != 0) fail(errno, "sync");
+  if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  // A link never replaces a file; where the file system has no hard links, a
+  // rename that refuses to replace does the same.
+  if (::link(tmpl.c_str(), p.c_str()) == 0) {
+    ::unlink(tmpl.c_str());
+  } else if (errno == EEXIST) {
+    ::unlink(tmpl.c_str());
+    Fail(58, p + " is already there");
+  } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+    if (::renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) {
+        ::unlink(tmpl.c_str());
+        Fail(58, p + " is already there");
+      }
+      fail(errno, "create");
+    }
+  } else {
+    fail(errno, "create");
+  }
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
 }  // namespace tallimar

@@ -27,6 +27,9 @@ class PosixFileService : public FileService {
   void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                     bool force_mode) override;
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
+  std::string ReadGuarded(std::string_view path) override;
+  void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
+                 unsigned dir_mode) override;
 
  private:
   /// The Linux path of an existing file; throws 53 or 76 when there is none.

@@ -12,7 +12,11 @@ import fault_tools
 import harness
 
 EXAMPLE_WARNINGS = ("line 2 (BBS name)", "line 3 (sysop's first name)",
-                    "line 4 (sysop's last name)", "line 27 (ledger tag)")
+                    "line 4 (sysop's last name)", "line 27 (ledger tag)",
+                    "card numbers are stored in the clear")
+
+# The public key of the age test kit's identity: a sysop's recipient.
+RECIPIENT = "age1xmwwc06ly3ee5rytxm9mflaz2u56jjj36s0mypdrwsvlul66mv4q47ryef"
 
 
 class CheckTest(harness.DoorTestCase):
@@ -47,8 +51,11 @@ class CheckTest(harness.DoorTestCase):
         self.scratch.set_config_line(1, bbs + "/node%PCBNODE%/DOOR32.SYS")
 
     def edit_names(self):
+        """The setup a sysop finishes: the example names edited and card numbers sealed."""
         for number, text in ((2, "Harbour Lights"), (3, "Robin"), (4, "Vale"), (27, "HARBOUR")):
             self.scratch.set_config_line(number, text)
+        self.scratch.write("tallimar.recipients", RECIPIENT + "\n")
+        os.chmod(self.scratch.file("tallimar.recipients"), 0o600)
 
     def test_shipped_examples_warn_for_each_example_name_and_pass(self):
         code, out = self.check("tallimar.cfg")

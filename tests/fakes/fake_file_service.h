@@ -19,6 +19,7 @@ class FakeFileService : public FileService {
   struct Entry {
     std::string data;
     unsigned mode = 0644;
+    bool foreign = false;  // owned by another account
   };
   std::map<std::string, Entry> files;
   std::map<std::string, int> read_errors;   // path -> error number
@@ -90,6 +91,28 @@ class FakeFileService : public FileService {
       throw DosError{63, 0, "record past the end of " + p};
     }
     d.replace(offset, bytes.size(), bytes);
+  }
+
+  /// As on disk: another account's file is `foreign`; group- or
+  /// other-writable modes are refused like it.
+  std::string ReadGuarded(std::string_view path) override {
+    Entry& e = Get(path, "read");
+    if (e.foreign || (e.mode & 022) != 0) {
+      throw DosError{70, 0, std::string(path) + " is open to others"};
+    }
+    return e.data;
+  }
+  /// A failure set for the file's directory fails every new file in it.
+  void CreateNew(std::string_view path, std::string_view bytes, unsigned mode, unsigned) override {
+    std::string p = Writable(path, "create");
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos) {
+      if (auto e = write_errors.find(p.substr(0, slash)); e != write_errors.end()) {
+        throw DosError{e->second, 0, p};
+      }
+    }
+    if (files.count(p)) throw DosError{58, 0, p + " is taken"};
+    files[p] = Entry{std::string(bytes), mode};
   }
 
   static std::string Normal(std::string_view path) {

@@ -1,5 +1,6 @@
 #include "order/record.h"
 #include "order_fixture.h"
+#include "seal/age_open.h"
 
 namespace tallimar {
 namespace {
@@ -158,6 +159,104 @@ TEST_F(RecordStepTest, FailedLedgerWriteRecordsNothingAndSkipsTheExit) {
   }
   EXPECT_FALSE(t.files.Has("lastcall.tly"));
   EXPECT_FALSE(WroteBack());
+}
+
+// The clear ledger and notification of the example order, as a door
+// without sealing records them.
+std::pair<std::string, std::string> ClearRecord() {
+  OrderRig rig;
+  FillOrderOf(rig);
+  rig.RunStep([](Door& door) {
+    RecordStep(door);
+    return Step::kRecord;
+  });
+  return {rig.t.files.Data("BBSTALLY.TLY"), rig.t.files.Data("lastcall.tly")};
+}
+
+// The sealed records the fake file service holds.
+std::vector<std::string> SealedPaths(FakeFileService& files) {
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : files.files) {
+    if (path.starts_with("sealed/")) paths.push_back(path);
+  }
+  return paths;
+}
+
+TEST_F(RecordStepTest, SealedRecordHoldsTheClearOrderAndTheHostKeepsItMasked) {
+  const auto [clearLedger, clearNotice] = ClearRecord();
+  FillOrder();
+  seal::Identity id = seal::NewIdentity(), other = seal::NewIdentity();
+  d.os.Recipients = {id.pub, other.pub};
+  d.rec.NodeNumber = 7;
+  StepResult r = RunStep([](Door& door) {
+    RecordStep(door);
+    return Step::kRecord;
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(WroteBack());
+  EXPECT_EQ(SentCount(kRecordedLine), 1);
+
+  std::vector<std::string> sealed = SealedPaths(t.files);
+  ASSERT_EQ(sealed.size(), 1u);
+  EXPECT_TRUE(sealed[0].starts_with("sealed/20261222-140509-node7-")) << sealed[0];
+  EXPECT_EQ(sealed[0].size(), std::string("sealed/20261222-140509-node7-abcdef.age").size());
+  EXPECT_EQ(t.files.files[sealed[0]].mode, 0600u);
+  for (const seal::Identity& who : {id, other}) {
+    seal::OpenResult opened = seal::OpenAge(t.files.Data(sealed[0]), {who});
+    ASSERT_EQ(opened.failure, seal::OpenFailure::kNone) << opened.reason;
+    EXPECT_EQ(opened.plaintext, clearLedger + clearNotice);
+  }
+
+  std::string maskedLedger = clearLedger;
+  maskedLedger.replace(maskedLedger.find("4111111122223333"), 16, "411111******3333");
+  EXPECT_EQ(t.files.Data("BBSTALLY.TLY"), maskedLedger);
+  std::string maskedNotice = clearNotice;
+  maskedNotice.replace(maskedNotice.find("4111-1111-2222-3333"), 19, "4111-11**-****-3333");
+  EXPECT_EQ(t.files.Data("lastcall.tly"), maskedNotice);
+
+  // The digits the door held are gone once the record is sealed.
+  EXPECT_EQ(o().CardDigits, "");
+  EXPECT_EQ(o().CardNumber, "");
+  EXPECT_EQ(o().EntryDigits[0] + o().EntryDigits[1], "");
+}
+
+TEST_F(RecordStepTest, SealingFailuresNeverFallBackToTheClear) {
+  struct Case {
+    const char* name;
+    const char* failing;
+    const std::string& line;
+    bool sealedLeft;
+  };
+  const Case cases[] = {
+      // The sealed record fails: nothing at all is written.
+      {"sealing failed", "sealed", kNotRecordedLine, false},
+      // The order is sealed whole; the ledger line is what is missing.
+      {"ledger failed", "BBSTALLY.TLY", kNoticeFailedLine, true},
+      {"notification failed", "lastcall.tly", kNoticeFailedLine, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderRig rig;
+    FillOrderOf(rig);
+    rig.d.os.Recipients = {seal::NewIdentity().pub};
+    rig.t.files.write_errors[c.failing] = 61;
+    try {
+      RecordStep(rig.d);
+      ADD_FAILURE() << "RecordStep returned";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, 61);
+    }
+    EXPECT_FALSE(rig.WroteBack());
+    EXPECT_EQ(rig.SentCount(c.line), 1);
+    EXPECT_EQ(SealedPaths(rig.t.files).size(), c.sealedLeft ? 1u : 0u);
+    if (!c.sealedLeft) {
+      EXPECT_FALSE(rig.t.files.Has("BBSTALLY.TLY"));
+    }
+    for (const auto& [path, entry] : rig.t.files.files) {
+      EXPECT_EQ(entry.data.find("4111111122223333"), std::string::npos) << path;
+      EXPECT_EQ(entry.data.find("4111-1111-2222-3333"), std::string::npos) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -247,6 +247,41 @@ TEST_F(PosixFileServiceTest, FirstWriteThatFailsLeavesNoFileBehind) {
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"BBSTALLY.TLY"});
 }
 
+TEST_F(PosixFileServiceTest, NewFileGoesInWholeAndNeverReplacesOne) {
+  UmaskScope um(022);
+  files.CreateNew("C:\\sealed\\a.age", "record", 0600, 0700);
+  EXPECT_EQ(dir.Read("sealed/a.age"), "record");
+  EXPECT_EQ(dir.Mode("sealed/a.age"), 0600);
+  EXPECT_EQ(dir.Mode("sealed"), 0700);
+  EXPECT_EQ(ErrorOf([&] { files.CreateNew("C:\\sealed\\a.age", "other", 0600, 0700); }), 58);
+  EXPECT_EQ(dir.Read("sealed/a.age"), "record");
+  // A full disk: nothing of the new file, not even its temporary, is left.
+  EXPECT_EQ(ErrorUnderFileSizeLimit(
+                3, [&] { files.CreateNew("C:\\sealed\\b.age", "a longer record", 0600, 0700); }),
+            61);
+  EXPECT_EQ(Listing(dir / "sealed"), std::set<std::string>{"a.age"});
+  dir.Write("plain", "x");
+  EXPECT_EQ(ErrorOf([&] { files.CreateNew("C:\\plain\\c.age", "x", 0600, 0700); }), 76);
+}
+
+TEST_F(PosixFileServiceTest, GuardedReadRefusesWhatOthersCouldChange) {
+  dir.Write("keys", "age1...\n", 0600);
+  EXPECT_EQ(files.ReadGuarded("C:\\keys"), "age1...\n");
+  for (mode_t mode : {0620, 0602, 0666}) {
+    SCOPED_TRACE(mode);
+    chmod((dir / "keys").c_str(), mode);
+    EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
+  }
+  dir.Mkdir("folder", 0700);
+  EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\folder"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\missing"); }), 53);
+  if (geteuid() == 0) {
+    chmod((dir / "keys").c_str(), 0600);
+    ASSERT_EQ(chown((dir / "keys").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
+  }
+}
+
 TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo((dir / "BBSTALLY.TLY").c_str(), 0600), 0);
   dir.Mkdir("lastcall.tly");

@@ -1,0 +1,37 @@
+// Sealed order records: with the sysop's recipients file in place, the whole
+// order is sealed (age, to the sysop's public keys) into its own file under
+// "sealed/", and the ledger and the notification keep the card number masked.
+// Without the file the door records in the clear as it always has.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door.h"
+#include "seal/age_keys.h"
+
+namespace tallimar {
+
+/// The default recipients file, in the door's directory.
+inline constexpr const char* kRecipientsFile = "tallimar.recipients";
+/// The folder of sealed records, beside the ledger.
+inline constexpr const char* kSealedDir = "sealed";
+
+/// The recipients file: GATEWRIGHT_RECIPIENTS when set and not empty, else
+/// "tallimar.recipients".
+std::string RecipientsFileName(const Door& d);
+/// The recipients that orders are sealed to; nullopt when sealing is off (no
+/// recipients file, none named). A file that is there but unfit (not a
+/// regular file, open to others, another account's, unreadable, a line that is
+/// no X25519 recipient, no recipient at all), or one that is named and
+/// missing, throws DosError naming the file and the line.
+std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d);
+/// Reads the recipients into the door's order state, before the first question.
+void LoadRecipients(Door& d);
+
+/// "sealed/YYYYMMDD-HHMMSS-node<N>-<6 random letters or digits>.age" of a
+/// record taken at `time` (HH:MM:SS) on `date` (MM-DD-YYYY).
+std::string SealedRecordPath(const std::string& date, const std::string& time, int node);
+
+}  // namespace tallimar

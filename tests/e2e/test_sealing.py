@@ -1,0 +1,365 @@
+"""Orders sealed to the sysop's age key: with tallimar.recipients in the door's
+directory, each order goes whole into its own age file under sealed/, which
+Debian's age opens, and the ledger and the notification keep the card number
+masked. tallimar --unseal opens sealed records to the clear ledger. A recipients
+file that cannot be trusted ends the run before the caller is asked anything."""
+
+import os
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import fault_tools
+import harness
+from caller import Caller
+from order_model import PROCESS_Q1, READY_Q, Examples, Order
+
+NOT_RECORDED = "Your order was NOT recorded. The sysop has been told."
+SEALED_NAME = re.compile(r"(\d{8})-(\d{6})-node(\d+)-[a-z0-9]{6}\.age")
+MANY_DOORS = 8 if harness.sanitized() else 20
+
+
+def keygen(directory, name="orders.key"):
+    """A new age identity file in `directory`; its path and public recipient."""
+    path = os.path.join(directory, name)
+    subprocess.run(["age-keygen", "-o", path], check=True, capture_output=True)
+    public = subprocess.run(["age-keygen", "-y", path], check=True, capture_output=True,
+                            text=True).stdout.strip()
+    return path, public
+
+
+def age_decrypt(key, path):
+    return subprocess.run(["age", "-d", "-i", key, path], check=True, capture_output=True).stdout
+
+
+def unseal(key, directory, cwd=None):
+    return subprocess.run([harness.binary(), "--unseal", key, directory], capture_output=True,
+                          cwd=cwd)
+
+
+def masked_ledger_line(order, examples):
+    digits = order.card_digits()
+    clear = order.ledger_line(examples.config, examples.items)
+    masked = digits[:6] + "*" * (len(digits) - 10) + digits[-4:]
+    return clear.replace(b'"%s"' % digits.encode(), b'"%s"' % masked.encode(), 1)
+
+
+def files_under(directory):
+    for root, _, names in os.walk(directory):
+        for n in names:
+            yield os.path.join(root, n)
+
+
+class SealingTestCase(harness.DoorTestCase):
+
+    def setUp(self):
+        super().setUp()
+        for tool in ("age", "age-keygen"):
+            harness.require_tool(self, tool)
+        # The sysop's own computer: the secret key never enters the door's directory.
+        self.sysop = tempfile.mkdtemp(prefix="tallimar-sysop-")
+        self.addCleanup(shutil.rmtree, self.sysop, True)
+        self.key, self.recipient = keygen(self.sysop)
+        self.ex = Examples(self.scratch.path)
+
+    def install_recipients(self, scratch, text, mode=0o600):
+        scratch.write("tallimar.recipients", text)
+        os.chmod(scratch.file("tallimar.recipients"), mode)
+
+    def sealed_files(self, scratch=None):
+        folder = (scratch or self.scratch).file("sealed")
+        return sorted(os.path.join(folder, n) for n in os.listdir(folder))
+
+
+class SealedOrderTest(SealingTestCase):
+
+    def test_order_is_sealed_whole_and_kept_masked(self):
+        other_key, other = keygen(self.sysop, "second.key")
+        self.install_recipients(self.scratch, "# the sysop's keys\n%s\n\n%s\n" % (self.recipient, other))
+        order = Order()
+        door = self.door()
+        caller = Caller(door)
+        caller.through_review(order, self.ex)
+        caller.review("Y")
+        caller.affirm("Y")
+        caller.process("P")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+
+        sealed = self.sealed_files()
+        self.assertEqual(len(sealed), 1, sealed)
+        m = SEALED_NAME.fullmatch(os.path.basename(sealed[0]))
+        self.assertIsNotNone(m, sealed[0])
+        self.assertEqual(m.group(1), harness.FAKE_START.strftime("%Y%m%d"))
+        self.assertEqual(m.group(3), "1")
+        self.assertEqual(fault_tools.mode_of(sealed[0]), 0o600)
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o700)
+
+        # Every recipient opens the whole ledger line and the whole notification.
+        record = age_decrypt(self.key, sealed[0])
+        self.assertEqual(age_decrypt(other_key, sealed[0]), record)
+        clear_line = order.ledger_line(self.ex.config, self.ex.items)
+        self.assertTrue(record.startswith(clear_line), record)
+        notice = record[len(clear_line):]
+        lines = notice.decode("cp437").split("\r\n")
+        self.assertEqual(len(lines), 20, notice)
+        self.assertEqual(lines[11], "  Card Used, Number & Exp: VISA 4111-1111-1111-1111 12/28")
+        self.assertEqual(m.group(2), lines[9][27:35].replace(":", ""))
+
+        # The host keeps the same texts with the number masked.
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"), masked_ledger_line(order, self.ex))
+        self.assertIn(b'"411111******1111"', self.scratch.read("BBSTALLY.TLY"))
+        masked_notice = notice.replace(b"4111-1111-1111-1111", b"4111-11**-****-1111")
+        self.assertEqual(self.scratch.read("lastcall.tly"), masked_notice)
+        for path in files_under(self.scratch.path):
+            with open(path, "rb") as f:
+                data = f.read()
+            for whole in (b"4111111111111111", b"4111-1111-1111-1111"):
+                self.assertNotIn(whole, data, path)
+
+        # The sysop's --unseal prints the clear ledger.
+        got = unseal(self.key, "sealed", cwd=self.scratch.path)
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout, clear_line)
+
+
+class UnsealTest(SealingTestCase):
+
+    def test_unseal_opens_age_files_in_name_order_and_names_the_bad_ones(self):
+        folder = os.path.join(self.sysop, "sealed")
+        os.mkdir(folder)
+        lines = [b'"T","%d","4111111111111111","(555)123-4567","1228","A","B","C","D","E","F",'
+                 b'"12-22-2026"\r\n' % n for n in range(3)]
+        for n, line in enumerate(lines):
+            subprocess.run(["age", "-r", self.recipient, "-o",
+                            os.path.join(folder, "2026122%d-120000-node1-abcdef.age" % (n + 1))],
+                           input=line + b"\r\nthe notification\r\n", check=True)
+        with open(os.path.join(folder, "20261221-120000-node1-abcdef.age"), "rb") as f:
+            data = bytearray(f.read())
+        data[-5] ^= 1
+        names = {
+            "20261220-000000-node1-tamper.age": bytes(data),
+            "20261220-000001-node1-cutcut.age": bytes(data[:len(data) // 2]),
+            "20261220-000002-node1-notage.age": b"BBSTALLY\r\n",
+        }
+        for name, body in names.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(body)
+        _, stranger = keygen(self.sysop, "stranger.key")
+        subprocess.run(["age", "-r", stranger, "-o",
+                        os.path.join(folder, "20261220-000003-node1-other1.age")],
+                       input=lines[0], check=True)
+        with open(os.path.join(folder, "notes.txt"), "wb") as f:
+            f.write(b"not a record")
+
+        got = unseal(self.key, folder)
+        self.assertEqual(got.returncode, 1)
+        self.assertEqual(got.stdout, b"".join(lines))
+        err = got.stderr.decode()
+        for name in list(names) + ["20261220-000003-node1-other1.age"]:
+            self.assertIn(name, err)
+        self.assertIn("sealed to another key", err)
+        self.assertEqual(len(err.strip().split("\n")), 4, err)
+
+        missing = unseal(self.key, os.path.join(self.sysop, "not-there"))
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"not-there", missing.stderr)
+
+
+class RefusedRecipientsTest(SealingTestCase):
+    """Each unfit recipients file ends the run through the fatal-error path
+    before the first question, and nothing but the error line is written.
+    The doors run side by side, since the error report pauses two seconds."""
+
+    def test_each_unfit_recipients_file_is_refused_before_the_first_question(self):
+        good = self.recipient
+        bad_checksum = good[:-1] + ("q" if good[-1] != "q" else "p")
+        with open(self.key) as f:
+            secret = [l for l in f.read().split("\n") if l.startswith("AGE-SECRET-KEY-1")][0]
+        root = os.geteuid() == 0
+        cases = [
+            # name, recipients text (None: none written), mode, env, what stderr names
+            ("checksum", "# keys\n%s\n%s\n" % (good, bad_checksum), 0o600, {}, "tallimar.recipients line 3"),
+            ("other key type", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAA sysop\n", 0o600, {},
+             "tallimar.recipients line 1"),
+            ("short key", "age1qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\n", 0o600, {},
+             "tallimar.recipients line 1"),
+            ("secret key pasted", secret + "\n", 0o600, {}, "tallimar.recipients line 1"),
+            ("no recipient", "# only a comment\n\n", 0o600, {}, "tallimar.recipients"),
+            ("group may write", good + "\n", 0o620, {}, "tallimar.recipients"),
+            ("others may write", good + "\n", 0o602, {}, "tallimar.recipients"),
+            ("a directory", None, 0o700, {}, "tallimar.recipients"),
+            ("named and missing", None, 0, {"GATEWRIGHT_RECIPIENTS": "keys/orders.recipients"},
+             "keys/orders.recipients"),
+        ]
+        if root:
+            cases.append(("another account's", good + "\n", 0o600, {}, "another account"))
+        runs = []
+        for name, text, mode, env, names in cases:
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            if name == "a directory":
+                os.mkdir(scratch.file("tallimar.recipients"))
+            elif text is not None:
+                self.install_recipients(scratch, text, mode)
+            if name == "another account's":
+                os.chown(scratch.file("tallimar.recipients"), fault_tools.NOBODY, fault_tools.NOBODY)
+            before = fault_tools.snapshot(scratch.path)
+            door = harness.Door(scratch, env=env)
+            self.addCleanup(door.close)
+            runs.append((name, scratch, before, door.start(), names))
+        if root and shutil.which("setpriv"):
+            # Unreadable to the account that runs the door, though its own.
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            self.install_recipients(scratch, good + "\n")
+            fault_tools.open_to_nobody(scratch, writable_dir=True)
+            fault_tools.give_to_nobody(scratch, "tallimar.recipients", 0o200)
+            before = fault_tools.snapshot(scratch.path)
+            door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
+            self.addCleanup(door.close)
+            runs.append(("unreadable", scratch, before, door.start(), "tallimar.recipients"))
+
+        for name, scratch, before, door, names in runs:
+            with self.subTest(name):
+                self.assertEqual(door.wait_exit(harness.scaled(10)), 1, door.describe())
+                self.assertFalse(door.caller.ever_showed(READY_Q), door.describe())
+                self.assertIn(names, door.stderr(), door.describe())
+                after = fault_tools.snapshot(scratch.path)
+                log = after.pop("GATEWR.ERR", b"")
+                self.assertRegex(log, fault_tools.ERROR_LINE)
+                self.assertEqual(after, before, "files written")
+
+
+class SealingFaultTest(SealingTestCase):
+
+    def test_full_disk_while_sealing_leaves_no_temporary_file_and_no_ledger_line(self):
+        harness.require_tool(self, "prlimit")
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        # Room for the error log's line, none for a sealed record.
+        door = fault_tools.WrappedDoor(self.scratch, fault_tools.file_size_limit(200))
+        self.addCleanup(door.close)
+        door.start()
+        caller = Caller(door)
+        caller.through_review(Order(), self.ex)
+        caller.review("Y")
+        caller.affirm("Y")
+        caller.process("P")
+        door.wait_for_at(18, 5, NOT_RECORDED)
+        self.assertEqual(door.wait_exit(), 1, door.describe())
+        self.assertEqual(os.listdir(self.scratch.file("sealed")), [])
+        self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
+        self.assertFalse(self.scratch.exists("lastcall.tly"))
+        m = fault_tools.ERROR_LINE.fullmatch(self.scratch.read("GATEWR.ERR"))
+        self.assertIsNotNone(m)
+        self.assertEqual(int(m.group("number")), 61)
+
+
+class ManySealingDoorsTest(SealingTestCase):
+
+    def test_doors_recording_at_once_each_leave_a_sealed_file_and_a_masked_line(self):
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        self.scratch.set_config_line(1, "NODE%PCBNODE%\\DOOR.SYS")
+        nodes = list(range(1, MANY_DOORS + 1))
+        for node in nodes:
+            os.mkdir(self.scratch.file("node%d" % node))
+            shutil.copyfile(self.scratch.file("DOOR.SYS"), self.scratch.file("node%d/DOOR.SYS" % node))
+        moment = threading.Barrier(len(nodes))
+        failures = {}
+        orders = {n: Order(name="caller %d" % n, number=("4111", "1111", "%04d" % n, "1111"))
+                  for n in nodes}
+
+        def place(node):
+            door = harness.Door(self.scratch, env={"PCBNODE": str(node)})
+            door.stderr_path = self.scratch.file("node%d/.stderr" % node)
+            self.addCleanup(door.close)
+            door.start()
+            try:
+                caller = Caller(door)
+                caller.through_review(orders[node], self.ex)
+                caller.review("Y")
+                caller.affirm("Y")
+                door.wait_prompt(18, 5, PROCESS_Q1,
+                                 fresh="Do you want me to process this charge? Press ")
+                moment.wait(harness.scaled(60))
+                door.send("P")
+                failures[node] = None if door.wait_exit(30.0) == 0 else door.describe()
+            except BaseException as e:  # reported below, under the node's number
+                moment.abort()
+                failures[node] = "%s\n%s" % (e, door.describe())
+
+        threads = [threading.Thread(target=place, args=(n,)) for n in nodes]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual({n: f for n, f in failures.items() if f}, {})
+
+        sealed = self.sealed_files()
+        self.assertEqual(len(sealed), len(nodes), sealed)
+        # Every DOOR.SYS here says node 1, and the orders share their second:
+        # the names' random part keeps the records apart.
+        for path in sealed:
+            self.assertRegex(os.path.basename(path), SEALED_NAME)
+        ledger = self.scratch.read("BBSTALLY.TLY")
+        self.assertEqual(sorted(ledger.split(b"\r\n")[:-1]),
+                         sorted(masked_ledger_line(o, self.ex)[:-2] for o in orders.values()))
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(sorted(got.stdout.split(b"\r\n")[:-1]),
+                         sorted(o.ledger_line(self.ex.config, self.ex.items)[:-2]
+                                for o in orders.values()))
+
+
+class NoCoreDumpTest(harness.DoorTestCase):
+
+    def test_a_running_door_dumps_no_core_and_keeps_its_memory_to_itself(self):
+        doors = [self.door()]
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            # Run as another account, the door's /proc files show whether it
+            # may be dumped: a process that may not is shown as root's.
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            fault_tools.open_to_nobody(scratch, writable_dir=True)
+            door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
+            self.addCleanup(door.close)
+            doors.append(door.start())
+        for door in doors:
+            door.wait_prompt(19, 5, READY_Q, 10.0)
+            with open("/proc/%d/limits" % door.proc.pid) as f:
+                core = [l.split()[4:6] for l in f if l.startswith("Max core file size")]
+            self.assertEqual(core, [["0", "0"]])
+        if len(doors) > 1:
+            self.assertEqual(os.stat("/proc/%d/environ" % doors[1].proc.pid).st_uid, 0)
+
+
+class SealingCheckTest(SealingTestCase):
+
+    def check(self, env=None):
+        run_env = {k: v for k, v in os.environ.items() if not k.startswith("GATEWRIGHT_")}
+        run_env.update(env or {})
+        return subprocess.run([harness.binary(), "--check", "tallimar.cfg"], capture_output=True,
+                              text=True, cwd=self.scratch.path, env=run_env)
+
+    def test_check_says_whether_card_numbers_are_sealed(self):
+        got = self.check()
+        self.assertRegex(got.stdout, r"(?m)^warning: card numbers are stored in the clear.*age-keygen")
+
+        _, other = keygen(self.sysop, "second.key")
+        self.install_recipients(self.scratch, "%s\n%s\n" % (self.recipient, other))
+        got = self.check()
+        self.assertRegex(got.stdout, r"(?m)^ok: card numbers are sealed to 2 recipients")
+        self.assertNotIn("stored in the clear", got.stdout)
+
+        self.install_recipients(self.scratch, "%s\nage1nonsense\n" % self.recipient)
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: recipients file tallimar.recipients line 2: ")
+        self.assertFalse(self.scratch.exists("sealed"))
+
+
+if __name__ == "__main__":
+    unittest.main()
