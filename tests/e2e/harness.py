@@ -34,6 +34,19 @@ EXAMPLE_FILES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS")
 
 CSI = "\x1b["
 
+# The texts that end a caller's last screen: the order's outcome, the
+# farewell's last line, the line of a fatal error. The door holds that screen
+# for 3 s before it exits unless a key comes; the harness presses one, as a
+# caller who has read it would, so a finished run costs no hold.
+LAST_SCREEN_TEXTS = (
+    "Your order has been recorded. Thank you!",
+    "Your order was NOT recorded. The sysop has been told.",
+    "Your order is recorded; the sysop is told of a fault.",
+    "reloads.",
+    "The door cannot go on; the sysop has been told.",
+)
+HOLD_KEY = b" "
+
 
 def sanitized():
     """True under the AddressSanitizer build, which runs several times slower."""
@@ -255,13 +268,15 @@ class Door:
     """
 
     def __init__(self, scratch, args=("tallimar.cfg", "/FD"), env=None, fake_time=True,
-                 console=False, answer_cpr=True, fossil_stdio=True):
+                 console=False, answer_cpr=True, fossil_stdio=True, end_hold=True):
         self.scratch = scratch
         self.args = list(args)
         self.extra_env = dict(env or {})
         self.fake_time = fake_time
         self.want_console = console
         self.answer_cpr = answer_cpr
+        self.end_hold = end_hold
+        self.hold_ended = False
         self.proc = None
         self.caller = None
         self.console = None
@@ -384,6 +399,7 @@ class Door:
                 else:
                     term.eof = True
         for door in doors:
+            door.end_last_screen_hold()
             door._reap()
         return got
 
@@ -455,6 +471,27 @@ class Door:
         while self._terminals() and self.pump(0):
             pass
         return self.exit_code
+
+    def shows_last_screen(self):
+        """True once the caller's last screen (outcome, farewell, fatal-error
+        line) has come."""
+        c = self.caller
+        if c is None:
+            return False
+        seen = bytes(c.raw[-65536:]).decode("cp437", errors="replace")
+        return any(text in seen or c.shows(text) for text in LAST_SCREEN_TEXTS)
+
+    def end_last_screen_hold(self):
+        """Presses a key once the last screen is in, as a caller who has read
+        it would, so the door does not hold it for its 3 s."""
+        if not self.end_hold or self.hold_ended or self.caller is None or self.caller.closed:
+            return
+        if self.shows_last_screen():
+            self.hold_ended = True
+            try:
+                os.write(self.caller.master, HOLD_KEY)
+            except OSError:
+                pass
 
     # -- input ---------------------------------------------------------------
 
