@@ -63,6 +63,8 @@ struct Door {
 
   /// Words of the command line after the program name, as given.
   std::vector<std::string> args;
+  /// The door's own directory (where it was started), absolute; "" when not known.
+  std::string DoorDirectory;
 
   CallerRecord rec;
 

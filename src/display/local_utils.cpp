@@ -67,6 +67,33 @@ void WaitSeconds(Door& d, int n) {
   }
 }
 
+namespace {
+constexpr int64_t kLastScreenHoldMs = 3000;
+}  // namespace
+
+void MarkLastScreen(Door& d) {
+  d.comm.Flush();
+  d.LastScreenMono = d.clock.MonotonicMs();
+}
+
+void HoldLastScreen(Door& d) {
+  if (d.LastScreenMono < 0) return;
+  const int64_t until = d.LastScreenMono + kLastScreenHoldMs;
+  d.LastScreenMono = -1;
+  // In a local run the console is the caller; otherwise a line must carry it.
+  if (!d.comm.IsOpen() && !d.LocalSwitch) return;
+  while (d.clock.MonotonicMs() < until) {
+    if (d.comm.ComCarrierLost() != 0) return;
+    if (d.comm.IsOpen() && d.comm.ComCharReady() != 0) {
+      // Taken, so the key that ends the hold is not the board's next command.
+      d.comm.ComReadChar();
+      return;
+    }
+    if (!d.keyboard.ReadKey().empty()) return;
+    d.waiter.WaitUntil(until, true);
+  }
+}
+
 int FileExists(Door& d, std::string_view name) {
   if (name.empty()) return 0;
   // The whole path is tested: node paths are often longer than DOS names.

@@ -17,8 +17,6 @@ namespace tallimar {
 
 namespace {
 
-constexpr int64_t kLastScreenHoldMs = 3000;
-
 // Leading blanks that centre a line for a caller without cursor positioning.
 std::string CentringPad(std::string plain) {
   if (plain.size() > 78) plain.resize(78);
@@ -58,29 +56,6 @@ void WriteBackFailed(Door& d) {
 }
 
 }  // namespace
-
-void MarkLastScreen(Door& d) {
-  d.comm.Flush();
-  d.LastScreenMono = d.clock.MonotonicMs();
-}
-
-void HoldLastScreen(Door& d) {
-  if (d.LastScreenMono < 0) return;
-  const int64_t until = d.LastScreenMono + kLastScreenHoldMs;
-  d.LastScreenMono = -1;
-  // In a local run the console is the caller; otherwise a line must carry it.
-  if (!d.comm.IsOpen() && !d.LocalSwitch) return;
-  while (d.clock.MonotonicMs() < until) {
-    if (d.comm.ComCarrierLost() != 0) return;
-    if (d.comm.IsOpen() && d.comm.ComCharReady() != 0) {
-      // Taken, so the key that ends the hold is not the board's next command.
-      d.comm.ComReadChar();
-      return;
-    }
-    if (!d.keyboard.ReadKey().empty()) return;
-    d.waiter.WaitUntil(until, true);
-  }
-}
 
 void ExitDoor(Door& d, std::string_view mode) {
   d.ending = true;

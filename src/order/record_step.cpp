@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/CLRMOL.h"
+#include "display/local_utils.h"
 #include "door_end.h"
 #include "framework/exit.h"
 #include "order/dialogue_area.h"

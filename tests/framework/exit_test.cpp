@@ -16,12 +16,7 @@ class ExitDoorTest : public FrameworkTest {
     Remote();
   }
   std::optional<int> Exit(const char* mode) { return t.Run([&] { ExitDoor(d, mode); }); }
-  bool Noticed(const std::string& text) {
-    for (const std::string& n : t.terminal.notices) {
-      if (n == text) return true;
-    }
-    return false;
-  }
+  bool Noticed(const std::string& text) { return LocalScreenShows(text); }
 };
 
 const std::string kReset = "\x1b[0m";
