@@ -265,10 +265,14 @@ class Door:
     args are the words after the program name. With fake_time the door runs
     under faketime from FAKE_START. With console a second pty is the sysop's
     console (GATEWRIGHT_CONSOLE names its slave), else GATEWRIGHT_CONSOLE=none.
+    With end_hold (the default) a key ends the hold of the caller's last
+    screen once it is in; stderr_to_caller puts standard error on the
+    caller's pty, as some boards do.
     """
 
     def __init__(self, scratch, args=("tallimar.cfg", "/FD"), env=None, fake_time=True,
-                 console=False, answer_cpr=True, fossil_stdio=True, end_hold=True):
+                 console=False, answer_cpr=True, fossil_stdio=True, end_hold=True,
+                 stderr_to_caller=False):
         self.scratch = scratch
         self.args = list(args)
         self.extra_env = dict(env or {})
@@ -276,6 +280,7 @@ class Door:
         self.want_console = console
         self.answer_cpr = answer_cpr
         self.end_hold = end_hold
+        self.stderr_to_caller = stderr_to_caller
         self.hold_ended = False
         self.proc = None
         self.caller = None
@@ -331,7 +336,8 @@ class Door:
         self.started = time.monotonic()
         try:
             self.proc = subprocess.Popen(
-                self.command(), stdin=slave, stdout=slave, stderr=stderr,
+                self.command(), stdin=slave, stdout=slave,
+                stderr=slave if self.stderr_to_caller else stderr,
                 cwd=self.scratch.path, env=self.environment(),
                 start_new_session=True, preexec_fn=become_controlled, close_fds=True)
         finally:

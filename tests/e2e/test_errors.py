@@ -1,6 +1,6 @@
 """Missing or short screen and item files end the door through the
-fatal-error path: the report, a line in GATEWR.ERR, exit code 1, and nothing
-written back."""
+fatal-error path: one line for the caller, the report, a line in GATEWR.ERR,
+exit code 1, and nothing written back."""
 
 import re
 import unittest
@@ -9,8 +9,10 @@ import harness
 from caller import Caller
 from order_model import READY_Q
 
+CANNOT_GO_ON = "The door cannot go on; the sysop has been told."
+
 LOG_LINE = re.compile(
-    r"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?: \d+|-\d+)  "
+    r"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?P<where> \d+|-\d+| [^\r\n]+?)  "
     r"ON (?P<date>\d\d-\d\d-\d{4}) AT (?P<time>\d\d:\d\d:\d\d)\r\n")
 
 
@@ -25,11 +27,13 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(int(m.group("number")), number)
         self.assertEqual(m.group("date"), harness.FAKE_DATE_TEXT)
         self.assertIn(m.group("time"), harness.clock_texts(first, last))
-        # With no console the report goes to standard error; the caller is
-        # told nothing.
+        # With no console the report goes to standard error, in one line; the
+        # caller reads one line of its own and nothing of the report.
         self.assertIn(message, door.stderr())
+        self.assertEqual(len(door.stderr().splitlines()), 1, door.stderr())
         self.assertFalse(door.caller.ever_showed(message))
         self.assertFalse(door.caller.ever_showed("Aborting"))
+        self.assertEqual(bytes(door.caller.raw).count(CANNOT_GO_ON.encode()), 1, door.describe())
         self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys)
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
 
