@@ -67,8 +67,12 @@ std::string FatalReportLine(int number, int line, std::string_view detail) {
 std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time) {
   // The line field holds the line that failed; where no line is to blame, the
   // operation and the file say more than a 0 would.
-  const std::string where =
+  std::string where =
       e.location == 0 && !e.failed.empty() ? " " + e.failed + " " : ListNumber(e.location);
+  // A control byte in a configured name must not break or garble the log's lines.
+  for (char& c : where) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
   return "Gatewright: ERROR # " + ListNumber(e.number) + " in Line" + where + " ON " + date +
          " AT " + time + kCrLf;
 }

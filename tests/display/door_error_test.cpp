@@ -113,6 +113,8 @@ TEST(ErrorLogLineTest, TheLineThatFailedOrTheFileAndOperation) {
       {{62, 4, "x", "read /srv/door/tallimar.cfg"},
        "Gatewright: ERROR #  62  in Line 4  ON 12-22-2026 AT 12:00:02\r\n"},
       {{6, 0, "x"}, "Gatewright: ERROR #  6  in Line 0  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{53, 0, "x", "open /srv/a\rb\x1b.sys"},
+       "Gatewright: ERROR #  53  in Line open /srv/a?b?.sys  ON 12-22-2026 AT 12:00:02\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorLogLine(c.e, "12-22-2026", "12:00:02"), c.line);
 }
