@@ -80,11 +80,12 @@ void MarkLastScreen(Door& d) {
 
 void HoldLastScreen(Door& d) {
   if (d.LastScreenMono < 0) return;
-  const int64_t until = d.LastScreenMono + kLastScreenHoldMs;
+  // Counted from when it was shown: the write-back between counts too.
+  const int64_t from = d.LastScreenMono;
+  const int64_t until = from + kLastScreenHoldMs;
   d.LastScreenMono = -1;
   // In a local run the console is the caller; otherwise a line must carry it.
   if (!d.comm.IsOpen() && !d.LocalSwitch) return;
-  const int64_t from = d.clock.MonotonicMs();
   const char* why = "its time";
   while (d.clock.MonotonicMs() < until) {
     if (d.comm.ComCarrierLost() != 0) {
