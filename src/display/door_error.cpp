@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "display/DISPLAY.h"
+#include "display/fatal_report.h"
 #include "display/local_utils.h"
 #include "display/number_format.h"
 #include "door_end.h"
-#include "display/fatal_report.h"
 #include "platform/debug_log.h"
 
 namespace tallimar {
