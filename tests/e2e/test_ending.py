@@ -117,6 +117,18 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         # The sysop's own file keeps the whole of it.
         self.assertIn("ERROR #  53  in Line 30 ", self.scratch.read("GATEWR.ERR").decode())
 
+    def test_the_pause_before_any_line_is_open_ends_on_the_boards_signal(self):
+        """Without /FD the caller's port is not known before the drop file is
+        read: nothing is told, and SIGTERM still cuts the 4-second pause."""
+        self.scratch.set_config_line(1, BOARD_DROP_FILE)
+        door = self.door(args=("tallimar.cfg",))
+        door.settle(0.3, 1.0)
+        door.signal(signal.SIGTERM)
+        self.assertEqual(door.wait_exit(10.0), 1, door.describe())
+        self.assertLess(door.ended - door.signal_at, 2.0)
+        self.assertEqual(bytes(door.caller.raw), b"")
+        self.assertEqual(len(door.stderr().splitlines()), 1, door.stderr())
+
     def test_standard_error_on_the_callers_line_gets_nothing(self):
         self.scratch.remove("tallimar.scr")
         door = self.door(stderr_to_caller=True)

@@ -36,6 +36,7 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(bytes(door.caller.raw).count(CANNOT_GO_ON.encode()), 1, door.describe())
         self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys)
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
+        return m.group("where")
 
     def setUp(self):
         super().setUp()
@@ -44,7 +45,8 @@ class FatalErrorTest(harness.DoorTestCase):
     def test_missing_screen_file(self):
         self.scratch.remove("tallimar.scr")
         door = self.door()
-        self.assertFatal(door, 53, "File not found")
+        # No line of a file failed: the log's line field names the operation and the file.
+        self.assertEqual(self.assertFatal(door, 53, "File not found"), " find tallimar.scr")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_screen_file_of_65_lines(self):
@@ -52,7 +54,7 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(len(lines), 66)
         self.scratch.write("tallimar.scr", harness.crlf(lines[:65]))
         door = self.door()
-        self.assertFatal(door, 62, "Input Past End")
+        self.assertEqual(self.assertFatal(door, 62, "Input Past End"), " 66", "the missing line")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_missing_item_list(self):

@@ -281,6 +281,8 @@ TEST_F(StartDoorTest, ConfigurationFileErrorsGoToTheErrorPath) {
     FAIL();
   } catch (const DosError& e) {
     EXPECT_EQ(e.number, 62) << "fewer than four lines";
+    EXPECT_EQ(e.location, 4) << "the line that is missing";
+    EXPECT_EQ(e.detail, "the configuration file " + dir + "tallimar.cfg ends before line 4");
   }
 }
 
