@@ -14,9 +14,8 @@ bool StartsPath(std::string_view text, size_t at) {
   const char c = text[at];
   if (c == '/' || c == '\\') return true;
   // A DOS path with its drive: "C:\PCB\DOOR.SYS".
-  return at + 2 < text.size() &&
-         ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && text[at + 1] == ':' &&
-         (text[at + 2] == '\\' || text[at + 2] == '/');
+  return at + 2 < text.size() && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) &&
+         text[at + 1] == ':' && (text[at + 2] == '\\' || text[at + 2] == '/');
 }
 
 bool EndsPath(std::string_view text, size_t at) {
@@ -81,14 +80,16 @@ std::vector<PathNamer> KnownNamers(const Door& d) {
   if (!d.rec.DropFilePath.empty()) {
     namers.push_back({BaseName(d.rec.DropFilePath), "line 1 of " + ConfigShownName(d)});
   }
-  if (!d.ConfigPath.empty()) namers.push_back({BaseName(d.ConfigPath), "named on the command line"});
+  if (!d.ConfigPath.empty()) {
+    namers.push_back({BaseName(d.ConfigPath), "named on the command line"});
+  }
   return namers;
 }
 
 void SendFatalReport(Door& d, const std::string& full) {
   DebugLog(full);
-  const std::string node = d.rec.NodeNumber > 0 ? "node " + std::to_string(d.rec.NodeNumber)
-                                                : "node not yet known";
+  const std::string node =
+      d.rec.NodeNumber > 0 ? "node " + std::to_string(d.rec.NodeNumber) : "node not yet known";
   SystemLogError(full + " (" + node + ")");
   d.terminal.Report(WithoutAbsolutePaths(full, d.DoorDirectory, KnownNamers(d)));
 }

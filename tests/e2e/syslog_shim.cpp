@@ -40,7 +40,9 @@ void openlog(const char* ident, int, int facility) {
 
 void closelog() {}
 
-void vsyslog(int priority, const char* format, va_list args) { Record(priority, format, args); }
+void vsyslog(int priority, const char* format, va_list args) {
+  Record(priority, format, args);
+}
 
 void syslog(int priority, const char* format, ...) {
   va_list args;
