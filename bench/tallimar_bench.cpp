@@ -200,6 +200,9 @@ OrderFigures WholeOrder(const Options& o) {
   s.Send("Y");
   wait("process this charge?");
   s.Send("P");
+  // The outcome is held until a key, as a caller who has read it presses one.
+  wait("has been recorded");
+  s.Send(" ");
   f.peak_kib = s.Wait(&f.status);
   f.wall_ms = double(NowUs() - s.started_us()) / 1000.0;
   fs::remove_all(dir);

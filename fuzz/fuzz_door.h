@@ -75,7 +75,7 @@ Outcome RunLikeMain(TestDoor& t, F&& f) {
     try {
       f();
     } catch (const DosError& e) {
-      DoorError(t.door, e.number, e.location, e.detail);
+      DoorError(t.door, e);
     }
     Finding("the door's main flow returned instead of ending");
   } catch (const DoorEnd& e) {

@@ -63,6 +63,8 @@ struct Door {
 
   /// Words of the command line after the program name, as given.
   std::vector<std::string> args;
+  /// The door's own directory (where it was started), absolute; "" when not known.
+  std::string DoorDirectory;
 
   CallerRecord rec;
 
@@ -96,6 +98,10 @@ struct Door {
   int StartSecondOfMinute = 0;  // seconds past the minute at start-up
   std::optional<ConfigInput> config;
   bool ending = false;  // ExitDoor or DoorError has begun
+  /// Monotonic ms at which the caller's last screen (the order's outcome, a
+  /// farewell, the fatal-error line) was shown, or -1: the door holds it
+  /// before it exits, since boards draw over it the moment the door is gone.
+  int64_t LastScreenMono = -1;
 
   /// Tells whether an inherited descriptor (DOOR32.SYS line 2) is an open
   /// socket or terminal other than the console; main sets it, unset means no.

@@ -19,6 +19,10 @@ struct DosError {
   int number = 0;
   int location = 0;
   std::string detail;  // what failed, for the sysop (standard error, debug log), never the caller
+  /// The operation and the file, "open /srv/door/tallimar.scr", where a file
+  /// operation failed and no line of a file is to blame; the error log's line
+  /// field names them then.
+  std::string failed = {};
 };
 
 }  // namespace tallimar

@@ -138,7 +138,9 @@ void PosixSerialKit::ComClose() { Release(); }
 bool PosixSerialKit::NoteLoss(bool* readable) {
   if (readable) *readable = false;
   if (!link_) {
-    if (!local_gone_) return false;
+    // No line open yet (a start-up failure's pauses): the board's signals
+    // still end the call at once.
+    if (!local_gone_) return lost_ = lost_ || signals_.Term();
     if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
     return lost_;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door.h"
+#include "door_end.h"
 
 namespace tallimar {
 
@@ -42,13 +43,31 @@ std::string MinutesFieldText(int minutes);
 /// Switches rows 24 and 25 between the status line and the sysop key legend.
 void StatusHelp(Door& d);
 
-/// The fatal-error path: shows the error locally, appends the "GATEWR.ERR"
-/// line and ends the program with exit code 1. `detail` says what failed and
-/// on which file or device; it goes with the error into the sysop's one-line
-/// report (standard error, the console, the debug log).
+/// What the caller reads when a fatal error ends the door.
+inline const std::string kCannotGoOnLine = "The door cannot go on; the sysop has been told.";
+
+/// The fatal-error path: tells the caller, shows the error locally, sends the
+/// sysop's report, appends the "GATEWR.ERR" line, holds the caller's last
+/// screen and ends the program with exit code 1. The error's detail says
+/// what failed and on which file or device; it goes into the report
+/// (standard error in its short form, the console, the debug log, syslog).
+[[noreturn]] void DoorError(Door& d, const DosError& e);
 [[noreturn]] void DoorError(Door& d, int number, int line, std::string_view detail = {});
 /// The sysop's one line about a fatal error: its number, its message and what failed.
 std::string FatalReportLine(int number, int line, std::string_view detail);
+/// The line of "GATEWR.ERR" for an error, CR LF included.
+std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time);
+/// Tells the caller in one line that the door cannot go on, when a line can
+/// still carry it (under "/FD" also before start-up opened it) and no last
+/// screen has told the caller already; that line is then the last screen.
+void TellCallerCannotGoOn(Door& d);
+/// The first steps of every fatal end: a lost carrier only recorded from here
+/// on, and the caller told. The failure's own local text follows.
+void BeginFatalEnd(Door& d);
+/// The last steps of a fatal end that writes no "GATEWR.ERR" line (the
+/// start-up failures with texts of their own): the sysop's report, the
+/// pause, the caller's last screen held, exit code 1.
+[[noreturn]] void FinishFatalEnd(Door& d, const std::string& report, int pauseSeconds);
 /// The message of an error number ("Undefined error" for unknown ones).
 std::string ErrorMessage(int number);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "display/DISPLAY.h"
+#include "display/fatal_report.h"
 #include "display/local_utils.h"
 #include "display/number_format.h"
 #include "door_end.h"
@@ -37,6 +38,14 @@ constexpr std::array<std::pair<int, const char*>, 31> kMessages = {{
 }};
 
 const std::string kAborting = "  Aborting.......";
+constexpr int16_t kFossilPresent = 0x1954;
+
+// The console and the debug log hear of it; standard error keeps its one line.
+void LogWriteFailed(Door& d, const std::string& why) {
+  const std::string text = "GATEWR.ERR could not be written: " + why;
+  d.screen.PutText(21, 1, text.substr(0, 80), 0x07);
+  DebugLog(text);
+}
 
 }  // namespace
 
@@ -55,14 +64,70 @@ std::string FatalReportLine(int number, int line, std::string_view detail) {
   return text;
 }
 
-void DoorError(Door& d, int number, int line, std::string_view detail) {
-  // From here a lost carrier is only recorded: the carrier-loss path must not
-  // start an orderly exit in the middle of this one.
+std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time) {
+  // The line field holds the line that failed; where no line is to blame, the
+  // operation and the file say more than a 0 would.
+  std::string where =
+      e.location == 0 && !e.failed.empty() ? " " + e.failed + " " : ListNumber(e.location);
+  // A control byte in a configured name must not break or garble the log's lines.
+  for (char& c : where) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return "Gatewright: ERROR # " + ListNumber(e.number) + " in Line" + where + " ON " + date +
+         " AT " + time + kCrLf;
+}
+
+void TellCallerCannotGoOn(Door& d) {
+  // A failed record has told the caller already; in a local run the console,
+  // which shows the report, is the caller.
+  if (d.LastScreenMono >= 0 || d.LocalSwitch) return;
+  if (!d.comm.IsOpen() && d.UseFossil == 1) {
+    // Start-up failed before it opened the line; under "/FD" the caller is on
+    // standard input and output all the same.
+    try {
+      int16_t status = 0;
+      d.comm.ComOpen(0, status, 0, 0, 0, 3, 1);
+      if (status != kFossilPresent) d.comm.ComClose();
+    } catch (const DosError&) {
+      return;
+    }
+  }
+  if (!d.comm.IsOpen() || d.comm.ComCarrierLost() != 0) return;
+  try {
+    NewLines(d, 1);
+    DisplayText(d, kCannotGoOnLine, 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  } catch (const DosError&) {
+    return;  // this path is never entered a second time
+  }
+  MarkLastScreen(d);
+}
+
+void BeginFatalEnd(Door& d) {
   d.ending = true;
   d.comm.Ending();
-  const std::string message = ErrorMessage(number);
+  TellCallerCannotGoOn(d);
+}
 
-  // The report is shown on the local screen whatever LocalDisplay says.
+void FinishFatalEnd(Door& d, const std::string& report, int pauseSeconds) {
+  SendFatalReport(d, report);
+  WaitSeconds(d, pauseSeconds);
+  HoldLastScreen(d);
+  d.comm.Flush();
+  throw DoorEnd{1};
+}
+
+void DoorError(Door& d, int number, int line, std::string_view detail) {
+  DoorError(d, DosError{number, line, std::string(detail)});
+}
+
+void DoorError(Door& d, const DosError& e) {
+  // From here a lost carrier is only recorded: the carrier-loss path must not
+  // start an orderly exit in the middle of this one.
+  BeginFatalEnd(d);
+  const std::string message = ErrorMessage(e.number);
+
+  // The report is shown on the local screen whatever LocalDisplay says. Its
+  // lines are the console's only: standard error gets the one report line.
   d.screen.SetColor(0x0F);
   d.screen.ClearAll();
   d.screen.Beep();
@@ -73,30 +138,28 @@ void DoorError(Door& d, int number, int line, std::string_view detail) {
   d.screen.SetColor(static_cast<uint8_t>(PackAttr(15, 0)));
   d.screen.Write(kAborting);
   d.screen.LineEnd();
-  d.terminal.Notice("ERROR! " + message + kAborting);
   // What failed, and where, under the report: the message alone ("File not
   // found") does not tell the sysop which file.
-  const std::string report = FatalReportLine(number, line, detail);
+  const std::string report = FatalReportLine(e.number, e.location, e.detail);
   for (size_t at = 0, row = 22; at < report.size() && row <= 23; at += 80, ++row) {
     d.screen.PutText(int(row), 1, report.substr(at, 80), 0x07);
   }
-  d.terminal.Report(report);
-  DebugLog(report);
+  SendFatalReport(d, report);
 
   WaitSeconds(d, 2);
 
-  const std::string entry = "Gatewright: ERROR # " + ListNumber(number) + " in Line" +
-                            ListNumber(line) + " ON " + d.clock.DateText() + " AT " +
-                            d.clock.TimeText() + kCrLf;
   try {
-    d.files.AppendLocked("GATEWR.ERR", entry, 0644, false);
-  } catch (const DosError& e) {
-    // The log cannot be written: say so locally and end all the same; this
-    // path must never be entered a second time.
-    d.terminal.Notice("GATEWR.ERR could not be written: " + ErrorMessage(e.number));
-  } catch (const std::exception& e) {
-    d.terminal.Notice(std::string("GATEWR.ERR could not be written: ") + e.what());
+    d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),
+                         0644, false);
+  } catch (const DosError& failure) {
+    // The log cannot be written: say so to the sysop and end all the same;
+    // this path must never be entered a second time.
+    LogWriteFailed(d, ErrorMessage(failure.number) +
+                          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
+  } catch (const std::exception& failure) {
+    LogWriteFailed(d, failure.what());
   }
+  HoldLastScreen(d);
   d.comm.Flush();
   throw DoorEnd{1};
 }

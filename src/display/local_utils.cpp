@@ -5,6 +5,7 @@
 
 #include "display/big_font.h"
 #include "door_end.h"
+#include "platform/debug_log.h"
 
 namespace tallimar {
 
@@ -59,12 +60,52 @@ void WaitSeconds(Door& d, int n) {
   if (n <= 0) return;
   const int64_t deadline = d.clock.MonotonicMs() + int64_t{n} * 1000;
   while (d.clock.MonotonicMs() < deadline) {
-    d.waiter.WaitUntil(deadline, false);
     // A hang-up takes the carrier-loss path here; once the door is already
-    // ending nobody is left on the line to wait for.
+    // ending nobody is left on the line to wait for, also when the call
+    // ended before this wait began.
     d.comm.PollCarrier();
     if (d.comm.ComCarrierLost() != 0) return;
+    d.waiter.WaitUntil(deadline, false);
   }
+}
+
+namespace {
+constexpr int64_t kLastScreenHoldMs = 3000;
+}  // namespace
+
+void MarkLastScreen(Door& d) {
+  d.comm.Flush();
+  d.LastScreenMono = d.clock.MonotonicMs();
+}
+
+void HoldLastScreen(Door& d) {
+  if (d.LastScreenMono < 0) return;
+  // Counted from when it was shown: the write-back between counts too.
+  const int64_t from = d.LastScreenMono;
+  const int64_t until = from + kLastScreenHoldMs;
+  d.LastScreenMono = -1;
+  // In a local run the console is the caller; otherwise a line must carry it.
+  if (!d.comm.IsOpen() && !d.LocalSwitch) return;
+  const char* why = "its time";
+  while (d.clock.MonotonicMs() < until) {
+    if (d.comm.ComCarrierLost() != 0) {
+      why = "the end of the call";
+      break;
+    }
+    if (d.comm.IsOpen() && d.comm.ComCharReady() != 0) {
+      // Taken, so the key that ends the hold is not the board's next command.
+      d.comm.ComReadChar();
+      why = "the caller's key";
+      break;
+    }
+    if (!d.keyboard.ReadKey().empty()) {
+      why = "the sysop's key";
+      break;
+    }
+    d.waiter.WaitUntil(until, true);
+  }
+  DebugLog("the last screen held " + std::to_string(d.clock.MonotonicMs() - from) +
+           " ms, ended by " + why);
 }
 
 int FileExists(Door& d, std::string_view name) {

@@ -19,6 +19,12 @@ void UnpackAttr(int& fg, int& bg, int attr);
 /// Waits `n` whole seconds (0 returns at once), watching the line meanwhile:
 /// a hang-up takes the carrier-loss path.
 void WaitSeconds(Door& d, int n);
+/// The caller's last screen is complete: from now it is held before the exit.
+void MarkLastScreen(Door& d);
+/// Holds the last screen for 3 seconds after it was shown, ended at once by
+/// any key of the caller or the sysop and by the end of the call. Nothing
+/// to hold when no last screen was marked or no line carries it.
+void HoldLastScreen(Door& d);
 /// -1 when the file can be opened for reading, 0 when not (directories too).
 int FileExists(Door& d, std::string_view name);
 void DosVersion(Door& d, int16_t& major, int16_t& minor);

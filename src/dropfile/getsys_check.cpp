@@ -11,24 +11,28 @@ namespace tallimar {
 
 void CheckDropFileExists(Door& d, std::string_view path, int location) {
   if (d.files.Exists(path)) return;
+  // The caller is told before the pause, which a hang-up or the board's
+  // signal cuts short.
+  BeginFatalEnd(d);
   const std::string text = "Error reading System File!!";
   d.screen.ClearAll();
   d.screen.Beep();
   d.screen.SetColor(0x0C);  // light red on black
   d.screen.SetCursor(19, 20);
   d.screen.Write(text);
-  d.terminal.Notice(text);
   WaitSeconds(d, 4);
   DoorError(d, 53, location, "the drop file " + std::string(path) + " is missing or unreadable");
 }
 
-void EndPcboardSysError(Door& d) {
+void EndPcboardSysError(Door& d, std::string_view path) {
+  BeginFatalEnd(d);
   const std::string text = "Error reading PCBOARD.SYS";
   d.screen.Beep();
   d.screen.Write(text);
-  d.terminal.Notice(text);
-  WaitSeconds(d, 4);
-  throw DoorEnd{1};
+  FinishFatalEnd(d,
+                 "tallimar: error reading PCBOARD.SYS: " + std::string(path) +
+                     " is missing or shorter than its record",
+                 4);
 }
 
 }  // namespace tallimar

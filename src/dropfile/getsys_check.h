@@ -8,8 +8,8 @@
 
 namespace tallimar {
 
-/// Shows "Error reading PCBOARD.SYS" at the local cursor, waits 4 seconds
-/// and ends the program with exit code 1.
-[[noreturn]] void EndPcboardSysError(Door& d);
+/// Shows "Error reading PCBOARD.SYS" at the local cursor, reports `path` as
+/// too short, waits 4 seconds and ends the program with exit code 1.
+[[noreturn]] void EndPcboardSysError(Door& d, std::string_view path);
 
 }  // namespace tallimar

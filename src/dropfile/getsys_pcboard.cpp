@@ -140,7 +140,7 @@ void ReadPcboardSys(Door& d) {
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
     std::string sys = d.files.ReadAt(r.DropFilePath, 0, kSysRecord);
-    if (sys.size() < kSysRecord) EndPcboardSysError(d);
+    if (sys.size() < kSysRecord) EndPcboardSysError(d, r.DropFilePath);
     TakePcboardSys(r, sys, true);
     r.UsersFilePath = UsersFileOf(d, r);
     TakeUsersRecord(d, r, true);
@@ -153,7 +153,9 @@ void ReadUsersSys(Door& d) {
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
     const std::string sys_path = PcboardSysBeside(r.DropFilePath);
-    if (!d.files.Exists(sys_path) || d.files.Size(sys_path) < kSysRecord) EndPcboardSysError(d);
+    if (!d.files.Exists(sys_path) || d.files.Size(sys_path) < kSysRecord) {
+      EndPcboardSysError(d, sys_path);
+    }
     TakePcboardSys(r, d.files.ReadAt(sys_path, 0, kSysRecord), false);
     r.UsersFilePath = UsersFileOf(d, r);
     TakeUsersRecord(d, r, false);

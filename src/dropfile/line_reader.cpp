@@ -69,7 +69,8 @@ std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count
   std::vector<std::string> lines = SplitTextLines(d.files.ReadAll(path));
   if (lines.size() < static_cast<size_t>(needed)) {
     const std::string held = lines.size() == 1 ? "1 line" : std::to_string(lines.size()) + " lines";
-    throw DosError{62, 0,
+    // The first line that is missing is the one that failed.
+    throw DosError{62, int(lines.size()) + 1,
                    "the drop file " + std::string(path) + " has " + held +
                        "; its format needs at least " + std::to_string(needed)};
   }

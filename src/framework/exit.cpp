@@ -66,9 +66,15 @@ void ExitDoor(Door& d, std::string_view mode) {
     d.screen.LineEnd();
     LocalNotice(d, "Returning you to DOS");
   } else {
-    if (UpperAscii(mode) == "Y") Farewell(d);
+    if (UpperAscii(mode) == "Y") {
+      Farewell(d);
+      MarkLastScreen(d);
+    }
     if (!WriteDropFile(d)) WriteBackFailed(d);
   }
+  // After the write-back: a board that kills the door during the hold
+  // loses nothing.
+  HoldLastScreen(d);
   if (d.rec.LocalMode == 0) d.comm.ComClose();
   CloseConfig(d);
   throw DoorEnd{0};

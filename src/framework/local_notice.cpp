@@ -5,7 +5,6 @@ namespace tallimar {
 void LocalNotice(Door& d, std::string_view line) {
   d.screen.Write(line);
   d.screen.LineEnd();
-  d.terminal.Notice(line);
 }
 
 }  // namespace tallimar

@@ -7,8 +7,9 @@
 
 namespace tallimar {
 
-/// Writes a line at the local cursor (plain local output, then a line end);
-/// with no terminal attached the text also goes out as a notice.
+/// Writes a line at the local cursor (plain local output, then a line end).
+/// It reaches a console only: standard error, which some boards show the
+/// caller, gets a fatal error's one report line and nothing else.
 void LocalNotice(Door& d, std::string_view line);
 
 }  // namespace tallimar

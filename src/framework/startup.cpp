@@ -70,23 +70,29 @@ void SetLocalValues(Door& d) {
 }
 
 [[noreturn]] void NoConfigurationNamed(Door& d) {
+  BeginFatalEnd(d);
   d.screen.ClearWindow();
   d.screen.Beep();
   BigText(d, "ERROR!", "#", 8, 20, PackAttr(31, 4));
   d.screen.SetCursor(20, 20);
   LocalNotice(d, "No Configuration file has been specified!");
-  WaitSeconds(d, 3);
-  throw DoorEnd{1};
+  FinishFatalEnd(d, "tallimar: no configuration file named on the command line", 3);
 }
 
 [[noreturn]] void UnknownDropFile(Door& d) {
+  BeginFatalEnd(d);
   d.screen.Beep();
   d.screen.LineEnd();
   LocalNotice(d, "Configuration error!  You must specify the path to one of the following:");
   LocalNotice(d, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalNotice(d, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
-  WaitSeconds(d, 3);
-  throw DoorEnd{1};
+  FinishFatalEnd(d,
+                 "tallimar: configuration error in " + d.ConfigPath + ": the drop file " +
+                     d.rec.DropFilePath +
+                     " is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, "
+                     "USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS and "
+                     "TRIBBS.SYS",
+                 3);
 }
 
 void ReadFrameworkLines(Door& d) {
@@ -182,7 +188,11 @@ void StartDoor(Door& d) {
 std::string ReadConfigLine(Door& d) {
   if (!d.config) throw DosError{52, 0, "no configuration file open"};
   if (d.config->next >= d.config->lines.size()) {
-    throw DosError{62, 0, "configuration file ended"};
+    // The line that is missing is the one that failed.
+    const size_t missing = d.config->next + 1;
+    throw DosError{62, int(missing),
+                   "the configuration file " + d.ConfigPath + " ends before line " +
+                       std::to_string(missing)};
   }
   return d.config->lines[d.config->next++];
 }

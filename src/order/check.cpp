@@ -31,6 +31,9 @@ constexpr const char* kExampleBbsName = "Corvanth BBS";
 constexpr const char* kExampleSysopFirst = "Mara";
 constexpr const char* kExampleSysopLast = "Quill";
 constexpr const char* kExampleLedgerTag = "CORVANTH";
+// The callers of the example drop files shipped with the door: a drop file
+// that holds one of them is an example left in place of the board's own.
+constexpr const char* kExampleCallers[] = {"ALEX TESTER", "JOHN Q PUBLIC"};
 
 constexpr int kGtuserBbs = 9;
 constexpr int kDoor32Sys = 11;
@@ -94,6 +97,7 @@ class Checker {
   std::vector<Finding> Run() {
     r_.Note("checking " + req_.configPath + " in " + req_.directory +
             ", where the door reads tallimar.scr and subscrib.lst and writes its ledger");
+    CheckAccount();
     if (ReadFramework()) {
       CheckDropFile();
       CheckNames();
@@ -176,9 +180,9 @@ class Checker {
     d_.rec.DropFilePath = path;
     std::string forNode = req_.node ? " for node " + std::to_string(*req_.node) : std::string();
     if (req_.node && !hasNodeToken_) {
-      r_.Note(
-          "line 1 holds no node token: this configuration names the same drop file for "
-          "every node");
+      r_.Warn(
+          "line 1 does not change with the node: every node would read this one drop file, "
+          "and its caller; use %PCBNODE% in it, or give each node a configuration of its own");
     }
     kind_ = DropFileKindFor(path);
     if (kind_ == 0) {
@@ -202,7 +206,7 @@ class Checker {
       if (path.starts_with("..")) {
         r_.Warn(text + "; a BBS's relative node path needs its absolute form here");
       } else {
-        r_.Note(text);
+        r_.Warn(text + ", not where the BBS writes it: give the drop file's absolute path");
       }
     }
     std::optional<std::string> found = d_.files.Resolve(path);
@@ -230,6 +234,32 @@ class Checker {
     }
   }
 
+  // The check sees the files as its own account does: run as root or as
+  // another account than the BBS's, it says ready where the door fails.
+  void CheckAccount() {
+    FileFacts dir = probe_.Probe(".");
+    if (!dir.exists || !req_.accountName) return;
+    const std::string owner = req_.accountName(dir.owner);
+    const bool ownerWrites = (dir.mode & 0200) != 0;
+    const std::string dirFacts = "the door's directory " + req_.directory + " belongs to " +
+                                 owner + ", who " + (ownerWrites ? "can" : "cannot") +
+                                 " write it (mode " + Octal(dir.mode) + ")";
+    if (req_.account == 0) {
+      std::string text = "the check runs as root, for whom every file is readable and writable: "
+                         "run it as the BBS's account, the one that starts the door; " + dirFacts;
+      if (dir.owner == 0) {
+        text += (dir.mode & 0002) != 0
+                    ? ""
+                    : ", so a BBS running as another account cannot write its ledger there";
+      }
+      r_.Warn(text);
+    } else if (req_.account != dir.owner) {
+      r_.Warn("the check runs as " + req_.accountName(req_.account) +
+              ", not as the account that owns the door's directory: run it as the BBS's "
+              "account; " + dirFacts);
+    }
+  }
+
   // The framework reads lines 5 and 6 for GTUSER.BBS before its reader runs.
   void SkipGtuserLines() {
     if (kind_ != kGtuserBbs || !d_.config) return;
@@ -249,6 +279,13 @@ class Checker {
     const CallerRecord& c = d_.rec;
     r_.Ok("drop file read: caller " + Quote(c.UserName) + ", node " + std::to_string(c.NodeNumber) +
           ", " + std::to_string(c.TimeLeftAtEntry) + " minutes left");
+    for (const char* example : kExampleCallers) {
+      if (UpperAscii(TrimBlanks(c.UserName)) != example) continue;
+      r_.Warn("the drop file is the example shipped with the door (its caller is " +
+              Quote(example) +
+              "): every caller would start as this example caller, and the door would write "
+              "back over it; line 1 must name the file the BBS writes for each call");
+    }
     if (kind_ == kDoor32Sys) {
       r_.Note("DOOR32.SYS: comm type " + std::to_string(c.Door32CommType) + ", handle " +
               std::to_string(c.Door32Handle) +

@@ -5,6 +5,7 @@
 // opened.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct CheckRequest {
   std::optional<int> node;                    // --node N
   std::vector<std::string> environmentNames;  // every variable set, for the GATEWRIGHT_ ones
   std::string directory;                      // the door's directory, as shown
+  unsigned account = 0;                       // the effective uid the check runs as
+  /// The name of an account by its uid (its number when it has none).
+  std::function<std::string(unsigned)> accountName;
 };
 
 /// The environment the door of node N would see: PCBNODE and WCNODEID are N.

@@ -4,6 +4,7 @@
 // anything a caller or the BBS relies on.
 #include "order/check_command.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,14 @@ void Usage() {
   std::fputs("usage: tallimar --check CONFIG [--node N]\n", stderr);
 }
 
+std::string AccountName(unsigned uid) {
+  passwd pw {};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (getpwuid_r(uid_t(uid), &pw, buf, sizeof buf, &found) == 0 && found) return pw.pw_name;
+  return "uid " + std::to_string(uid);
+}
+
 std::string CurrentDirectory() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
@@ -113,6 +122,8 @@ int RunCheckCommand(const std::vector<std::string>& args) {
     req.environmentNames.push_back(entry.substr(0, entry.find('=')));
   }
   req.directory = CurrentDirectory();
+  req.account = geteuid();
+  req.accountName = AccountName;
 
   PosixClock clock;
   PosixEnvironment real_env;

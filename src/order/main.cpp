@@ -39,6 +39,7 @@
 #include "platform/posix_environment.h"
 #include "platform/posix_file_service.h"
 #include "platform/posix_shell_runner.h"
+#include "platform/system_log.h"
 
 namespace tallimar {
 namespace {
@@ -78,6 +79,7 @@ int RunDoor(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixEnvironment env;
   OpenDebugLog(env);
+  OpenSystemLog();
   DebugLog("start, pid " + std::to_string(getpid()));
   PosixFileService files(env);
   ConsoleScreen screen;
@@ -127,6 +129,7 @@ int RunDoor(const std::vector<std::string>& args) {
   }
   Door d(Platform{clock, files, env, screen, *console, *console, caller, waiter, shell});
   d.args = args;
+  if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
   d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };
   // A remote run with no console terminal offers its console on the console
@@ -158,7 +161,7 @@ int RunDoor(const std::vector<std::string>& args) {
     RunOrderDialogue(d);
   } catch (const DosError& e) {
     try {
-      DoorError(d, e.number, e.location, e.detail);
+      DoorError(d, e);
     } catch (const DoorEnd& end) {
       code = end.code;
     }

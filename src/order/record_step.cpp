@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "display/CLRMOL.h"
+#include "display/local_utils.h"
 #include "door_end.h"
 #include "framework/exit.h"
 #include "order/dialogue_area.h"
@@ -22,6 +24,9 @@
 namespace tallimar {
 
 namespace {
+
+// The last row of the order form, under its lower rule.
+constexpr int kFooterRow = 22;
 
 // A double quote typed by the caller would end its field early and shift
 // every later field; inside a field it is written as a single quote.
@@ -104,11 +109,14 @@ std::string NotificationText(Door& d, const RecordTime& at, const std::string& c
 }
 
 // The caller is told how the order ended before the door goes: with no word,
-// a failed order looks like a recorded one and invites a second order.
+// a failed order looks like a recorded one and invites a second order. The
+// line under the form's lower rule speaks of an order still to be processed,
+// which the outcome settles, so it goes too.
 void TellCaller(Door& d, const std::string& line) {
   ClearDialogueArea(d);
+  CLRMOL(d, kFooterRow, 1, 80, 0);
   ShowQuestionLine(d, line, 18);
-  d.comm.Flush();
+  MarkLastScreen(d);
 }
 
 // On the way to the fatal-error path: a carrier lost meanwhile is only

@@ -61,7 +61,10 @@ void ReadDoorSettings(Door& d) {
 void ReadScreens(Door& d) {
   std::vector<std::string> lines = ReadLines(d, "tallimar.scr");
   if (lines.size() < 3 * kScreenLines) {
-    throw DosError{62, 0, "tallimar.scr holds " + std::to_string(lines.size()) + " lines"};
+    // The first line that is missing is the one that failed.
+    throw DosError{62, int(lines.size()) + 1,
+                   "tallimar.scr holds " + std::to_string(lines.size()) + " lines; it needs " +
+                       std::to_string(3 * kScreenLines)};
   }
   auto screen = [&](int n) {
     auto first = lines.begin() + n * kScreenLines;
@@ -74,11 +77,11 @@ void ReadScreens(Door& d) {
 
 void ReadItemList(Door& d) {
   std::vector<std::string> lines = ReadLines(d, "subscrib.lst");
-  if (lines.empty()) throw DosError{62, 0, "subscrib.lst is empty"};
+  if (lines.empty()) throw DosError{62, 1, "subscrib.lst is empty"};
   // The list has room for ten items; a longer announcement keeps its first ten.
   int count = std::clamp<int>(NumericValue16(lines.front()), 0, kMaxItems);
   if (lines.size() < 1 + 6 * static_cast<size_t>(count)) {
-    throw DosError{62, 0, "subscrib.lst ends before its last item"};
+    throw DosError{62, int(lines.size()) + 1, "subscrib.lst ends before its last item"};
   }
   std::vector<Item> items;
   for (int i = 0; i < count; ++i) {

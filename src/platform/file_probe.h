@@ -14,6 +14,7 @@ struct FileFacts {
   bool regular = false;    ///< it is (or leads to) a regular file
   bool directory = false;  ///< it is (or leads to) a directory
   unsigned mode = 0;       ///< permission bits of what it leads to
+  unsigned owner = 0;      ///< the account (uid) that owns what it leads to
   bool readable = false;   ///< this account may read it
   bool writable = false;   ///< this account may write it (a directory: create in it)
 };

@@ -17,6 +17,7 @@ FileFacts PosixFileProbe::Probe(const std::string& path) {
   f.regular = S_ISREG(st.st_mode);
   f.directory = S_ISDIR(st.st_mode);
   f.mode = st.st_mode & 07777;
+  f.owner = st.st_uid;
   // The effective ids decide, as they do for the door's own opens (root
   // passes every permission bit but not a read-only file system).
   f.readable = faccessat(AT_FDCWD, p, R_OK, AT_EACCESS) == 0;

@@ -42,7 +42,8 @@ class Fd {
 };
 
 [[noreturn]] void Fail(int err, const std::string& what, const std::string& path) {
-  throw DosError{DosErrorNumber(err), 0, what + " " + path + ": " + std::strerror(err)};
+  throw DosError{DosErrorNumber(err), 0, what + " " + path + ": " + std::strerror(err),
+                 what + " " + path};
 }
 
 [[noreturn]] void Fail(int number, const std::string& why) {

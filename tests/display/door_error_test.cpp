@@ -1,6 +1,8 @@
 // The fatal-error path: the local report, the "GATEWR.ERR" line, the end.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "display/DISPLAY.h"
 #include "display/number_format.h"
 #include "fakes/test_door.h"
@@ -26,7 +28,95 @@ TEST_F(DoorErrorTest, AppendsTheLogLineAfterThePauseAndEndsWithCode1) {
             "earlier line\r\nGatewright: ERROR #  53  in Line 30  ON 12-22-2026 AT 12:00:02\r\n");
   EXPECT_TRUE(d.ending);
   EXPECT_GE(t.comm.flushes, 1);
-  EXPECT_EQ(t.comm.sent, "");  // the caller is told nothing
+}
+
+// The caller reads one line, then the screen is held: 3 s after the line
+// unless a key ends it sooner (the 2-second pause runs in any case).
+TEST_F(DoorErrorTest, TellsTheCallerOneLineAndHoldsIt) {
+  struct Case {
+    const char* name;
+    int64_t keyAtMs;  // -1: no key
+    int64_t endsAtMs;
+  };
+  const Case cases[] = {{"no key", -1, 3000}, {"a key at once", 0, 2000}, {"a key later", 2500, 2500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.MakeRemote();
+    d.LastScreenMono = -1;
+    t.comm.sent.clear();
+    if (c.keyAtMs >= 0) {
+      t.comm.Idle(c.keyAtMs);
+      t.comm.Type(" ");
+    }
+    const int64_t start = t.clock.MonotonicMs();
+    EXPECT_EQ(Fail(57, 0), 1);
+    EXPECT_EQ(t.clock.MonotonicMs() - start, c.endsAtMs);
+    const size_t at = t.comm.sent.find(kCannotGoOnLine);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(t.comm.sent.find(kCannotGoOnLine, at + 1), std::string::npos);
+    EXPECT_EQ(t.comm.sent.find("Aborting"), std::string::npos);
+    EXPECT_EQ(t.comm.sent.find("fatal error"), std::string::npos);
+  }
+}
+
+TEST_F(DoorErrorTest, TheCallerIsToldOnlyWhereALineCarriesIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool told;
+  };
+  const Case cases[] = {
+      {"already told by the failed record", [&] { d.LastScreenMono = t.clock.MonotonicMs(); }, false},
+      {"a local run", [&] { t.comm.ComClose(); d.LocalSwitch = true; }, false},
+      {"start-up before the line under /FD", [&] { t.comm.ComClose(); d.UseFossil = 1; }, true},
+      {"start-up before the port in direct mode", [&] { t.comm.ComClose(); }, false},
+      {"the call is gone", [&] { t.comm.HangUp(); }, false},  // last: the fake stays lost
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.MakeRemote();
+    d.LastScreenMono = -1;
+    d.LocalSwitch = false;
+    d.UseFossil = 0;
+    c.setUp();
+    t.comm.sent.clear();
+    EXPECT_EQ(Fail(53, 30), 1);
+    EXPECT_EQ(t.comm.sent.find(kCannotGoOnLine) != std::string::npos, c.told);
+  }
+}
+
+// Standard error, which some boards show the caller, gets the report without
+// the board's paths; the console keeps the whole of it.
+TEST_F(DoorErrorTest, StandardErrorGetsTheReportWithoutAbsolutePaths) {
+  d.DoorDirectory = "/srv/door";
+  d.ConfigPath = "tallimar.cfg";
+  d.rec.DropFilePath = "/sbbs/node1/DOOR.SYS";
+  const std::string detail = "the drop file /sbbs/node1/DOOR.SYS is missing or unreadable";
+  EXPECT_EQ(t.Run([&] { DoorError(d, 53, 30, detail); }), 1);
+  ASSERT_EQ(t.terminal.reports.size(), 1u);
+  EXPECT_EQ(t.terminal.reports[0],
+            "tallimar: fatal error 53 (File not found) at location 30: the drop file DOOR.SYS, "
+            "line 1 of tallimar.cfg, is missing or unreadable");
+  const std::string full = FatalReportLine(53, 30, detail);
+  EXPECT_EQ((t.screen.RowText(22) + t.screen.RowText(23)).substr(0, full.size()), full);
+  EXPECT_TRUE(t.terminal.notices.empty());
+}
+
+TEST(ErrorLogLineTest, TheLineThatFailedOrTheFileAndOperation) {
+  const struct {
+    DosError e;
+    const char* line;
+  } cases[] = {
+      {{53, 30, "x"}, "Gatewright: ERROR #  53  in Line 30  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{53, 0, "x", "find /srv/door/tallimar.scr"},
+       "Gatewright: ERROR #  53  in Line find /srv/door/tallimar.scr  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{62, 4, "x", "read /srv/door/tallimar.cfg"},
+       "Gatewright: ERROR #  62  in Line 4  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{6, 0, "x"}, "Gatewright: ERROR #  6  in Line 0  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{53, 0, "x", "open /srv/a\rb\x1b.sys"},
+       "Gatewright: ERROR #  53  in Line open /srv/a?b?.sys  ON 12-22-2026 AT 12:00:02\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorLogLine(c.e, "12-22-2026", "12:00:02"), c.line);
 }
 
 TEST_F(DoorErrorTest, NewLogFile) {
@@ -100,8 +190,9 @@ TEST_F(DoorErrorTest, ReportIsShownLocallyEvenWithoutLocalDisplay) {
   EXPECT_EQ(t.screen.At(20, 20).attr, 0x8C);  // blinking light red
   EXPECT_EQ(t.screen.At(20, 20 + 15).attr, 0x0F);
   EXPECT_EQ(t.screen.CursorRow(), 21);
-  ASSERT_EQ(t.terminal.notices.size(), 1u);
-  EXPECT_EQ(t.terminal.notices[0], "ERROR! Undefined error  Aborting.......");
+  // The local lines are the console's: standard error gets the report only.
+  EXPECT_TRUE(t.terminal.notices.empty());
+  EXPECT_EQ(t.terminal.reports.size(), 1u);
   EXPECT_EQ(t.files.Data("GATEWR.ERR"),
             "Gatewright: ERROR #  100  in Line 7  ON 12-22-2026 AT 12:00:02\r\n");
 }
@@ -110,10 +201,11 @@ TEST_F(DoorErrorTest, FailedLogWriteEndsTheSameWayWithoutRecursion) {
   for (int err : {61, 70}) {
     SCOPED_TRACE(err);
     t.files.write_errors["GATEWR.ERR"] = err;
-    t.terminal.notices.clear();
+    t.terminal.reports.clear();
     EXPECT_EQ(Fail(53, 30), 1);
     EXPECT_FALSE(t.files.Has("GATEWR.ERR"));
-    EXPECT_EQ(t.terminal.notices.size(), 2u);  // the report, then the failed log write
+    EXPECT_EQ(t.terminal.reports.size(), 1u) << "standard error keeps its one line";
+    EXPECT_EQ(t.screen.RowText(21).substr(0, 33), "GATEWR.ERR could not be written: ");
     EXPECT_EQ(t.screen.Beeps(), err == 61 ? 1 : 2);
   }
 }

@@ -244,8 +244,10 @@ TEST_F(DoorSysTest, MissingFileShowsTheReportAndEndsWithError53AtLocation30) {
   auto code = t_->Run([&] { ReadDoorSys(t_->door); });
   EXPECT_EQ(code, 1);
   EXPECT_GE(t_->screen.Beeps(), 1);
-  ASSERT_GE(t_->terminal.notices.size(), 1u);
-  EXPECT_EQ(t_->terminal.notices[0], "Error reading System File!!");
+  // The local text is the console's; standard error gets the one report line.
+  EXPECT_TRUE(t_->terminal.notices.empty());
+  ASSERT_EQ(t_->terminal.reports.size(), 1u);
+  EXPECT_NE(t_->terminal.reports[0].find("fatal error 53"), std::string::npos);
   EXPECT_NE(t_->files.Data("GATEWR.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
   EXPECT_EQ(t_->door.rec.UserName, "");
 }

@@ -21,8 +21,8 @@ TEST(CheckDropFileExistsTest, MissingFileReportsWaitsAndEndsThroughTheFatalPath)
   TestDoor t;
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); }), 1);
-  ASSERT_FALSE(t.terminal.notices.empty());
-  EXPECT_EQ(t.terminal.notices[0], "Error reading System File!!");
+  EXPECT_TRUE(t.terminal.notices.empty()) << "the local text stays off standard error";
+  EXPECT_EQ(t.terminal.reports.size(), 1u);
   EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
   std::string log = t.files.Data("GATEWR.ERR");
   EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 77  ON 12-22-2026 AT ", 0), 0u) << log;

@@ -163,8 +163,11 @@ TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileWithItsMessage) {
   fixture::PutAll(s);
   s.files.Put("PCB/PCBOARD.SYS", fixture::PcboardSys().substr(0, 127));
   EXPECT_EQ(s.Run([&] { ReadPcb(s); }), 1);
-  ASSERT_EQ(s.terminal.notices.size(), 1u);
-  EXPECT_EQ(s.terminal.notices[0], "Error reading PCBOARD.SYS");
+  EXPECT_NE(s.screen.RowText(s.screen.CursorRow()).find("Error reading PCBOARD.SYS"),
+            std::string::npos);
+  EXPECT_TRUE(s.terminal.notices.empty());
+  ASSERT_EQ(s.terminal.reports.size(), 1u);
+  EXPECT_EQ(s.terminal.reports[0].rfind("tallimar: error reading PCBOARD.SYS: ", 0), 0u);
   EXPECT_EQ(s.screen.Beeps(), 1);
   EXPECT_FALSE(s.files.Has("GATEWR.ERR"));
 }
@@ -172,7 +175,6 @@ TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileWithItsMessage) {
 TEST(PcboardSysTest, MissingDropFileIsReportedAt50) {
   TestDoor t;
   EXPECT_EQ(t.Run([&] { ReadPcb(t); }), 1);
-  EXPECT_EQ(t.terminal.notices.at(0), "Error reading System File!!");
   EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 50 "), std::string::npos);
 }
 

@@ -121,8 +121,10 @@ TEST(UsersSysTest, MissingOrShortPcboardSysEndsWithItsMessage) {
       t.files.Put("PCB/PCBOARD.SYS", fixture::PcboardSys().substr(0, 127));
     }
     EXPECT_EQ(t.Run([&] { ReadUs(t); }), 1);
-    ASSERT_EQ(t.terminal.notices.size(), 1u);
-    EXPECT_EQ(t.terminal.notices[0], "Error reading PCBOARD.SYS");
+    EXPECT_NE(t.screen.RowText(t.screen.CursorRow()).find("Error reading PCBOARD.SYS"),
+              std::string::npos);
+    ASSERT_EQ(t.terminal.reports.size(), 1u);
+    EXPECT_NE(t.terminal.reports[0].find("PCB/PCBOARD.SYS"), std::string::npos);
     EXPECT_FALSE(t.files.Has("GATEWR.ERR"));
     EXPECT_EQ(t.door.rec.UserName, "");
   }
@@ -133,7 +135,6 @@ TEST(UsersSysTest, MissingUsersSysIsReportedAt50AndAShortOneIs62) {
   fixture::PutAll(t);
   t.files.files.erase("PCB/USERS.SYS");
   EXPECT_EQ(t.Run([&] { ReadUs(t); }), 1);
-  EXPECT_EQ(t.terminal.notices.at(0), "Error reading System File!!");
   EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 50 "), std::string::npos);
 
   TestDoor s;

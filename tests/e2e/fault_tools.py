@@ -19,7 +19,7 @@ END_LIMIT = 4.0 if harness.sanitized() else 2.0
 NOBODY = 65534
 
 ERROR_LINE = re.compile(
-    rb"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?: \d+|-\d+)  "
+    rb"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?: \d+|-\d+| [^\r\n]+?)  "
     rb"ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n")
 
 LEDGER_FIELDS = 12

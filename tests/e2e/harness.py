@@ -35,6 +35,19 @@ EXAMPLE_FILES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS")
 
 CSI = "\x1b["
 
+# The texts that end a caller's last screen: the order's outcome, the
+# farewell's last line, the line of a fatal error. The door holds that screen
+# for 3 s before it exits unless a key comes; the harness presses one, as a
+# caller who has read it would, so a finished run costs no hold.
+LAST_SCREEN_TEXTS = (
+    "Your order has been recorded. Thank you!",
+    "Your order was NOT recorded. The sysop has been told.",
+    "Your order is recorded; the sysop is told of a fault.",
+    "reloads.",
+    "The door cannot go on; the sysop has been told.",
+)
+HOLD_KEY = b" "
+
 
 def sanitized():
     """True under the AddressSanitizer build, which runs several times slower."""
@@ -253,11 +266,14 @@ class Door:
     args are the words after the program name. With fake_time the door runs
     under faketime from FAKE_START. With console a second pty is the sysop's
     console (GATEWRIGHT_CONSOLE names its slave), else GATEWRIGHT_CONSOLE=none.
+    With end_hold (the default) a key ends the hold of the caller's last
+    screen once it is in; stderr_to_caller puts standard error on the
+    caller's pty, as some boards do.
     """
 
     def __init__(self, scratch, args=("tallimar.cfg", "/FD"), env=None, fake_time=True,
                  console=False, answer_cpr=True, fossil_stdio=True, caller_encoding="cp437",
-                 console_rows=25):
+                 console_rows=25, end_hold=True, stderr_to_caller=False):
         self.scratch = scratch
         self.args = list(args)
         self.extra_env = dict(env or {})
@@ -266,6 +282,9 @@ class Door:
         self.answer_cpr = answer_cpr
         self.caller_encoding = caller_encoding
         self.console_rows = console_rows
+        self.end_hold = end_hold
+        self.stderr_to_caller = stderr_to_caller
+        self.hold_ended = False
         self.proc = None
         self.caller = None
         self.console = None
@@ -321,7 +340,8 @@ class Door:
         self.started = time.monotonic()
         try:
             self.proc = subprocess.Popen(
-                self.command(), stdin=slave, stdout=slave, stderr=stderr,
+                self.command(), stdin=slave, stdout=slave,
+                stderr=slave if self.stderr_to_caller else stderr,
                 cwd=self.scratch.path, env=self.environment(),
                 start_new_session=True, preexec_fn=become_controlled, close_fds=True)
         finally:
@@ -389,6 +409,7 @@ class Door:
                 else:
                     term.eof = True
         for door in doors:
+            door.end_last_screen_hold()
             door._reap()
         return got
 
@@ -460,6 +481,27 @@ class Door:
         while self._terminals() and self.pump(0):
             pass
         return self.exit_code
+
+    def shows_last_screen(self):
+        """True once the caller's last screen (outcome, farewell, fatal-error
+        line) has come."""
+        c = self.caller
+        if c is None:
+            return False
+        seen = bytes(c.raw[-65536:]).decode("cp437", errors="replace")
+        return any(text in seen or c.shows(text) for text in LAST_SCREEN_TEXTS)
+
+    def end_last_screen_hold(self):
+        """Presses a key once the last screen is in, as a caller who has read
+        it would, so the door does not hold it for its 3 s."""
+        if not self.end_hold or self.hold_ended or self.caller is None or self.caller.closed:
+            return
+        if self.shows_last_screen():
+            self.hold_ended = True
+            try:
+                os.write(self.caller.master, HOLD_KEY)
+            except OSError:
+                pass
 
     # -- input ---------------------------------------------------------------
 

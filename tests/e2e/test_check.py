@@ -11,12 +11,19 @@ import unittest
 import fault_tools
 import harness
 
-EXAMPLE_WARNINGS = ("line 2 (BBS name)", "line 3 (sysop's first name)",
+EXAMPLE_WARNINGS = ("line 1 is relative", "the drop file is the example shipped with the door",
+                    "line 2 (BBS name)", "line 3 (sysop's first name)",
                     "line 4 (sysop's last name)", "line 27 (ledger tag)",
                     "card numbers are stored in the clear")
+# What a check run as root says first (CI runs as root).
+ROOT_WARNING = "warning: the check runs as root"
 
 # The public key of the age test kit's identity: a sysop's recipient.
 RECIPIENT = "age1xmwwc06ly3ee5rytxm9mflaz2u56jjj36s0mypdrwsvlul66mv4q47ryef"
+
+
+def account_warnings():
+    return ("the check runs as root",) if os.geteuid() == 0 else ()
 
 
 class CheckTest(harness.DoorTestCase):
@@ -39,15 +46,21 @@ class CheckTest(harness.DoorTestCase):
     def lines_of(self, out, level):
         return [line for line in out if line.startswith(level + ": ")]
 
+    def warnings_but_the_account(self, out):
+        return [line for line in self.lines_of(out, "warning") if not line.startswith(ROOT_WARNING)]
+
     def node_tree(self, nodes=(1,)):
         """A BBS tree beside the door with DOOR32.SYS in each given node
         directory, and line 1 naming it through %PCBNODE%."""
         bbs = os.path.join(self.scratch.path, "bbs")
         for n in nodes:
             os.makedirs(os.path.join(bbs, "node%d" % n))
-            shutil.copyfile(os.path.join(harness.examples_dir(), "dropfiles", "door32",
-                                         "DOOR32.SYS"),
-                            os.path.join(bbs, "node%d" % n, "door32.sys"))
+            with open(os.path.join(harness.examples_dir(), "dropfiles", "door32",
+                                   "DOOR32.SYS"), "rb") as f:
+                data = f.read()
+            # A caller of the board's own, not the example's.
+            with open(os.path.join(bbs, "node%d" % n, "door32.sys"), "wb") as f:
+                f.write(data.replace(b"JOHN Q PUBLIC", b"ROBIN CALLER %d" % n))
         self.scratch.set_config_line(1, bbs + "/node%PCBNODE%/DOOR32.SYS")
 
     def edit_names(self):
@@ -61,8 +74,9 @@ class CheckTest(harness.DoorTestCase):
         code, out = self.check("tallimar.cfg")
         self.assertEqual(code, 0, "\n".join(out))
         warnings = self.lines_of(out, "warning")
-        self.assertEqual(len(warnings), len(EXAMPLE_WARNINGS), "\n".join(out))
-        for what, line in zip(EXAMPLE_WARNINGS, warnings):
+        expected = account_warnings() + EXAMPLE_WARNINGS
+        self.assertEqual(len(warnings), len(expected), "\n".join(out))
+        for what, line in zip(expected, warnings):
             self.assertIn(what, line)
         self.assertEqual(self.lines_of(out, "error"), [])
         self.assertIn("ok: cards offered: VISA, MasterCard, AmEx/Optima, JCB", out)
@@ -74,7 +88,7 @@ class CheckTest(harness.DoorTestCase):
         self.node_tree(nodes=(1,))
         code, out = self.check("tallimar.cfg", "--node", "1")
         self.assertEqual(code, 0, "\n".join(out))
-        self.assertEqual(self.lines_of(out, "warning") + self.lines_of(out, "error"), [])
+        self.assertEqual(self.warnings_but_the_account(out) + self.lines_of(out, "error"), [])
         # Line 1 is kept as written; a name not there as written is found in
         # any case.
         path = os.path.join(self.scratch.path, "bbs", "node1", "door32.sys")
@@ -182,7 +196,55 @@ class CheckTest(harness.DoorTestCase):
                 errors = self.lines_of(out, "error")
                 self.assertEqual(len(errors), 2, "\n".join(out))
                 self.assertIn(expected, errors[0], "\n".join(out))
-                self.assertEqual(out[-1], "error: not ready for callers")
+                # The examples' line 1 and caller (and a run as root) add warnings.
+                self.assertTrue(out[-1].startswith("error: not ready for callers"), out[-1])
+
+    def test_line_1_faults_are_warned(self):
+        """Line 1 relative, naming the example drop file shipped with the door,
+        or naming one node's file literally while the check is for another."""
+        def relative():
+            pass  # the examples' own line 1, "DOOR.SYS"
+
+        def example_by_absolute_path():
+            self.scratch.set_config_line(1, self.scratch.file("DOOR.SYS"))
+
+        def node_1_literally():
+            self.node_tree(nodes=(1, 2))
+            self.scratch.set_config_line(1, os.path.join(self.scratch.path, "bbs", "node1",
+                                                         "DOOR32.SYS"))
+
+        cases = (
+            ("relative", relative, (), "warning: line 1 is relative: it is found from the "
+             "door's directory "),
+            ("the example drop file", example_by_absolute_path, (), "warning: the drop file is "
+             "the example shipped with the door (its caller is \"ALEX TESTER\")"),
+            ("node 1's file for node 2", node_1_literally, ("--node", "2"), "warning: line 1 "
+             "does not change with the node: every node would read this one drop file"),
+        )
+        for name, setup, extra, expected in cases:
+            with self.subTest(name):
+                self.scratch.cleanup()
+                self.scratch = harness.Scratch(self.examples)
+                self.edit_names()
+                setup()
+                code, out = self.check("tallimar.cfg", *extra)
+                self.assertEqual(code, 0, "\n".join(out))
+                self.assertTrue(any(w.startswith(expected) for w in out), "\n".join(out))
+
+    def test_an_account_other_than_the_directorys_owner_is_warned(self):
+        self.edit_names()
+        if os.geteuid() == 0:
+            code, out = self.check("tallimar.cfg")
+            self.assertTrue(out[1].startswith(
+                "warning: the check runs as root, for whom every file is readable and "
+                "writable: run it as the BBS's account"), "\n".join(out))
+            self.assertIn("belongs to root, who can write it (mode 0700)", out[1])
+        fault_tools.require_nobody(self)
+        fault_tools.open_to_nobody(self.scratch, writable_dir=False)
+        code, out = self.check("tallimar.cfg", wrapper=fault_tools.as_nobody())
+        self.assertIn("warning: the check runs as nobody, not as the account that owns the "
+                      "door's directory: run it as the BBS's account; the door's directory %s "
+                      "belongs to root, who can write it (mode 0755)" % self.scratch.path, out)
 
     def test_unwritable_ledger_directory(self):
         fault_tools.require_nobody(self)

@@ -1,6 +1,6 @@
 """Missing or short screen and item files end the door through the
-fatal-error path: the report, a line in GATEWR.ERR, exit code 1, and nothing
-written back."""
+fatal-error path: one line for the caller, the report, a line in GATEWR.ERR,
+exit code 1, and nothing written back."""
 
 import re
 import unittest
@@ -9,8 +9,10 @@ import harness
 from caller import Caller
 from order_model import READY_Q
 
+CANNOT_GO_ON = "The door cannot go on; the sysop has been told."
+
 LOG_LINE = re.compile(
-    r"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?: \d+|-\d+)  "
+    r"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?P<where> \d+|-\d+| [^\r\n]+?)  "
     r"ON (?P<date>\d\d-\d\d-\d{4}) AT (?P<time>\d\d:\d\d:\d\d)\r\n")
 
 
@@ -25,13 +27,16 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(int(m.group("number")), number)
         self.assertEqual(m.group("date"), harness.FAKE_DATE_TEXT)
         self.assertIn(m.group("time"), harness.clock_texts(first, last))
-        # With no console the report goes to standard error; the caller is
-        # told nothing.
+        # With no console the report goes to standard error, in one line; the
+        # caller reads one line of its own and nothing of the report.
         self.assertIn(message, door.stderr())
+        self.assertEqual(len(door.stderr().splitlines()), 1, door.stderr())
         self.assertFalse(door.caller.ever_showed(message))
         self.assertFalse(door.caller.ever_showed("Aborting"))
+        self.assertEqual(bytes(door.caller.raw).count(CANNOT_GO_ON.encode()), 1, door.describe())
         self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys)
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
+        return m.group("where")
 
     def setUp(self):
         super().setUp()
@@ -40,7 +45,8 @@ class FatalErrorTest(harness.DoorTestCase):
     def test_missing_screen_file(self):
         self.scratch.remove("tallimar.scr")
         door = self.door()
-        self.assertFatal(door, 53, "File not found")
+        # No line of a file failed: the log's line field names the operation and the file.
+        self.assertEqual(self.assertFatal(door, 53, "File not found"), " find tallimar.scr")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_screen_file_of_65_lines(self):
@@ -48,7 +54,7 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(len(lines), 66)
         self.scratch.write("tallimar.scr", harness.crlf(lines[:65]))
         door = self.door()
-        self.assertFatal(door, 62, "Input Past End")
+        self.assertEqual(self.assertFatal(door, 62, "Input Past End"), " 66", "the missing line")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_missing_item_list(self):

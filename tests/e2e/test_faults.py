@@ -294,7 +294,7 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
 
     def test_file_size_limit_on_a_new_ledger(self):
         require_tool(self, "prlimit")
-        door = fault_tools.WrappedDoor(self.scratch, fault_tools.file_size_limit(70))
+        door = fault_tools.WrappedDoor(self.scratch, fault_tools.file_size_limit(100))
         self.addCleanup(door.close)
         door.start()
         self.place_order(door)

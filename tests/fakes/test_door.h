@@ -30,6 +30,15 @@ struct TestDoor {
   Door door{Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell}};
 
   /// A remote caller with ANSI and colour, shown locally, port open.
+  /// A local-only text is on the local screen now (such texts never go to
+  /// standard error, so the screen is where they are seen).
+  bool ScreenShows(const std::string& text) {
+    for (int row = 1; row <= ConsoleScreen::kRows; ++row) {
+      if (screen.RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   void MakeRemote() {
     door.rec.LocalMode = 0;
     door.rec.LocalDisplay = -1;

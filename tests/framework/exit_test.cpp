@@ -1,5 +1,6 @@
 // ExitDoor and EndAtOnce: the farewell in both forms, the write-back by kind,
 // the banner for an unknown kind, the LOCAL message and the port release.
+#include <functional>
 #include <string>
 
 #include "framework/exit.h"
@@ -15,12 +16,7 @@ class ExitDoorTest : public FrameworkTest {
     Remote();
   }
   std::optional<int> Exit(const char* mode) { return t.Run([&] { ExitDoor(d, mode); }); }
-  bool Noticed(const std::string& text) {
-    for (const std::string& n : t.terminal.notices) {
-      if (n == text) return true;
-    }
-    return false;
-  }
+  bool Noticed(const std::string& text) { return LocalScreenShows(text); }
 };
 
 const std::string kReset = "\x1b[0m";
@@ -142,6 +138,42 @@ TEST_F(ExitDoorTest, CarrierLostDuringTheFarewellOnlyRecordsIt) {
   d.rec.DropFileKind = 5;
   EXPECT_EQ(Exit("Y"), 0);
   EXPECT_EQ(t.comm.closes, 1);
+}
+
+// The farewell stays on the caller's screen for 3 s after the write-back;
+// a key of either side or the end of the call lets the caller go at once.
+TEST_F(ExitDoorTest, TheFarewellIsHeldUntilAKeyOrTheEndOfTheCall) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    int64_t heldMs;
+  };
+  const Case cases[] = {
+      {"nobody acts", [] {}, 3000},
+      {"the caller's key", [&] { t.comm.Idle(1200); t.comm.Type("x"); }, 1200},
+      {"the sysop's key", [&] { t.keyboard.Idle(500); t.keyboard.Press("q"); }, 500},
+      {"the caller hangs up", [&] { t.comm.Idle(700); t.comm.HangUp(); }, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remote();
+    d.LastScreenMono = -1;
+    d.rec.DropFileKind = 3;
+    d.rec.DropFilePath = "/BBS/DOOR.SYS";
+    c.script();
+    const int64_t start = t.clock.MonotonicMs();
+    EXPECT_EQ(Exit("Y"), 0);
+    EXPECT_EQ(t.clock.MonotonicMs() - start, c.heldMs);
+    EXPECT_TRUE(t.files.Has("/BBS/DOOR.SYS")) << "written back before the hold";
+    EXPECT_FALSE(t.comm.InputPending()) << "the key that ends the hold is taken";
+  }
+}
+
+TEST_F(ExitDoorTest, AnEndWithoutALastScreenIsNotHeld) {
+  d.rec.DropFileKind = 5;
+  const int64_t start = t.clock.MonotonicMs();
+  EXPECT_EQ(Exit("N"), 0);
+  EXPECT_EQ(t.clock.MonotonicMs() - start, 0);
 }
 
 TEST_F(ExitDoorTest, EndAtOnceWritesNothingAndReleasesThePort) {

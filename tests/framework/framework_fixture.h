@@ -52,6 +52,7 @@ class FrameworkTest : public ::testing::Test {
     return t.Run([&] { GetInput(d, maxLen, timeout, 11, 0, autoReturn, "", 7, 0, 0, 0, echo); });
   }
   int64_t Elapsed() { return t.clock.MonotonicMs() - d.StartMono; }
+  bool LocalScreenShows(const std::string& text) { return t.ScreenShows(text); }
   int Count(const std::string& hay, const std::string& needle) const {
     int n = 0;
     for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;

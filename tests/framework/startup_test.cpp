@@ -131,12 +131,6 @@ class StartDoorTest : public ::testing::Test {
     d.args = std::move(args);
     return t.Run([&] { StartDoor(d); });
   }
-  bool Noticed(const std::string& text) {
-    for (const std::string& n : t.terminal.notices) {
-      if (n == text) return true;
-    }
-    return false;
-  }
 };
 
 TEST_F(StartDoorTest, LocalSwitchSetsTheLocalValuesAndReadsNothing) {
@@ -245,19 +239,29 @@ TEST_F(StartDoorTest, StartUpFailuresThatEndAtOnce) {
     std::vector<std::string> args;
     std::string firstLine;
     std::string notice;
+    std::string report;  // on standard error: no absolute path
   };
+  const std::string none = "tallimar: no configuration file named on the command line";
   const Case cases[] = {
-      {"no configuration file named", {}, "", "No Configuration file has been specified!"},
-      {"a blank path", {"  "}, "", "No Configuration file has been specified!"},
+      {"no configuration file named", {}, "", "No Configuration file has been specified!", none},
+      {"a blank path", {"  "}, "", "No Configuration file has been specified!", none},
       {"an unknown drop file", {dir + "tallimar.cfg"}, "/bbs/notes.txt",
-       "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS"},
+       "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS",
+       "tallimar: configuration error in tallimar.cfg, named on the command line: the drop "
+       "file notes.txt, line 1 of tallimar.cfg, is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
+       "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS and "
+       "TRIBBS.SYS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.terminal.notices.clear();
     Config(c.firstLine);
     EXPECT_EQ(Start(c.args), 1);
-    EXPECT_TRUE(Noticed(c.notice));
+    EXPECT_TRUE(t.ScreenShows(c.notice));
+    EXPECT_TRUE(t.terminal.notices.empty()) << "the local text stays off standard error";
+    ASSERT_EQ(t.terminal.reports.size(), 1u);
+    EXPECT_EQ(t.terminal.reports[0], c.report);
+    t.terminal.reports.clear();
     EXPECT_EQ(t.comm.opens, 0);
     EXPECT_FALSE(t.files.Has("GATEWR.ERR")) << "no write-back, no error log";
   }
@@ -277,6 +281,8 @@ TEST_F(StartDoorTest, ConfigurationFileErrorsGoToTheErrorPath) {
     FAIL();
   } catch (const DosError& e) {
     EXPECT_EQ(e.number, 62) << "fewer than four lines";
+    EXPECT_EQ(e.location, 4) << "the line that is missing";
+    EXPECT_EQ(e.detail, "the configuration file " + dir + "tallimar.cfg ends before line 4");
   }
 }
 
@@ -284,8 +290,9 @@ TEST_F(StartDoorTest, OldDosEndsThroughExitWithTheWriteBackBanner) {
   t.env.version = {2, 11};
   Config(dir + "DOOR.SYS");
   EXPECT_EQ(Start({dir + "tallimar.cfg"}), 0);
-  EXPECT_TRUE(Noticed("This program requires the use of DOS 3.x and above!!"));
-  EXPECT_TRUE(Noticed("Error writing System File!!"));
+  // The banner of the failed write-back covers the DOS text by now.
+  EXPECT_TRUE(t.ScreenShows("Error writing System File!!"));
+  EXPECT_TRUE(t.terminal.notices.empty());
   EXPECT_EQ(t.screen.Beeps(), 3);
 }
 

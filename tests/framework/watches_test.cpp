@@ -24,6 +24,9 @@ class WatchesTest : public FrameworkTest {
   }
 };
 
+// The farewell stays on the caller's screen this long when no key ends it.
+constexpr int64_t kFarewellHeldMs = 3000;
+
 TEST(KeyboardTimeoutMessageTest, MinutesAndHundredths) {
   EXPECT_EQ(KeyboardTimeoutMessage(300), "Keyboard timeout after 5.0 minutes . . .");
   EXPECT_EQ(KeyboardTimeoutMessage(90), "Keyboard timeout after 1.50 minutes . . .");
@@ -39,7 +42,7 @@ TEST_F(WatchesTest, The301stIdleSecondEndsWithMessagePauseAndFarewell) {
   t.comm.Idle(400000);
   int64_t start = t.clock.MonotonicMs();
   EXPECT_EQ(Ask(0, 0), 0);
-  EXPECT_EQ(t.clock.MonotonicMs() - start, 301000 + 3000);
+  EXPECT_EQ(t.clock.MonotonicMs() - start, 301000 + 3000 + kFarewellHeldMs);
   size_t message = t.comm.sent.find("Keyboard timeout after 5.0 minutes . . .");
   size_t farewell = t.comm.sent.find("Thank you for using");
   ASSERT_NE(message, std::string::npos);
@@ -82,9 +85,11 @@ TEST_P(ReaskedQuestionTest, KeepsTheIdleClock) {
 
 INSTANTIATE_TEST_SUITE_P(
     WalkAways, ReaskedQuestionTest,
-    ::testing::Values(WalkAway{"NoKeyAtAll", 0, 301000 + 3000},
-                      WalkAway{"AKeyDuringTheFirstAsking", 100000, 100000 + 301000 + 3000},
-                      WalkAway{"AKeyDuringTheSecondAsking", 200000, 200000 + 301000 + 3000}),
+    ::testing::Values(WalkAway{"NoKeyAtAll", 0, 301000 + 3000 + kFarewellHeldMs},
+                      WalkAway{"AKeyDuringTheFirstAsking", 100000,
+                               100000 + 301000 + 3000 + kFarewellHeldMs},
+                      WalkAway{"AKeyDuringTheSecondAsking", 200000,
+                               200000 + 301000 + 3000 + kFarewellHeldMs}),
     [](const ::testing::TestParamInfo<WalkAway>& p) { return std::string(p.param.name); });
 
 TEST_F(WatchesTest, ATimeOutBelowAMinuteCountsAsFiveMinutes) {
@@ -140,7 +145,7 @@ TEST_F(WatchesTest, DownArrowFromSixToOneEndsAtTheNextPass) {
   t.comm.Type("\r");
   EXPECT_EQ(Ask(0, 0), 0);
   EXPECT_EQ(d.rec.TimeLeft, 1);
-  EXPECT_LT(Elapsed(), 1000);
+  EXPECT_LT(Elapsed(), 1000 + kFarewellHeldMs);
   EXPECT_NE(t.comm.sent.find("Sorry, but your time has expired!"), std::string::npos);
 }
 

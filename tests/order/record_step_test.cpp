@@ -133,6 +133,9 @@ TEST_F(RecordStepTest, CallerReadsHowTheOrderEndedBeforeTheDoorGoes) {
     OrderRig rig;
     FillOrderOf(rig);
     if (*c.failing) rig.t.files.write_errors[c.failing] = 61;
+    // The form's footer speaks of an order still to be processed.
+    rig.t.screen.PutText(22, 1, "Nothing is recorded until you choose to process the order.",
+                         0x0D);
     StepResult r;
     try {
       r = rig.RunStep([](Door& door) {
@@ -145,6 +148,7 @@ TEST_F(RecordStepTest, CallerReadsHowTheOrderEndedBeforeTheDoorGoes) {
     EXPECT_EQ(r.exitCode.value_or(-1), c.exitCode.value_or(-1));  // -1: the fatal-error path follows
     EXPECT_EQ(rig.SentCount(c.line), 1);
     EXPECT_EQ(rig.Cells(18, 5, c.line.size()), c.line);
+    EXPECT_EQ(rig.Cells(22, 1, 80), std::string(80, ' ')) << "the footer contradicts the outcome";
   }
 }
 

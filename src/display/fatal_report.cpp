@@ -1,0 +1,97 @@
+#include "display/fatal_report.h"
+
+#include <string>
+
+#include "platform/debug_log.h"
+#include "platform/system_log.h"
+#include "platform/text_util.h"
+
+namespace tallimar {
+
+namespace {
+
+bool StartsPath(std::string_view text, size_t at) {
+  const char c = text[at];
+  if (c == '/' || c == '\\') return true;
+  // A DOS path with its drive: "C:\PCB\DOOR.SYS".
+  return at + 2 < text.size() && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) &&
+         text[at + 1] == ':' && (text[at + 2] == '\\' || text[at + 2] == '/');
+}
+
+bool EndsPath(std::string_view text, size_t at) {
+  const char c = text[at];
+  if (c == ' ' || c == '\t' || c == '"' || c == ')') return true;
+  // A colon or comma that ends a clause, not one inside a name.
+  const bool clause_end = at + 1 >= text.size() || text[at + 1] == ' ';
+  return (c == ':' || c == ',') && clause_end;
+}
+
+std::string BaseName(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string Shortened(std::string_view path, std::string_view doorDir,
+                      const std::vector<PathNamer>& namers, bool more_follows) {
+  if (!doorDir.empty() && doorDir != "/" && path.size() > doorDir.size() + 1 &&
+      path.substr(0, doorDir.size()) == doorDir && path[doorDir.size()] == '/') {
+    return std::string(path.substr(doorDir.size() + 1));
+  }
+  // A directory's path may end in its separator.
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  const std::string base = BaseName(path);
+  if (base.empty()) return std::string(path);
+  for (const PathNamer& n : namers) {
+    if (!n.baseName.empty() && UpperAscii(n.baseName) == UpperAscii(base)) {
+      return base + ", " + n.namedBy + (more_follows ? "," : "");
+    }
+  }
+  return base;
+}
+
+}  // namespace
+
+std::string WithoutAbsolutePaths(std::string_view text, std::string_view doorDir,
+                                 const std::vector<PathNamer>& namers) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const bool token_start = i == 0 || text[i - 1] == ' ' || text[i - 1] == '"' ||
+                             text[i - 1] == '(' || text[i - 1] == '\'';
+    if (!token_start || !StartsPath(text, i)) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !EndsPath(text, end)) ++end;
+    const bool more_follows = end < text.size() && text[end] == ' ';
+    out += Shortened(text.substr(i, end - i), doorDir, namers, more_follows);
+    i = end;
+  }
+  return out;
+}
+
+std::string ConfigShownName(const Door& d) {
+  return WithoutAbsolutePaths(d.ConfigPath, d.DoorDirectory, {});
+}
+
+std::vector<PathNamer> KnownNamers(const Door& d) {
+  std::vector<PathNamer> namers;
+  if (!d.rec.DropFilePath.empty()) {
+    namers.push_back({BaseName(d.rec.DropFilePath), "line 1 of " + ConfigShownName(d)});
+  }
+  if (!d.ConfigPath.empty()) {
+    namers.push_back({BaseName(d.ConfigPath), "named on the command line"});
+  }
+  return namers;
+}
+
+void SendFatalReport(Door& d, const std::string& full) {
+  DebugLog(full);
+  const std::string node =
+      d.rec.NodeNumber > 0 ? "node " + std::to_string(d.rec.NodeNumber) : "node not yet known";
+  SystemLogError(full + " (" + node + ")");
+  d.terminal.Report(WithoutAbsolutePaths(full, d.DoorDirectory, KnownNamers(d)));
+}
+
+}  // namespace tallimar
