@@ -225,6 +225,7 @@ class CheckTest(harness.DoorTestCase):
             with self.subTest(name):
                 self.scratch.cleanup()
                 self.scratch = harness.Scratch(self.examples)
+                self.addCleanup(self.scratch.cleanup)
                 self.edit_names()
                 setup()
                 code, out = self.check("tallimar.cfg", *extra)
