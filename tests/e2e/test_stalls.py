@@ -92,6 +92,19 @@ class StalledSendTest(harness.DoorTestCase):
                 fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
                                                          writeback.door_sys(door_sys))
 
+    def test_a_line_that_refuses_writes_while_it_reads_is_carrier_loss(self):
+        """The caller's socket stops taking the door's bytes (EPIPE) while
+        its reads go on: the next send ends the call at once."""
+        door_sys = self.scratch.read("DOOR.SYS")
+        door = self.start(StalledCaller(self.scratch))
+        # The caller's end stops reading for good: the door's writes fail.
+        caller_end = socket.socket(fileno=os.dup(door.caller.master))
+        caller_end.shutdown(socket.SHUT_RD)
+        caller_end.close()
+        door.send("x")
+        sent = time.monotonic()
+        fault_tools.assert_ended_by_carrier_loss(self, door, sent, writeback.door_sys(door_sys))
+
     def test_f8_on_the_console_acts_while_the_send_waits(self):
         door_sys = self.scratch.read("DOOR.SYS")
         door = self.start(StalledCaller(self.scratch, console=True))
