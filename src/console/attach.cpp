@@ -22,6 +22,7 @@
 #include "console/signal_wake.h"
 #include "console/terminal_guard.h"
 #include "platform/fd_write.h"
+#include "platform/visible_text.h"
 
 namespace tallimar {
 
@@ -111,7 +112,8 @@ std::map<int, std::string> RunningNodes(const std::string& dir) {
 void PrintNodes(const std::map<int, std::string>& running) {
   std::string out;
   for (const auto& [node, status] : running) {
-    out += "node " + std::to_string(node) + "  " + status + "\n";
+    // The status holds the caller's name from the drop file: shown, never obeyed.
+    out += "node " + std::to_string(node) + "  " + VisibleText(status) + "\n";
   }
   WriteAllTo(1, out);
 }

@@ -12,6 +12,7 @@
 #include "display/number_format.h"
 #include "door_end.h"
 #include "platform/debug_log.h"
+#include "platform/visible_text.h"
 
 namespace tallimar {
 
@@ -80,7 +81,7 @@ void DoorError(Door& d, int number, int line, std::string_view detail) {
   for (size_t at = 0, row = 22; at < report.size() && row <= 23; at += 80, ++row) {
     d.screen.PutText(int(row), 1, report.substr(at, 80), 0x07);
   }
-  d.terminal.Report(report);
+  d.terminal.Report(VisibleText(report));
   DebugLog(report);
 
   WaitSeconds(d, 2);

@@ -229,6 +229,20 @@ class AttachTest(harness.DoorTestCase):
         a = door.attach()
         door.wait_attached(a, "HOME=Help")
 
+    def test_list_shows_control_bytes_of_the_callers_name(self):
+        lines = self.scratch.read("DOOR.SYS").split(b"\r\n")
+        lines[9] = b"ALEX \x1b]0;x\x07\x1b[2J\x9bTESTER"
+        self.scratch.write("DOOR.SYS", b"\r\n".join(lines))
+        door = self.socket_door()
+        self.at_ready(door)
+        out = harness.subprocess.run([harness.binary(), "--attach", "--list"],
+                                     env=door.attach_env(), capture_output=True,
+                                     timeout=harness.scaled(10))
+        self.assertEqual(out.returncode, 0, out)
+        self.assertNotIn(b"\x1b", out.stdout + out.stderr)
+        self.assertNotIn(b"\x07", out.stdout + out.stderr)
+        self.assertIn(b"node 1  ALEX \\x1b]0;x\\x07\\x1b[2J\\x9bTESTER", out.stdout)
+
     def test_console_directory_must_be_private(self):
         run = console_tools.runtime_dir(self.scratch)
         os.makedirs(os.path.join(run, "tallimar"), mode=0o755)
