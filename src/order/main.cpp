@@ -2,6 +2,7 @@
 // the order dialogue. Every end arrives here as a DoorEnd; the destructors on
 // the way out release the caller's port and give the terminals back.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +89,17 @@ int RunDoor(const std::vector<std::string>& args) {
     return 1;
   }
   PosixSerialKit kit(env, signals);
+  // A lock another process holds on a shared file (the ledger, the error log,
+  // the users file) is waited for while the signals and the caller's line are
+  // watched: the BBS's SIGTERM or SIGHUP, or a hang-up, takes the carrier-loss
+  // path from inside the wait; once the door is ending it only ends the wait.
+  files.SetLockWait(clock, [&](int64_t ms) {
+    pollfd p[2] = {{signals.Fd(), POLLIN, 0}, {kit.PollFd(), 0, 0}};
+    const nfds_t n = p[1].fd >= 0 ? 2 : 1;
+    if (poll(p, n, int(ms)) > 0 && p[0].revents) signals.Drain();
+    kit.PollCarrier();
+    return !signals.Term() && !kit.LossRecorded();
+  });
   // In a local run the console is the caller: its hang-up ends the call.
   if (cl.local) kit.SetLocalCaller([&] { return console->HungUp(); });
   PosixWaiter waiter(clock, kit, *console, signals, [&] { return console->Fd(); });
