@@ -30,20 +30,21 @@ void PosixWaiter::WaitForLine(int64_t deadline_ms) { Wait(deadline_ms, false, tr
 
 void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys,
                        bool until_sent) {
+  const bool lost_before = kit_.LossRecorded();
   kit_.FlushSome();
   terminal_.Render();
-  if (kit_.LossRecorded()) {
-    // A write the line refused (EPIPE, ECONNRESET, EIO) is carrier loss at
-    // once, even while the connection still reads.
-    last_wake_ = Wake::kHangUp;
-    return;
-  }
   // A signal whose byte someone else drained (the kit's send loop) still counts.
   if (signals_.Arrivals() != arrivals_seen_) {
     arrivals_seen_ = signals_.Arrivals();
     signals_.Drain();
     last_wake_ = Wake::kSignal;
     AfterSignal();
+    return;
+  }
+  if (!lost_before && kit_.LossRecorded()) {
+    // A write the line refused (EPIPE, ECONNRESET, EIO) is carrier loss at
+    // once, even while the connection still reads.
+    last_wake_ = Wake::kHangUp;
     return;
   }
   if (caller_input && kit_.InputBuffered()) {

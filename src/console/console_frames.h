@@ -15,6 +15,7 @@ enum Kind : char {
   kList = 'L',    // first frame of a query: the door answers one line and closes
   kKeys = 'K',    // bytes the sysop typed, as the terminal sent them
   kWindow = 'W',  // the window changed size: rows and columns
+  kTaken = 'T',   // from a newer door on the same node: it has taken the socket's name
 };
 
 struct Frame {

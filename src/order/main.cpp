@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -67,6 +68,13 @@ void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const D
   } catch (const DosError&) {
     // The port open that follows reports a bad address itself.
   }
+}
+
+// The node the console socket is named after: the drop file's node line as
+// it reads when that is beyond what the record's node number holds.
+int SocketNode(const CallerRecord& r) {
+  if (r.NodeNumber == INT16_MAX && r.NodeNumberRead > INT16_MAX) return r.NodeNumberRead;
+  return r.NodeNumber;
 }
 
 int RunDoor(const std::vector<std::string>& args) {
@@ -134,7 +142,7 @@ int RunDoor(const std::vector<std::string>& args) {
   });
   waiter.SetExtraWatch(
       [&](pollfd* fds) {
-        if (!cl.local && kit.PollFd() >= 0) watch.Offer(d.rec.NodeNumber);
+        if (!cl.local && kit.PollFd() >= 0) watch.Offer(SocketNode(d.rec));
         return watch.Fill(fds);
       },
       [&](const pollfd* fds, int n) { watch.Serve(fds, n); });
