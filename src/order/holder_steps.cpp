@@ -3,6 +3,7 @@
 // value asks its field again.
 #include <string>
 
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
 #include "order/steps.h"
@@ -30,6 +31,7 @@ std::string AskTextField(Door& d, const TextField& f, Show show) {
     std::string value = f.upper ? UpperText(d.InputText) : d.InputText;
     show(value);
     if (!value.empty()) return value;
+    DropTypedAhead(d);
   }
 }
 
@@ -58,6 +60,7 @@ Step PhoneStep(Door& d) {
     o.Phone = "(" + area + ")" + exchange + "-" + line;
     DrawFormValue(d, FormField::kPhone, o.Phone, 7, 61);
     if (!area.empty() && !exchange.empty() && !line.empty()) break;
+    DropTypedAhead(d);
   }
   return d.os.Correcting == "y" ? Step::kReview : Step::kAddress;
 }
