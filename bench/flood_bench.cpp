@@ -2,7 +2,8 @@
 // a line end now and then, none of it an answer that ends the door, sent at
 // the ready question, the card question and the name question while the
 // door's output is read. For each: the bytes the door sends back, the CPU it
-// spends until it is quiet again, and the wall time, beside the targets
+// spends until it is quiet again, and the wall time to the last byte either
+// way, beside the targets
 // (at most 1 MB back, under 1 s of CPU).
 // Usage: tallimar_flood_bench [--door PATH] [--examples DIR] [--mib N]
 #include <fcntl.h>
@@ -102,26 +103,27 @@ Figures Flood(PtySession& s, size_t total) {
   const int64_t cpu0 = bench::CpuNs(s.pid());
   const int64_t wall0 = NowUs();
   size_t sent = 0, back = 0;
+  int64_t last_us = wall0;  // the last byte either way: the quiet wait after it is not the door's
   char buf[65536];
   for (;;) {
     pollfd p{fd, short(POLLIN | (sent < total ? POLLOUT : 0)), 0};
     if (poll(&p, 1, sent < total ? 5000 : 500) <= 0) break;
     if (p.revents & POLLIN) {
       const ssize_t n = read(fd, buf, sizeof buf);
-      if (n > 0) back += size_t(n);
+      if (n > 0) back += size_t(n), last_us = NowUs();
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
     }
     if ((p.revents & POLLOUT) && sent < total) {
       const size_t at = sent % block.size();
       const size_t len = std::min(block.size() - at, total - sent);
       const ssize_t n = write(fd, block.data() + at, len);
-      if (n > 0) sent += size_t(n);
+      if (n > 0) sent += size_t(n), last_us = NowUs();
     }
     if (p.revents & (POLLHUP | POLLERR)) break;
   }
   Figures f;
   f.cpu_s = double(bench::CpuNs(s.pid()) - cpu0) / 1e9;
-  f.wall_s = double(NowUs() - wall0) / 1e6;
+  f.wall_s = double(last_us - wall0) / 1e6;
   f.back_mib = double(back) / (1024.0 * 1024.0);
   if (sent < total) throw std::runtime_error("the door stopped taking the paste");
   return f;
