@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
+#include <vector>
 #include <string_view>
 
 #include "console/console_frames.h"

@@ -169,9 +169,10 @@ std::string ConsoleSocket::Listen(const std::string& dir, int node) {
   listen_fd_ = fd;
   path_ = path;
   node_ = node;
-  if (told) {
+  if (held) {
     DebugLog("console socket " + path + " taken from an older door on node " +
-             std::to_string(node));
+             std::to_string(node) +
+             (told ? "; it was told" : "; it did not answer and finds out when it next accepts"));
   }
   return "";
 }
