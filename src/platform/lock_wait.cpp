@@ -17,12 +17,13 @@ LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock,
                      const LockPause& pause) {
   if (try_lock()) return LockWait::kTaken;
   if (clock == nullptr || !pause) return LockWait::kStillHeld;
-  const int64_t deadline = clock->MonotonicMs() + kLockPatienceMs;
+  const int64_t start = clock->MonotonicMs();
+  const int64_t deadline = start + kLockPatienceMs;
   int64_t step = kFirstPauseMs;
   for (;;) {
     const int64_t left = deadline - clock->MonotonicMs();
     if (left <= 0) return LockWait::kStillHeld;
-    if (!pause(std::min(step, left))) return LockWait::kCallEnded;
+    if (!pause(std::min(step, left), clock->MonotonicMs() - start)) return LockWait::kCallEnded;
     if (try_lock()) return LockWait::kTaken;
     step = std::min(step * 2, kLongestPauseMs);
   }

@@ -16,8 +16,9 @@ namespace tallimar {
 /// How long a lock held by someone else is waited for.
 inline constexpr int64_t kLockPatienceMs = 10000;
 
-/// Waits up to `ms` milliseconds; false when the call is to end now.
-using LockPause = std::function<bool(int64_t ms)>;
+/// Waits up to `ms` milliseconds, `waited_ms` into the wait; false when the
+/// wait is to end now.
+using LockPause = std::function<bool(int64_t ms, int64_t waited_ms)>;
 
 enum class LockWait { kTaken, kStillHeld, kCallEnded };
 

@@ -26,7 +26,8 @@ struct HeldLock {
           return free_after_ms >= 0 && clock.MonotonicMs() - start >= free_after_ms;
         },
         &clock,
-        [&](int64_t ms) {
+        [&](int64_t ms, int64_t waited_ms) {
+          EXPECT_EQ(waited_ms, clock.MonotonicMs() - start);
           pauses.push_back(ms);
           if (signal_after_ms >= 0 && clock.MonotonicMs() - start + ms > signal_after_ms) {
             clock.AdvanceTo(start + signal_after_ms);

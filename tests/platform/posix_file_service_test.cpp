@@ -437,7 +437,7 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
     ASSERT_TRUE(other.held());
     int pauses = 0;
     const int64_t start = clock.MonotonicMs();
-    files.SetLockWait(clock, [&](int64_t ms) {
+    files.SetLockWait(clock, [&](int64_t ms, int64_t) {
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n") << "written under another's lock";
       if (++pauses == c.release_at_pause) other.Release();
       clock.Advance(ms);
@@ -463,7 +463,7 @@ TEST_F(PosixFileServiceTest, WriteAtLocksOnlyTheRecordItWrites) {
   HeldLock other(dir / "users", 20, 10);
   ASSERT_TRUE(other.held());
   int pauses = 0;
-  files.SetLockWait(clock, [&](int64_t ms) {
+  files.SetLockWait(clock, [&](int64_t ms, int64_t) {
     if (++pauses == 2) other.Release();
     clock.Advance(ms);
     return true;
