@@ -84,16 +84,22 @@ class OrderOutcomeTest(harness.DoorTestCase):
         fcntl.lockf(f, fcntl.LOCK_EX)
 
     def test_a_locked_ledger_holds_the_door_no_longer_than_a_signal(self):
-        before = b'"EARLIER","1"\r\n'
-        self.hold_lock("BBSTALLY.TLY", before)
-        door_sys = self.scratch.read("DOOR.SYS")
-        door = self.door()
-        walk(door, self.path_to_process())
-        door.settle(0.5, 1.0)
-        self.assertIsNone(door.exit_code, "the door did not wait for the lock\n" + door.describe())
-        door.signal(signal.SIGTERM)
-        fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
-                                                 writeback.door_sys(door_sys), before)
+        for signo in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal.Signals(signo).name):
+                self.scratch = harness.Scratch()
+                self.addCleanup(self.scratch.cleanup)
+                self.scratch.set_config_line(2, BOARD)
+                before = b'"EARLIER","1"\r\n'
+                self.hold_lock("BBSTALLY.TLY", before)
+                door_sys = self.scratch.read("DOOR.SYS")
+                door = self.door()
+                walk(door, self.path_to_process())
+                door.settle(0.5, 1.0)
+                self.assertIsNone(door.exit_code,
+                                  "the door did not wait for the lock\n" + door.describe())
+                door.signal(signo)
+                fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
+                                                         writeback.door_sys(door_sys), before)
 
     def test_a_ledger_locked_for_good_is_a_failed_record_after_ten_seconds(self):
         self.hold_lock("BBSTALLY.TLY")
