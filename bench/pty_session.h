@@ -23,6 +23,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   pid_t pid() const { return pid_; }
+  /// The caller's end of the terminal, for a benchmark that drives it itself.
+  int master() const { return master_; }
   int64_t started_us() const { return started_us_; }
 
   void Send(const std::string& bytes);

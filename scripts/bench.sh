@@ -5,4 +5,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
-exec build/default/bench/tallimar_bench "$@"
+status=0
+build/default/bench/tallimar_bench "$@" || status=$?
+# A caller's 10 MB paste at the first questions: bytes back and CPU.
+build/default/bench/tallimar_flood_bench || status=$?
+exit "$status"

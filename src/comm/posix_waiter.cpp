@@ -30,6 +30,7 @@ void PosixWaiter::WaitForLine(int64_t deadline_ms) { Wait(deadline_ms, false, tr
 
 void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys,
                        bool until_sent) {
+  const bool lost_before = kit_.LossRecorded();
   kit_.FlushSome();
   terminal_.Render();
   // A signal whose byte someone else drained (the kit's send loop) still counts.
@@ -38,6 +39,12 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
     signals_.Drain();
     last_wake_ = Wake::kSignal;
     AfterSignal();
+    return;
+  }
+  if (!lost_before && kit_.LossRecorded()) {
+    // A write the line refused (EPIPE, ECONNRESET, EIO) is carrier loss at
+    // once, even while the connection still reads.
+    last_wake_ = Wake::kHangUp;
     return;
   }
   if (caller_input && kit_.InputBuffered()) {

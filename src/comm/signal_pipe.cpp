@@ -12,7 +12,11 @@
 namespace tallimar {
 namespace {
 
-constexpr int kCaught[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+// Every signal whose default action would end the door is caught, so none
+// can leave the terminals raw, the drop file unwritten or the socket behind.
+constexpr int kCaught[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGTSTP, SIGCONT,
+                           SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ,
+                           SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
 
 // The handler blocks every caught signal while it runs, so these counters
 // are never written by two handlers at once.
@@ -23,6 +27,7 @@ volatile sig_atomic_t g_kernel_hups = 0;
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_cont = 0;
 volatile sig_atomic_t g_arrivals = 0;
+volatile sig_atomic_t g_own_pid = 0;
 bool g_installed = false;
 
 bool SentByAProcess(const siginfo_t* info) {
@@ -47,7 +52,15 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
     case SIGCONT:
       g_cont = 1;
       break;
-    default:  // SIGTERM, SIGINT, SIGQUIT
+    case SIGPIPE:
+    case SIGXFSZ:
+      // The kernel raises these at the door itself for a write to a vanished
+      // peer or past the file-size limit, and that write already fails with
+      // EPIPE or EFBIG for the door to judge. Sent by someone else, they end
+      // the call like SIGTERM.
+      if (SentByAProcess(info) && (info == nullptr || info->si_pid != g_own_pid)) g_end = 1;
+      break;
+    default:  // SIGTERM, SIGINT, SIGQUIT and the rest that would end the door
       g_end = 1;
       break;
   }
@@ -58,13 +71,6 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
     [[maybe_unused]] ssize_t n = write(g_write_fd, &b, 1);
   }
   errno = saved;
-}
-
-void Ignore(int sig) {
-  struct sigaction sa {};
-  sa.sa_handler = SIG_IGN;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
 }
 
 void InstallHandlers() {
@@ -93,8 +99,7 @@ SignalPipe::SignalPipe() {
   g_cont = 0;
   g_arrivals = 0;
   g_write_fd = write_fd_;
-  Ignore(SIGPIPE);
-  Ignore(SIGXFSZ);
+  g_own_pid = static_cast<sig_atomic_t>(getpid());
   // Once for the process: putting the defaults back at the end would let a
   // late SIGHUP (a BBS sends a burst) kill the door during its write-back.
   if (!g_installed) InstallHandlers();

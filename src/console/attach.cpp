@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <ctime>
+#include <vector>
 #include <string_view>
 
 #include "console/console_frames.h"
@@ -22,6 +22,7 @@
 #include "console/signal_wake.h"
 #include "console/terminal_guard.h"
 #include "platform/fd_write.h"
+#include "platform/visible_text.h"
 
 namespace tallimar {
 
@@ -29,25 +30,14 @@ namespace {
 
 namespace frames = console_frames;
 
-// How long --list waits for one door's answer.
-constexpr int kQueryWaitMs = 1000;
-
 void Say(const std::string& text) { WriteAll(2, text + "\n"); }
 
 bool WriteAllTo(int fd, std::string_view bytes) { return WriteAll(fd, bytes) == 0; }
 
-int Connect(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // Node numbers of the sockets in `dir`, in order.
@@ -62,58 +52,109 @@ std::vector<int> SocketNodes(const std::string& dir) {
       continue;
     }
     const std::string digits = name.substr(4, name.size() - 9);
-    if (digits.empty() || digits.size() > 5 ||
+    if (digits.empty() || digits.size() > 5 || digits[0] == '0' ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
-    nodes.push_back(std::stoi(digits));
+    const int node = std::stoi(digits);
+    if (node >= kFirstSocketNode && node <= kLastSocketNode) nodes.push_back(node);
   }
   closedir(d);
   std::sort(nodes.begin(), nodes.end());
   return nodes;
 }
 
-// The door's status line for --list, or "" when nothing answers on the node.
-bool QueryNode(const std::string& dir, int node, std::string& status) {
-  const int fd = Connect(ConsoleSocketPath(dir, node));
-  if (fd < 0) return false;
-  const std::string hello = frames::Encode(frames::kList);
-  if (!WriteAllTo(fd, hello)) {
+// What a door's console socket gave back.
+enum class Answer {
+  kNobody,    // no door listens there (a socket left behind)
+  kSilent,    // a door holds it but takes no connection or gives no answer
+  kAnswered,  // its status line came
+};
+
+struct NodeAnswer {
+  int node = 0;
+  std::string dir;
+  Answer answer = Answer::kNobody;
+  std::string status;  // the door's status line (the caller's name and time left)
+};
+
+// Asks the door on `path` for its status line, giving it kConsoleAnswerMs to
+// take the connection and answer.
+Answer QueryNode(const std::string& path, std::string& status) {
+  const int64_t deadline = NowMs() + kConsoleAnswerMs;
+  const int fd = ConnectConsoleSocket(path, kConsoleAnswerMs);
+  if (fd < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Answer::kSilent : Answer::kNobody;
+  if (!WriteAllTo(fd, frames::Encode(frames::kList))) {
     close(fd);
-    return false;
+    return Answer::kNobody;
   }
   std::string got;
+  bool ended = false;
   char buf[256];
-  for (;;) {
+  while (got.size() <= 4096) {
+    const int64_t left = deadline - NowMs();
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, kQueryWaitMs) <= 0) break;
+    const int r = left > 0 ? poll(&p, 1, int(left)) : 0;
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
     got.append(buf, size_t(n));
-    if (got.size() > 4096) break;
   }
   close(fd);
+  // The door answers one line and closes; a door that is stopped says nothing.
+  if (got.empty() && !ended) return Answer::kSilent;
   while (!got.empty() && (got.back() == '\n' || got.back() == '\r')) got.pop_back();
   status = got;
-  return true;
+  return Answer::kAnswered;
 }
 
-std::map<int, std::string> RunningNodes(const std::string& dir) {
-  std::map<int, std::string> running;
-  for (int node : SocketNodes(dir)) {
-    std::string status;
-    if (QueryNode(dir, node, status)) running[node] = status;
+// Every node with a socket in one of `dirs` that a door holds, by node.
+std::vector<NodeAnswer> RunningNodes(const std::vector<std::string>& dirs) {
+  std::vector<NodeAnswer> found;
+  for (const std::string& dir : dirs) {
+    for (int node : SocketNodes(dir)) {
+      NodeAnswer a;
+      a.node = node;
+      a.dir = dir;
+      a.answer = QueryNode(ConsoleSocketPath(dir, node), a.status);
+      if (a.answer != Answer::kNobody) found.push_back(a);
+    }
   }
-  return running;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const NodeAnswer& a, const NodeAnswer& b) { return a.node < b.node; });
+  return found;
 }
 
-void PrintNodes(const std::map<int, std::string>& running) {
+std::string NotAnswering(int node, const std::string& path) {
+  return "node " + std::to_string(node) + " does not answer on " + path +
+         " (its door may be stopped or busy)";
+}
+
+std::string NodeLines(const std::vector<NodeAnswer>& nodes) {
   std::string out;
-  for (const auto& [node, status] : running) {
-    out += "node " + std::to_string(node) + "  " + status + "\n";
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const NodeAnswer& a = nodes[i];
+    const bool twice = (i > 0 && nodes[i - 1].node == a.node) ||
+                       (i + 1 < nodes.size() && nodes[i + 1].node == a.node);
+    out += "node " + std::to_string(a.node) + "  ";
+    // The status holds the caller's name from the drop file: shown, never obeyed.
+    out += a.answer == Answer::kAnswered ? VisibleText(a.status)
+                                         : std::string("(does not answer: stopped or busy)");
+    if (twice) out += "  (in " + a.dir + ")";
+    out += "\n";
   }
-  WriteAllTo(1, out);
+  return out;
+}
+
+std::string DirectoriesText(const std::vector<std::string>& dirs) {
+  std::string text;
+  for (size_t i = 0; i < dirs.size(); ++i) text += (i == 0 ? "" : " or ") + dirs[i];
+  return text;
 }
 
 bool ParseNode(const std::string& word, int& node) {
@@ -150,6 +191,19 @@ int Relay(int sock, int node, bool no_color) {
   if (!WriteAllTo(sock, frames::Encode(frames::kAttach, frames::SizePayload(rows, cols)) +
                             (no_color ? frames::Encode(frames::kNoColor) : std::string()))) {
     Say("tallimar: node " + std::to_string(node) + " did not take the console");
+    return 1;
+  }
+  // A door that took the connection draws its screen at once; one that is
+  // stopped would leave this terminal raw and blank.
+  pollfd first{sock, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&first, 1, kConsoleAnswerMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) {
+    close(sock);
+    Say("tallimar: node " + std::to_string(node) +
+        " does not answer (its door may be stopped or busy)");
     return 1;
   }
   terminal_guard::Register(in, saved, ConsoleRenderer::Farewell());
@@ -218,7 +272,6 @@ int Relay(int sock, int node, bool no_color) {
 }  // namespace
 
 int AttachMain(const std::vector<std::string>& args, const Environment& env) {
-  const std::string dir = ConsoleSocketDirectory(env);
   bool list = false;
   int node = -1;
   for (const std::string& word : args) {
@@ -231,30 +284,59 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
       return 2;
     }
   }
-  if (!PrepareSocketDirectory(dir).empty() && access(dir.c_str(), F_OK) == 0) {
-    Say("tallimar: " + PrepareSocketDirectory(dir) + "; not attaching through it");
-    return 1;
+  // A door listens where its own XDG_RUNTIME_DIR says, else in /tmp: a BBS
+  // run as a service has none while the sysop's login shell has one, so
+  // both places are looked in.
+  std::vector<std::string> dirs;
+  for (const std::string& dir : ConsoleSocketDirectories(env)) {
+    if (access(dir.c_str(), F_OK) != 0) continue;
+    if (std::string why = PrepareSocketDirectory(dir); !why.empty()) {
+      Say("tallimar: " + why + "; not attaching through it");
+      continue;
+    }
+    dirs.push_back(dir);
   }
+  const std::string where = DirectoriesText(ConsoleSocketDirectories(env));
   if (list) {
-    PrintNodes(RunningNodes(dir));
+    WriteAllTo(1, NodeLines(RunningNodes(dirs)));
     return 0;
   }
+  std::string chosen_dir;
   if (node < 0) {
-    const std::map<int, std::string> running = RunningNodes(dir);
+    std::vector<NodeAnswer> running = RunningNodes(dirs);
+    std::vector<NodeAnswer> silent;
+    std::erase_if(running, [&](const NodeAnswer& a) {
+      if (a.answer != Answer::kSilent) return false;
+      silent.push_back(a);
+      return true;
+    });
+    for (const NodeAnswer& a : silent) Say("tallimar: " + NotAnswering(a.node, ConsoleSocketPath(a.dir, a.node)));
     if (running.empty()) {
-      Say("tallimar: no door offers its console in " + dir);
+      Say("tallimar: no door offers its console in " + where);
       return 1;
     }
     if (running.size() > 1) {
-      PrintNodes(running);
+      WriteAllTo(1, NodeLines(running));
       Say("tallimar: several nodes are running; name one: tallimar --attach NODE");
       return 1;
     }
-    node = running.begin()->first;
+    node = running.front().node;
+    chosen_dir = running.front().dir;
   }
-  const int sock = Connect(ConsoleSocketPath(dir, node));
+  int sock = -1;
+  std::string silent_path;
+  for (const std::string& dir : dirs) {
+    if (!chosen_dir.empty() && dir != chosen_dir) continue;
+    const std::string path = ConsoleSocketPath(dir, node);
+    if (access(path.c_str(), F_OK) != 0) continue;
+    sock = ConnectConsoleSocket(path, kConsoleAnswerMs);
+    if (sock >= 0) break;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) silent_path = path;
+  }
   if (sock < 0) {
-    Say("tallimar: node " + std::to_string(node) + " has no console socket in " + dir);
+    Say("tallimar: " + (silent_path.empty() ? "node " + std::to_string(node) +
+                                                   " has no console socket in " + where
+                                             : NotAnswering(node, silent_path)));
     return 1;
   }
   if (!isatty(0) || !isatty(1)) {

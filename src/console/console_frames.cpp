@@ -45,7 +45,8 @@ std::string EncodeKeys(std::string_view keys) {
 bool Reader::Next(Frame& out) {
   if (garbled_ || buf_.size() < 2) return false;
   const char kind = buf_[0];
-  if (kind != kAttach && kind != kList && kind != kKeys && kind != kWindow && kind != kNoColor) {
+  if (kind != kAttach && kind != kList && kind != kKeys && kind != kWindow && kind != kNoColor &&
+      kind != kTaken) {
     garbled_ = true;
     buf_.clear();
     return false;

@@ -16,6 +16,7 @@ enum Kind : char {
   kKeys = 'K',     // bytes the sysop typed, as the terminal sent them
   kWindow = 'W',   // the window changed size: rows and columns
   kNoColor = 'N',  // the attached terminal is drawn without colour (its NO_COLOR)
+  kTaken = 'T',    // from a newer door on the same node: it has taken the socket's name
 };
 
 struct Frame {

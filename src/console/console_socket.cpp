@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/debug_log.h"
+
 namespace tallimar {
 
 namespace {
@@ -21,16 +23,55 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-// Another door answers on `path`: its node is taken.
-bool SomeoneListens(const sockaddr_un& addr) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// Tells the door listening on `addr`, if one does, that this door takes the
+// socket's name. Never waits: a door that is stopped or whose queue is full
+// learns it from the name itself when it next accepts.
+bool TellOlderDoor(const sockaddr_un& addr) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool yes = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  bool told = false;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string pid = std::to_string(getpid());
+    const std::string frame = console_frames::Encode(console_frames::kTaken, pid);
+    told = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+           ssize_t(frame.size());
+  }
   close(fd);
-  return yes;
+  return told;
 }
 
 }  // namespace
+
+std::vector<std::string> ConsoleSocketDirectories(const Environment& env) {
+  std::vector<std::string> dirs{ConsoleSocketDirectory(env)};
+  const std::string tmp = "/tmp/tallimar-" + std::to_string(geteuid());
+  if (dirs.front() != tmp) dirs.push_back(tmp);
+  return dirs;
+}
+
+int ConnectConsoleSocket(const std::string& path, int wait_ms) {
+  sockaddr_un addr{};
+  if (!FillAddress(path, addr)) return -1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // A Unix socket's connect waits for room in the door's queue as long as
+  // the send time-out allows: a door that does not accept holds us no longer.
+  timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  int rc;
+  do {
+    rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;  // EAGAIN: a door holds the socket but did not take the connection in time
+    return -1;
+  }
+  timeval none{};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+  return fd;
+}
 
 std::string ConsoleSocketDirectory(const Environment& env) {
   const std::string runtime = env.Get("XDG_RUNTIME_DIR").value_or("");
@@ -78,48 +119,77 @@ ConsoleSocket::~ConsoleSocket() {
 
 std::string ConsoleSocket::Listen(const std::string& dir, int node) {
   if (listen_fd_ >= 0) return "";
+  if (node < kFirstSocketNode || node > kLastSocketNode) {
+    return "Console socket: node " + std::to_string(node) + " is not a node number from " +
+           std::to_string(kFirstSocketNode) + " to " + std::to_string(kLastSocketNode) +
+           "; this call offers no console socket";
+  }
   if (std::string why = PrepareSocketDirectory(dir); !why.empty()) {
     return "Console socket refused: " + why;
   }
   const std::string path = ConsoleSocketPath(dir, node);
-  sockaddr_un addr{};
-  if (!FillAddress(path, addr)) return "Console socket refused: " + path + " is too long";
+  // The socket is made under a name of its own and then renamed over the
+  // node's name in one step: a door still holding the name loses it, and an
+  // attach program never finds the name missing or half made.
+  const std::string fresh = dir + "/.node" + std::to_string(node) + "." +
+                            std::to_string(getpid()) + ".sock";
+  sockaddr_un addr{}, fresh_addr{};
+  if (!FillAddress(path, addr) || !FillAddress(fresh, fresh_addr)) {
+    return "Console socket refused: " + path + " is too long";
+  }
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::string("Console socket: ") + std::strerror(errno);
+  unlink(fresh.c_str());  // left by a door of this pid number that did not end in order
   // Only the user may connect anyway (0700 directory, peer check); the
   // socket itself is made closed too.
-  auto bind_closed = [&] {
-    const mode_t old = umask(077);
-    const int r = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-    const int e = errno;
-    umask(old);
-    errno = e;
-    return r;
-  };
-  int rc = bind_closed();
-  if (rc != 0 && errno == EADDRINUSE) {
-    struct stat st {};
-    if (SomeoneListens(addr)) {
-      close(fd);
-      return "Console socket: node " + std::to_string(node) + " already has one (" + path + ")";
-    }
-    // Left by a door that did not end in order.
-    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
-    rc = bind_closed();
-  }
+  const mode_t old = umask(077);
+  int rc = bind(fd, reinterpret_cast<const sockaddr*>(&fresh_addr), sizeof fresh_addr);
+  const int bind_errno = errno;
+  umask(old);
+  errno = bind_errno;
   if (rc != 0 || listen(fd, 4) != 0) {
     const std::string why = std::strerror(errno);
     close(fd);
+    unlink(fresh.c_str());
     return "Console socket " + path + ": " + why;
   }
   struct stat st {};
+  const bool held = lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  const bool told = held && TellOlderDoor(addr);
+  if (rename(fresh.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    close(fd);
+    unlink(fresh.c_str());
+    return "Console socket " + path + ": " + why;
+  }
   if (lstat(path.c_str(), &st) == 0) {
     dev_ = st.st_dev;
     ino_ = st.st_ino;
   }
   listen_fd_ = fd;
   path_ = path;
+  node_ = node;
+  if (held) {
+    DebugLog("console socket " + path + " taken from an older door on node " +
+             std::to_string(node) +
+             (told ? "; it was told" : "; it did not answer and finds out when it next accepts"));
+  }
   return "";
+}
+
+bool ConsoleSocket::NameTaken() const {
+  struct stat st {};
+  return lstat(path_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_;
+}
+
+void ConsoleSocket::LetGo() {
+  const std::string notice = "Console socket: a newer door on node " + std::to_string(node_) +
+                             " took " + path_ + "; this door offers no console from now on";
+  DropPending();
+  close(listen_fd_);
+  listen_fd_ = -1;
+  console_.Notice(notice);
+  DebugLog(notice);
 }
 
 int ConsoleSocket::PollFds(pollfd* fds) const {
@@ -141,6 +211,12 @@ void ConsoleSocket::Serve(const pollfd* fds, int n) {
 }
 
 void ConsoleSocket::Accept() {
+  // Whoever connects, a door that has lost the name (the newer one could not
+  // reach it to say so) stops offering a console nobody can find.
+  if (NameTaken()) {
+    LetGo();
+    return;
+  }
   for (;;) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
@@ -178,6 +254,10 @@ void ConsoleSocket::ReadPending() {
     return;
   }
   const int fd = pending_fd_;
+  if (f.kind == console_frames::kTaken) {
+    LetGo();
+    return;
+  }
   if (f.kind == console_frames::kList) {
     const std::string line = status_ ? status_() + "\n" : "\n";
     (void)!send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -210,7 +290,14 @@ void ConsoleWatch::Offer(int node) {
   offered_ = true;
   if (!env_.Get("GATEWRIGHT_CONSOLE").value_or("").empty() || console_.Attached()) return;
   const std::string why = socket_.Listen(ConsoleSocketDirectory(env_), node);
-  if (!why.empty()) console_.Notice(why);
+  if (!why.empty()) {
+    console_.Notice(why);
+    return;
+  }
+  // Where the socket is, so a sysop whose shell has another XDG_RUNTIME_DIR
+  // than the BBS's service still finds it.
+  console_.Notice("Console socket: " + socket_.Path() + " (tallimar --attach " +
+                  std::to_string(node) + ")");
 }
 
 int ConsoleWatch::Fill(pollfd* fds) const {

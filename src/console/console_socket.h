@@ -2,17 +2,22 @@
 // door listens on a Unix socket for one console at a time, which
 // `tallimar --attach` connects to. The socket lives in a directory of the
 // door's user, mode 0700 ($XDG_RUNTIME_DIR/tallimar, else
-// /tmp/tallimar-<uid>), named after the node (node<N>.sock), and is removed
-// when the door ends. A connecting process of another user is refused on its
-// peer credentials, whatever the directory allows. Nothing here blocks: the
-// listening socket and a connection that has not said what it wants yet are
-// both watched in the door's one poll.
+// /tmp/tallimar-<uid>), named after the node (node<N>.sock, N from 1 to
+// 65535), and is removed when the door ends. A connecting process of another
+// user is refused on its peer credentials, whatever the directory allows.
+// Nothing here blocks: the listening socket and a connection that has not
+// said what it wants yet are both watched in the door's one poll.
+//
+// A door that starts on a node whose socket another door of the account
+// still holds (one its BBS lost track of) has the node's caller: it takes the
+// socket's name and tells the older door, which says that it lost it.
 #pragma once
 
 #include <poll.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/console_frames.h"
 #include "console/posix_console.h"
@@ -21,8 +26,22 @@
 
 namespace tallimar {
 
+/// The node numbers a console socket can be named after.
+inline constexpr int kFirstSocketNode = 1;
+inline constexpr int kLastSocketNode = 65535;
+/// How long an attach program waits for a door to take its connection and
+/// to answer.
+inline constexpr int kConsoleAnswerMs = 1000;
+
 /// The directory of the console sockets for the user running this process.
 std::string ConsoleSocketDirectory(const Environment& env);
+/// Every directory a door of this user may listen in: the one above, and
+/// /tmp/tallimar-<uid>, where a door started without XDG_RUNTIME_DIR (a BBS
+/// run as a service) listens.
+std::vector<std::string> ConsoleSocketDirectories(const Environment& env);
+/// A connection to the console socket at `path`, waiting at most `wait_ms`
+/// for a door that does not take it (stopped, or busy); -1 when none.
+int ConnectConsoleSocket(const std::string& path, int wait_ms);
 /// node<N>.sock in `dir`.
 std::string ConsoleSocketPath(const std::string& dir, int node);
 /// Makes `dir` (0700) when missing and checks it: a directory, not a symbolic
@@ -58,6 +77,9 @@ class ConsoleSocket {
   void Accept();
   void ReadPending();
   void DropPending();
+  /// The socket's name is no longer ours: a newer door on the node took it.
+  bool NameTaken() const;
+  void LetGo();
 
   PosixConsole& console_;
   std::function<std::string()> status_;
@@ -65,6 +87,7 @@ class ConsoleSocket {
   int pending_fd_ = -1;  // connected, first frame not in yet
   console_frames::Reader pending_;
   std::string path_;
+  int node_ = 0;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
 };

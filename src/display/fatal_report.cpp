@@ -4,6 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/system_log.h"
+#include "platform/visible_text.h"
 #include "platform/text_util.h"
 
 namespace tallimar {
@@ -91,7 +92,7 @@ void SendFatalReport(Door& d, const std::string& full) {
   const std::string node =
       d.rec.NodeNumber > 0 ? "node " + std::to_string(d.rec.NodeNumber) : "node not yet known";
   SystemLogError(full + " (" + node + ")");
-  d.terminal.Report(WithoutAbsolutePaths(full, d.DoorDirectory, KnownNamers(d)));
+  d.terminal.Report(VisibleText(WithoutAbsolutePaths(full, d.DoorDirectory, KnownNamers(d))));
 }
 
 }  // namespace tallimar

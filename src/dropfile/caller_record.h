@@ -51,6 +51,7 @@ struct CallerRecord {
   int16_t ColorOn = 0, AnsiOn = 0;
   std::string GraphicsText;
   int16_t NodeNumber = 0;
+  int32_t NodeNumberRead = 0;  // the node line's value before the clamp to NodeNumber's range
   int16_t PrinterOn = 0, PageBellOn = 0, CallerAlarmOn = 0;
   std::string SysopNextFlag;
 

@@ -2,6 +2,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
 #include "dropfile/port_text.h"
+#include "platform/numeric.h"
 
 namespace tallimar {
 namespace {
@@ -84,6 +85,7 @@ void ReadCallinfoBbs(Door& d) {
     if (!l[34].empty()) r.CallInfoLine34 = l[34];
     if (!l[35].empty()) {
       r.NodeNumber = l.Int16(35);
+      r.NodeNumberRead = ClampedValue32(l[35]);
       if (r.NodeNumber <= 0) r.NodeNumber = 1;
     }
     if (!l[36].empty()) r.CallInfoLine36 = l[36];

@@ -3,6 +3,7 @@
 // uses is decided when the port is opened. Never written back.
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
+#include "platform/numeric.h"
 
 namespace tallimar {
 namespace {
@@ -37,6 +38,7 @@ void ReadDoor32Sys(Door& d) {
     int16_t emulation = l.Int16(10);
     r.AnsiOn = r.ColorOn = emulation >= 1 ? -1 : 0;
     r.NodeNumber = l.Int16(11);
+    r.NodeNumberRead = ClampedValue32(l[11]);
     if (r.NodeNumber < 1) r.NodeNumber = 1;
     LogonFromClock(d, r);
     r.LocalDisplay = -1;

@@ -2,6 +2,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
 #include "dropfile/port_text.h"
+#include "platform/numeric.h"
 
 namespace tallimar {
 namespace {
@@ -31,6 +32,7 @@ void ReadDoorSys(Door& d) {
     }
     r.DataBits = l.Int16(3);
     r.NodeNumber = l.Int16(4);
+    r.NodeNumberRead = ClampedValue32(l[4]);
     r.DteRate = l[5];
     r.LocalDisplay = YesFlag(l[6], -1);
     r.PrinterOn = YesFlag(l[7], -1);

@@ -55,6 +55,7 @@ void ReadSfdoorsDat(Door& d) {
     r.SfDoorsLine22 = l[22];
     r.SfDoorsLine23 = l[23];
     r.NodeNumber = l.Int16(24);
+    r.NodeNumberRead = ClampedValue32(l[24]);
     r.SfDoorsLine25 = l.Int32(25);
     r.FilesToday = l.Int32(26);
     r.DownloadKLimit = l.Int32(27);

@@ -1,6 +1,7 @@
 // TRIBBS.SYS: 18 lines, taken as read except where a line is trimmed.
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
+#include "platform/numeric.h"
 
 namespace tallimar {
 namespace {
@@ -32,6 +33,7 @@ void ReadTribbsSys(Door& d) {
     r.UserCity = l[9];
     r.BirthDate = l[10];
     r.NodeNumber = l.Int16(11);
+    r.NodeNumberRead = ClampedValue32(l[11]);
     r.ComPort = l.Int16(12);
     r.BaudRate = l[13] == "0" ? "LOCAL" : l[13];
     // After line 13's conversion, so two "0" lines give "LOCAL" twice.

@@ -161,6 +161,10 @@ int64_t MsToNextHalfMinute(Door& d) {
   return int64_t(30 - into) * 1000 - d.clock.WallMillis();
 }
 
+void DropTypedAhead(Door& d) {
+  if (d.rec.LocalMode == 0) d.comm.ComPurge();
+}
+
 void WaitForCallerLine(Door& d) {
   // The line has taken nothing for a while: this is a pass of the input loop
   // without the caller's keys, so the time-outs run on (the time blocked is

@@ -15,6 +15,11 @@ namespace tallimar {
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo,
               std::string_view skipped = {});
+/// Before a question is asked again after an answer it did not take: the
+/// caller's keys typed ahead are dropped, as a line's buffer is cleared before
+/// a question, so a paste costs one redraw per read of the line and not one
+/// per byte. Answers typed once the question is back are all kept.
+void DropTypedAhead(Door& d);
 /// One wait while the caller's line takes nothing (the kit's blocked-send
 /// hook): the watches and the sysop's console keys act; may end the door.
 void WaitForCallerLine(Door& d);

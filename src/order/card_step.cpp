@@ -59,6 +59,7 @@ void AskVisaLength(Door& d, Order& o) {
       SetLayout(o, "(XXXX-XXXX-XXXX-XXXX)", 4, 4, 4, 4);
       break;
     }
+    DropTypedAhead(d);
   }
   o.CardPrefix = "4";
 }
@@ -79,6 +80,7 @@ Step CardStep(Door& d) {
     std::string ready = UpperText(d.InputText);
     if (ready == "N") ExitDoor(d, "N");
     if (ready == "Y") break;
+    DropTypedAhead(d);
   }
 
   ShowMenuLine(d, "{Q{%*} \xaf}*@ Quit this process@", 20);
@@ -91,6 +93,7 @@ Step CardStep(Door& d) {
         key == "Q") {
       break;
     }
+    DropTypedAhead(d);
   }
 
   if (key == "Q") ReturnToMainMenu(d);

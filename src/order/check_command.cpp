@@ -17,6 +17,7 @@
 #include "platform/posix_environment.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_service.h"
+#include "platform/visible_text.h"
 
 extern char** environ;
 
@@ -139,7 +140,7 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   d.ConfigPath = req.configPath;
 
   std::vector<Finding> findings = CheckSetup(d, probe, req);
-  for (const Finding& f : findings) std::puts(FindingLine(f).c_str());
+  for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f)).c_str());
   int code = CheckExitCode(findings);
   size_t warnings = 0;
   for (const Finding& f : findings) warnings += f.severity == Severity::kWarning ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/exit.h"
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/steps.h"
 
@@ -38,6 +39,7 @@ std::pair<std::string, std::string> AffirmLines(const std::string& merchant) {
 Step AffirmStep(Door& d) {
   const auto [first, second] = AffirmLines(d.os.settings.MerchantName);
   while (AskTwoLines(d, first, second) != "Y") {
+    DropTypedAhead(d);
   }
   return Step::kProcess;
 }
@@ -49,6 +51,7 @@ Step ProcessStep(Door& d) {
     if (key == "P") return Step::kRecord;
     if (key == "C") return Step::kReview;
     if (key == "A") return Step::kAbort;
+    DropTypedAhead(d);
   }
 }
 
@@ -58,6 +61,7 @@ Step AbortStep(Door& d) {
                                   "Press %{Y{ to abort, or %{N{ to return.");
     if (key == "Y") EndAtOnce(d);
     if (key == "N") return Step::kProcess;
+    DropTypedAhead(d);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "display/CLRMOL.h"
 #include "framework/exit.h"
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
 #include "order/steps.h"
@@ -69,6 +70,7 @@ Step ExpiryStep(Door& d) {
       AskAnswer(d, 1, "", 19, 6);
       again = UpperText(d.InputText);
       if (again == "N") EndAtOnce(d);
+      if (again != "Y") DropTypedAhead(d);
     } while (again != "Y");
   }
   return d.os.Correcting == "y" ? Step::kReview : Step::kName;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
 #include "order/steps.h"
@@ -35,6 +36,7 @@ std::string AskTextField(Door& d, const TextField& f, Show show) {
     std::string value = f.upper ? UpperText(d.InputText) : d.InputText;
     show(value);
     if (!value.empty()) return value;
+    DropTypedAhead(d);
   }
 }
 
@@ -63,6 +65,7 @@ Step PhoneStep(Door& d) {
     o.Phone = "(" + area + ")" + exchange + "-" + line;
     DrawFormValue(d, FormField::kPhone, o.Phone, 7, 61);
     if (!area.empty() && !exchange.empty() && !line.empty()) break;
+    DropTypedAhead(d);
   }
   return d.os.Correcting == "y" ? Step::kReview : Step::kAddress;
 }

@@ -4,6 +4,7 @@
 
 #include "display/CLRMOL.h"
 #include "display/DISPLAY.h"
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/screens.h"
 #include "order/steps.h"
@@ -42,11 +43,13 @@ Step ItemStep(Door& d) {
     DisplayText(d, line, 15, 0, 0, 0, 7 + i, 6, 1, 0, 0, 1);
   }
   int16_t choice = 0;
-  do {
+  for (;;) {
     CLRMOL(d, 19, 71, 2, 0);
     AskAnswer(d, 2, "", 19, 71);
     choice = NumericValue16(d.InputText);
-  } while (choice < 1 || choice > d.os.ItemCount);
+    if (choice >= 1 && choice <= d.os.ItemCount) break;
+    DropTypedAhead(d);
+  }
   d.os.order.ItemChoice = choice;
   d.os.order.OrderItem = d.os.items[choice - 1].ItemName;
   return Step::kForm;

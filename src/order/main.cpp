@@ -3,12 +3,14 @@
 // the way out release the caller's port and give the terminals back. The
 // program's own options (--check, --attach, ...) are one table, kOptions.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -75,6 +77,16 @@ void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const D
   }
 }
 
+// How long a lock is waited for once the call is over.
+constexpr int64_t kLockAfterTheCallMs = 1000;
+
+// The node the console socket is named after: the drop file's node line as
+// it reads when that is beyond what the record's node number holds.
+int SocketNode(const CallerRecord& r) {
+  if (r.NodeNumber == INT16_MAX && r.NodeNumberRead > INT16_MAX) return r.NodeNumberRead;
+  return r.NodeNumber;
+}
+
 int RunDoor(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixEnvironment env;
@@ -97,6 +109,20 @@ int RunDoor(const std::vector<std::string>& args) {
     return 1;
   }
   PosixSerialKit kit(env, signals);
+  // A lock another process holds on a shared file (the ledger, the error log,
+  // the users file) is waited for while the signals and the caller's line are
+  // watched: the BBS's SIGTERM or SIGHUP, or a hang-up, takes the carrier-loss
+  // path from inside the wait. Once the call is over (the door finishing its
+  // write-back or its error log) another node's lock is given a second, not
+  // ten: the BBS kills a door a few seconds after the call.
+  files.SetLockWait(clock, [&](int64_t ms, int64_t waited_ms) {
+    pollfd p[2] = {{signals.Fd(), POLLIN, 0}, {kit.PollFd(), 0, 0}};
+    const nfds_t n = p[1].fd >= 0 ? 2 : 1;
+    if (poll(p, n, int(ms)) > 0 && p[0].revents) signals.Drain();
+    kit.PollCarrier();
+    if (signals.Term() || kit.LossRecorded()) return waited_ms + ms < kLockAfterTheCallMs;
+    return true;
+  });
   // In a local run the console is the caller: its hang-up ends the call.
   if (cl.local) kit.SetLocalCaller([&] { return console->HungUp(); });
   PosixWaiter waiter(clock, kit, *console, signals, [&] { return console->Fd(); });
@@ -140,7 +166,7 @@ int RunDoor(const std::vector<std::string>& args) {
   });
   waiter.SetExtraWatch(
       [&](pollfd* fds) {
-        if (!cl.local && kit.PollFd() >= 0) watch.Offer(d.rec.NodeNumber);
+        if (!cl.local && kit.PollFd() >= 0) watch.Offer(SocketNode(d.rec));
         return watch.Fill(fds);
       },
       [&](const pollfd* fds, int n) { watch.Serve(fds, n); });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/exit.h"
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
 #include "order/steps.h"
@@ -57,10 +58,11 @@ Step NumberStep(Door& d) {
   for (;;) {
     EnterNumber(d, 1);
     EnterNumber(d, 2);
-    if (o.EntryDigits[0] != o.EntryDigits[1]) continue;
-    if (!PrefixFits(o)) continue;
-    if (o.CardNumber.starts_with("-")) continue;
-    break;
+    if (o.EntryDigits[0] == o.EntryDigits[1] && PrefixFits(o) &&
+        !o.CardNumber.starts_with("-")) {
+      break;
+    }
+    DropTypedAhead(d);
   }
   DrawFormValue(d, FormField::kCardNumber, o.CardNumber, 13, 5);
   return Step::kExpiry;

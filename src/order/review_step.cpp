@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/CLRMOL.h"
+#include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/steps.h"
 
@@ -39,6 +40,7 @@ Step ReviewStep(Door& d) {
     if (answer == "Y") answer = "Yes.";
     if (answer == "N") answer = "No.";
     ShowQuestionLine(d, answer, 19);
+    if (answer != "Yes." && answer != "No.") DropTypedAhead(d);
   }
   if (answer == "Yes.") return Step::kAffirm;
 
@@ -53,6 +55,7 @@ Step ReviewStep(Door& d) {
       d.os.Correcting = "y";
       return BlockStart(block);
     }
+    DropTypedAhead(d);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/debug_log.h"
 #include "platform/dos_path.h"
 #include "platform/fd_write.h"
+#include "platform/lock_wait.h"
 
 namespace tallimar {
 namespace {
@@ -59,18 +60,37 @@ int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
 }
 
 /// Takes an exclusive open-file-description lock over [start, start + len)
-/// (len 0: to the end and beyond), waiting for other nodes to let go. Unlike a
-/// process-associated lock, a close of another descriptor of the same file
-/// elsewhere in the door does not drop it.
-void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path) {
+/// (len 0: to the end and beyond). Unlike a process-associated lock, a close
+/// of another descriptor of the same file elsewhere in the door does not drop
+/// it. A lock another process holds is waited for as lock_wait.h says, never
+/// in a blocking call; one still held is a failure (70, as DOS reports a
+/// locked file) that names the file.
+void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Clock* clock,
+               const LockPause& pause) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(start);
   fl.l_len = static_cast<off_t>(len);
   fl.l_pid = 0;
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno != EINTR) Fail(errno, "lock", path);
+  int err = 0;
+  auto try_lock = [&] {
+    for (;;) {
+      if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EACCES) return false;
+      err = errno;  // no holder to wait for: the lock itself failed
+      return true;
+    }
+  };
+  const LockWait outcome = WaitForLock(try_lock, clock, pause);
+  if (err != 0) Fail(err, "lock", path);
+  if (outcome == LockWait::kStillHeld) {
+    Fail(70, path + " is locked by another process (still held after " +
+                 std::to_string(kLockPatienceMs / 1000) + " s)");
+  }
+  if (outcome == LockWait::kCallEnded) {
+    Fail(70, path + " is locked by another process (the call ended meanwhile)");
   }
 }
 
@@ -280,7 +300,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
       }
     }
     fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    LockRange(fd.get(), 0, 0, p);
+    LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
     // The size is taken under the lock, so no other node's line lies after it.
     if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
     const off_t before = st.st_size;
@@ -391,7 +411,7 @@ void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::stri
   Fd fd(OpenFile(p, O_WRONLY));
   if (fd.get() < 0) Fail(errno, "open", p);
   if (bytes.empty()) return;
-  if (lock) LockRange(fd.get(), offset, bytes.size(), p);
+  if (lock) LockRange(fd.get(), offset, bytes.size(), p, lock_clock_, lock_pause_);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
   // Records are written only where they already are: a file is never extended.

@@ -3,8 +3,12 @@
 // numbers, and every descriptor opened O_CLOEXEC so a sysop shell inherits none.
 #pragma once
 
+#include <utility>
+
+#include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
+#include "platform/lock_wait.h"
 
 namespace tallimar {
 
@@ -15,6 +19,14 @@ class PosixFileService : public FileService {
  public:
   /// `env` supplies the drive mappings (GATEWRIGHT_DRIVE_X); it must outlive this.
   explicit PosixFileService(const Environment& env) : env_(env) {}
+
+  /// How a lock held by another process is waited for: `clock` keeps the
+  /// time and `pause` waits, watching the signals (both must outlive this).
+  /// Until this is called such a lock is tried once and refused.
+  void SetLockWait(Clock& clock, LockPause pause) {
+    lock_clock_ = &clock;
+    lock_pause_ = std::move(pause);
+  }
 
   std::optional<std::string> Resolve(std::string_view path) override;
   std::string ResolveForWrite(std::string_view path) override;
@@ -38,6 +50,8 @@ class PosixFileService : public FileService {
   bool CreateWith(const std::string& p, std::string_view bytes, unsigned create_mode);
 
   const Environment& env_;
+  Clock* lock_clock_ = nullptr;
+  LockPause lock_pause_;
 };
 
 }  // namespace tallimar

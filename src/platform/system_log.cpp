@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/visible_text.h"
+
 namespace tallimar {
 
 namespace {
@@ -20,17 +22,7 @@ void OpenSystemLog() {
 void SystemLogError(std::string_view message) {
   if (!g_open) return;
   // Control bytes would let a file's text forge or garble journal lines.
-  std::string text;
-  for (unsigned char c : message) {
-    if (c < 0x20 || c == 0x7F) {
-      static const char kHex[] = "0123456789abcdef";
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
-    } else {
-      text += char(c);
-    }
-  }
+  const std::string text = VisibleText(message);
   syslog(LOG_ERR, "%s", text.c_str());
 }
 

@@ -64,6 +64,25 @@ inline void RaiseAsKernel(int sig) {
   syscall(SYS_rt_sigqueueinfo, getpid(), sig, &info);
 }
 
+/// Delivers `sig` as the kernel does for the process's own failed write
+/// (SIGPIPE, SIGXFSZ): SI_USER from the process itself.
+inline void RaiseAsOwnWrite(int sig) {
+  siginfo_t info{};
+  info.si_signo = sig;
+  info.si_code = SI_USER;
+  info.si_pid = getpid();
+  syscall(SYS_rt_sigqueueinfo, getpid(), sig, &info);
+}
+
+/// Delivers `sig` as if another process had sent it with kill().
+inline void SendAsOtherProcess(int sig) {
+  siginfo_t info{};
+  info.si_signo = sig;
+  info.si_code = SI_USER;
+  info.si_pid = getpid() + 1;
+  syscall(SYS_rt_sigqueueinfo, getpid(), sig, &info);
+}
+
 struct Pty {
   int master = -1, slave = -1;
   std::string slave_path;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <functional>
@@ -121,6 +122,28 @@ TEST_F(PosixWaiterTest, HangUpWakesEvenAPauseAndOnlyOnce) {
   EXPECT_EQ(waiter.LastWake(), Wake::kDeadline);
   waiter.WaitUntil(Soon(), true);
   EXPECT_EQ(waiter.LastWake(), Wake::kDeadline);
+}
+
+TEST(PosixWaiterLine, AWriteTheLineRefusesWhileItStillReadsIsAHangUpAtOnce) {
+  // The caller's end stops taking bytes (EPIPE on the door's sends) while
+  // its keys still arrive: the wait that sends ends at once.
+  FakeClock clock;
+  FakeEnvironment env;
+  SignalPipe signals;
+  SocketPair line;
+  PosixSerialKit kit{env, signals, SerialKitOptions{line.door, line.door}};
+  int16_t status = 0;
+  kit.ComOpen(0, status, 0, 0, 0, 3, 1);
+  ASSERT_TRUE(kit.IsOpen());
+  FakeTerminal terminal;
+  PosixWaiter waiter{clock, kit, terminal, signals, [] { return -1; }};
+  ASSERT_EQ(shutdown(line.bbs, SHUT_RD), 0);
+  WriteAll(line.bbs, "y");
+  kit.ComSend("prompt: ");
+  waiter.WaitUntil(clock.MonotonicMs() + 10000, true);
+  EXPECT_EQ(waiter.LastWake(), Wake::kHangUp);
+  EXPECT_TRUE(kit.LossRecorded());
+  EXPECT_EQ(kit.ComCarrierLost(), 1);
 }
 
 TEST_F(PosixWaiterTest, WakesOnTheSelfPipe) {

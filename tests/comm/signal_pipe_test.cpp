@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "comm/os_ends.h"
@@ -29,6 +30,14 @@ TEST(SignalPipeTest, EachSignalReachesThePipeAndIsJudged) {
       {"SIGQUIT", [] { raise(SIGQUIT); }, true, false, 0, false, false},
       {"SIGTSTP", [] { raise(SIGTSTP); }, false, false, 0, true, false},
       {"SIGCONT", [] { raise(SIGCONT); }, false, false, 0, false, true},
+      {"SIGPIPE of the door's own write", [] { RaiseAsOwnWrite(SIGPIPE); }, false, false, 0,
+       false, false},
+      {"SIGXFSZ of the door's own write", [] { RaiseAsOwnWrite(SIGXFSZ); }, false, false, 0,
+       false, false},
+      {"SIGPIPE sent by another process", [] { SendAsOtherProcess(SIGPIPE); }, true, false, 0,
+       false, false},
+      {"SIGXFSZ sent by another process", [] { SendAsOtherProcess(SIGXFSZ); }, true, false, 0,
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,6 +60,17 @@ TEST(SignalPipeTest, EachSignalReachesThePipeAndIsJudged) {
   }
 }
 
+TEST(SignalPipeTest, EverySignalThatWouldKillTheDoorEndsTheCallInstead) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT,
+                  SIGPWR}) {
+    SCOPED_TRACE(strsignal(sig));
+    SignalPipe signals;
+    raise(sig);
+    EXPECT_TRUE(signals.Term());
+    EXPECT_EQ(signals.Arrivals(), 1u);
+  }
+}
+
 TEST(SignalPipeTest, AKernelHangUpJudgedTheCallersEndsTheCall) {
   SignalPipe signals;
   RaiseAsKernel(SIGHUP);
@@ -66,6 +86,7 @@ TEST(SignalPipeTest, WritesToAVanishedReaderFailInsteadOfKilling) {
   errno = 0;
   EXPECT_EQ(write(p.write_end, "x", 1), -1);
   EXPECT_EQ(errno, EPIPE);
+  EXPECT_FALSE(signals.Term()) << "the failed write is the door's to judge";
 }
 
 TEST(SignalPipeTest, HandlersStayAfterThePipeAndFlagsStartFresh) {
@@ -82,9 +103,12 @@ TEST(SignalPipeTest, HandlersStayAfterThePipeAndFlagsStartFresh) {
     EXPECT_TRUE(now.sa_flags & SA_SIGINFO) << sig;
     raise(sig);
   }
-  struct sigaction pipe_now {};
-  sigaction(SIGPIPE, nullptr, &pipe_now);
-  EXPECT_EQ(pipe_now.sa_handler, SIG_IGN);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM}) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    EXPECT_TRUE(now.sa_flags & SA_SIGINFO) << sig;
+    raise(sig);
+  }
 
   SignalPipe second;
   EXPECT_FALSE(second.Term());

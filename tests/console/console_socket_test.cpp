@@ -172,12 +172,58 @@ TEST_F(ConsoleSocketTest, SocketFileClosedAndRemovedAtTheEnd) {
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(sock.Path(), dir / "run/node3.sock");
+}
+
+TEST_F(ConsoleSocketTest, ANewerDoorOnTheNodeTakesTheNameAndTheOlderLetsGo) {
+  struct stat before {};
+  ASSERT_EQ(lstat(sock.Path().c_str(), &before), 0);
   {
-    // The same node cannot be offered twice while one door listens.
-    ConsoleSocket twin(console, nullptr);
-    EXPECT_NE(twin.Listen(dir / "run", 3).find("already"), std::string::npos);
+    // The older door is busy (it serves nothing meanwhile): the newer one
+    // does not wait for it.
+    ConsoleSocket newer(console, [] { return std::string("NEW CALLER"); });
+    ASSERT_EQ(newer.Listen(dir / "run", 3), "");
+    struct stat now {};
+    ASSERT_EQ(lstat(sock.Path().c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, before.st_ino);
+    // An attach program reaches the newer door.
+    const int fd = ConnectTo(newer.Path());
+    const std::string hello = frames::Encode(frames::kList);
+    send(fd, hello.data(), hello.size(), 0);
+    for (int round = 0; round < 4; ++round) {
+      pollfd fds[2];
+      const int n = newer.PollFds(fds);
+      if (poll(fds, nfds_t(n), 50) <= 0) break;
+      newer.Serve(fds, n);
+    }
+    EXPECT_EQ(Drain(fd), "NEW CALLER\n");
+    close(fd);
+    // The older door learns it on its next wait and stops listening.
+    ASSERT_TRUE(sock.Listening());
+    Serve();
+    EXPECT_FALSE(sock.Listening());
   }
-  EXPECT_EQ(lstat(sock.Path().c_str(), &st), 0);  // the twin did not remove ours
+  // The newer door removed its own socket at its end.
+  EXPECT_NE(lstat(sock.Path().c_str(), &before), 0);
+}
+
+TEST(ConsoleSocketFile, OnlyNodesFromOneTo65535GetASocket) {
+  ScratchDir dir;
+  FakeClock clock;
+  ConsoleScreen screen;
+  PosixConsole console(screen, clock);
+  for (int node : {0, -3, 65536, 99999}) {
+    SCOPED_TRACE(node);
+    ConsoleSocket sock(console, nullptr);
+    EXPECT_NE(sock.Listen(dir / "run", node).find("not a node number from 1 to 65535"),
+              std::string::npos);
+    EXPECT_FALSE(sock.Listening());
+  }
+  for (int node : {1, 32767, 40000, 65535}) {
+    SCOPED_TRACE(node);
+    ConsoleSocket sock(console, nullptr);
+    EXPECT_EQ(sock.Listen(dir / "run", node), "");
+    EXPECT_EQ(sock.Path(), dir / ("run/node" + std::to_string(node) + ".sock"));
+  }
 }
 
 TEST(ConsoleSocketFile, StaleSocketReplacedAndOnlyOursRemoved) {

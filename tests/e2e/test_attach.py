@@ -4,10 +4,12 @@ to it mid-order is the console in every respect (whole redraw, status rows,
 the sysop keys, chat), lets go with Ctrl-] or a takeover, follows its
 window's size, and leaves the caller's bytes as they were."""
 
+import glob
 import os
 import signal
 import stat
 import termios
+import time
 import unittest
 
 import console_tools
@@ -230,6 +232,120 @@ class AttachTest(harness.DoorTestCase):
         # With no node named, the one node running is taken.
         a = door.attach()
         door.wait_attached(a, "HOME=Help")
+
+    def test_list_shows_control_bytes_of_the_callers_name(self):
+        lines = self.scratch.read("DOOR.SYS").split(b"\r\n")
+        lines[9] = b"ALEX \x1b]0;x\x07\x1b[2J\x9bTESTER"
+        self.scratch.write("DOOR.SYS", b"\r\n".join(lines))
+        door = self.socket_door()
+        self.at_ready(door)
+        out = harness.subprocess.run([harness.binary(), "--attach", "--list"],
+                                     env=door.attach_env(), capture_output=True,
+                                     timeout=harness.scaled(10))
+        self.assertEqual(out.returncode, 0, out)
+        self.assertNotIn(b"\x1b", out.stdout + out.stderr)
+        self.assertNotIn(b"\x07", out.stdout + out.stderr)
+        self.assertIn(b"node 1  ALEX \\x1b]0;x\\x07\\x1b[2J\\x9bTESTER", out.stdout)
+
+    def list_nodes(self, env):
+        started = time.monotonic()
+        out = harness.subprocess.run([harness.binary(), "--attach", "--list"], env=env,
+                                     capture_output=True, timeout=harness.scaled(10))
+        return out, time.monotonic() - started
+
+    def set_node(self, scratch, node, name=None):
+        lines = scratch.read("DOOR.SYS").split(b"\r\n")
+        lines[3] = str(node).encode()
+        if name:
+            lines[9] = name
+        scratch.write("DOOR.SYS", b"\r\n".join(lines))
+
+    def test_a_stopped_door_holds_up_neither_list_nor_the_next_door_on_its_node(self):
+        old = self.socket_door()
+        self.at_ready(old)
+        env = old.attach_env()
+        os.kill(old.proc.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: old.proc.poll() is None and os.kill(old.proc.pid, signal.SIGCONT))
+        # More queries than the stopped door's queue holds.
+        for _ in range(6):
+            out, took = self.list_nodes(env)
+            self.assertEqual(out.returncode, 0, out)
+            self.assertLess(took, 2.0 if not harness.sanitized() else 4.0, out)
+            self.assertIn(b"node 1  (does not answer", out.stdout)
+        out = harness.subprocess.run([harness.binary(), "--attach", "1"], env=env,
+                                     capture_output=True, timeout=harness.scaled(10))
+        self.assertEqual(out.returncode, 1)
+        self.assertIn(b"node 1 does not answer", out.stderr)
+
+        # The BBS lost track of the stopped door: the next call on node 1
+        # starts at once and takes the node's socket.
+        scratch = harness.Scratch()
+        self.addCleanup(scratch.cleanup)
+        self.set_node(scratch, 1, b"NEW CALLER")
+        new = console_tools.SocketDoor(scratch, env={"XDG_RUNTIME_DIR": env["XDG_RUNTIME_DIR"]})
+        self.addCleanup(new.close)
+        new.start()
+        new.wait_prompt(19, 5, READY_Q, 10.0)
+        new.wait_for(lambda: "Console socket: " + new.socket_path() in new.stderr(), 3.0,
+                     "the notice naming the socket")
+        out, _ = self.list_nodes(env)
+        self.assertRegex(out.stdout.decode(), r"^node 1  NEW CALLER, \d+ minutes left\n$")
+        a = new.attach(["1"])
+        new.wait_attached(a, "NEW CALLER")
+
+        # The older door, continued, says that it lost the socket.
+        os.kill(old.proc.pid, signal.SIGCONT)
+        old.wait_for(lambda: "a newer door on node 1 took" in old.stderr(), 5.0,
+                     "the older door's notice\n" + old.stderr())
+        self.assertTrue(os.path.exists(new.socket_path()))
+        old.hang_up()
+        self.assertEqual(old.wait_exit(), 0)
+        self.assertTrue(os.path.exists(new.socket_path()), "the older door removed the new socket")
+
+    def test_attach_finds_a_door_run_without_xdg_runtime_dir(self):
+        """A BBS run as a service has no XDG_RUNTIME_DIR, the sysop's login
+        shell has one: the door listens in /tmp, the attach program looks
+        there too. An ending signal still removes the socket."""
+        node = 4000 + os.getpid() % 1000  # /tmp is shared: a node no other test uses
+        self.set_node(self.scratch, node)
+        door = self.socket_door(env={"XDG_RUNTIME_DIR": ""})
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        path = "/tmp/tallimar-%d/node%d.sock" % (os.geteuid(), node)
+        door.wait_for(lambda: os.path.exists(path), 3.0, "the console socket in /tmp")
+        self.assertIn("Console socket: " + path, door.stderr())
+        env = door.attach_env()
+        env["XDG_RUNTIME_DIR"] = console_tools.runtime_dir(self.scratch)
+        out, _ = self.list_nodes(env)
+        self.assertIn(b"node %d  ALEX TESTER" % node, out.stdout)
+        a = console_tools.Attacher(env, [str(node)])
+        door.attachers.append(a)
+        door.wait_attached(a, "HOME=Help")
+        door.signal(signal.SIGUSR1)
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertFalse(os.path.exists(path), "the socket stayed after SIGUSR1")
+
+    def test_node_numbers_outside_1_to_65535_get_no_socket(self):
+        run = console_tools.runtime_dir(self.scratch)
+        cases = [("-3", None), ("0", None), ("70000", None), ("40000", 40000), ("65535", 65535)]
+        for text, node in cases:
+            with self.subTest(node=text):
+                scratch = harness.Scratch()
+                self.addCleanup(scratch.cleanup)
+                self.set_node(scratch, text)
+                door = console_tools.SocketDoor(scratch, env={"XDG_RUNTIME_DIR": run})
+                self.addCleanup(door.close)
+                door.start()
+                door.wait_prompt(19, 5, READY_Q, 10.0)
+                if node is None:
+                    door.wait_for(lambda: "not a node number from 1 to 65535" in door.stderr(),
+                                  3.0, "the notice")
+                    self.assertEqual(glob.glob(os.path.join(run, "tallimar", "*")), [])
+                else:
+                    door.wait_for(lambda: os.path.exists(door.socket_path(node)), 3.0, "the socket")
+                    out, _ = self.list_nodes(door.attach_env())
+                    self.assertIn(b"node %d  ALEX TESTER" % node, out.stdout)
+                door.send("N")
+                self.assertEqual(door.wait_exit(), 0, door.describe())
 
     def test_console_directory_must_be_private(self):
         run = console_tools.runtime_dir(self.scratch)

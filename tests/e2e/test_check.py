@@ -275,6 +275,26 @@ class CheckTest(harness.DoorTestCase):
                       "nothing", out)
         self.assertTrue(any(line.startswith("error: GATEWRIGHT_COM2=tcp:nowhere") for line in out))
 
+    def test_control_bytes_from_the_files_are_shown_not_obeyed(self):
+        """A caller name or a configuration line 1 holding a window title,
+        a screen clear or C1 bytes reaches the sysop's terminal as visible
+        escapes."""
+        hostile = b"\x1b]0;x\x07\x1b[2J\x9b"
+        cases = [("the caller's name in DOOR.SYS", 10, "DOOR.SYS"),
+                 ("configuration line 1", 1, "tallimar.cfg")]
+        for label, line, name in cases:
+            with self.subTest(label):
+                self.scratch = harness.Scratch()
+                self.addCleanup(self.scratch.cleanup)
+                lines = self.scratch.read(name).split(b"\r\n")
+                lines[line - 1] += hostile
+                self.scratch.write(name, b"\r\n".join(lines))
+                _, out = self.check("tallimar.cfg")
+                text = "\n".join(out)
+                self.assertNotIn("\x1b", text)
+                self.assertNotIn("\x07", text)
+                self.assertIn("\\x1b]0;x\\x07\\x1b[2J\\x9b", text)
+
     def test_bad_command_line(self):
         for args in ((), ("tallimar.cfg", "--node", "x3"), ("tallimar.cfg", "--nod", "3")):
             with self.subTest(args=args):

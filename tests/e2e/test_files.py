@@ -3,7 +3,9 @@ twin drop files, oversize and short ones, ledgers that are pipes or belong to
 others, a full disk, what the caller reads after P, the board named in the
 affirmation, the sysop's one-line report and the debug log."""
 
+import fcntl
 import os
+import signal
 import stat
 import subprocess
 import time
@@ -70,6 +72,62 @@ class OrderOutcomeTest(harness.DoorTestCase):
         self.assertEqual(door.caller.text_at(18, 5, len(NOT_RECORDED_LINE)), NOT_RECORDED_LINE,
                          door.describe())
         self.assertRegex(door.stderr(), r"tallimar: fatal error 75 .*BBSTALLY\.TLY is a named pipe")
+
+    def hold_lock(self, name, data=b""):
+        """Another process's lock on `name` (a sysop's script, a backup tool),
+        held until the test ends."""
+        f = open(self.scratch.file(name), "ab")
+        if data:
+            f.write(data)
+            f.flush()
+        self.addCleanup(f.close)
+        fcntl.lockf(f, fcntl.LOCK_EX)
+
+    def test_a_locked_ledger_holds_the_door_no_longer_than_a_signal(self):
+        for signo in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal.Signals(signo).name):
+                self.scratch = harness.Scratch()
+                self.addCleanup(self.scratch.cleanup)
+                self.scratch.set_config_line(2, BOARD)
+                before = b'"EARLIER","1"\r\n'
+                self.hold_lock("BBSTALLY.TLY", before)
+                door_sys = self.scratch.read("DOOR.SYS")
+                door = self.door()
+                walk(door, self.path_to_process())
+                door.settle(0.5, 1.0)
+                self.assertIsNone(door.exit_code,
+                                  "the door did not wait for the lock\n" + door.describe())
+                door.signal(signo)
+                fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
+                                                         writeback.door_sys(door_sys), before)
+
+    def test_a_ledger_locked_for_good_is_a_failed_record_after_ten_seconds(self):
+        self.hold_lock("BBSTALLY.TLY")
+        door = self.door()
+        walk(door, self.path_to_process())
+        pressed = time.monotonic()
+        self.assertEqual(door.wait_exit(10.0 + 2.0 + END_LIMIT + 5.0), 1, door.describe())
+        self.assertGreater(door.ended - pressed, 10.0 - 0.5)
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"), b"")
+        self.assertFalse(self.scratch.exists("lastcall.tly"))
+        self.assertEqual(door.caller.text_at(18, 5, len(NOT_RECORDED_LINE)), NOT_RECORDED_LINE,
+                         door.describe())
+        self.assertEqual(error_number(self.scratch), 70)
+        self.assertRegex(door.stderr(), r"fatal error 70 .*BBSTALLY\.TLY is locked by another")
+
+    def test_a_locked_error_log_holds_the_fatal_error_path_no_longer_than_a_signal(self):
+        os.mkfifo(self.scratch.file("BBSTALLY.TLY"), 0o600)
+        self.hold_lock("GATEWR.ERR")
+        door = self.door()
+        walk(door, self.path_to_process())
+        # The report's two seconds, then the wait on the error log's lock.
+        door.settle(3.0, 4.0)
+        self.assertIsNone(door.exit_code, "the door did not wait for the lock\n" + door.describe())
+        door.signal(signal.SIGTERM)
+        self.assertEqual(door.wait_exit(END_LIMIT + 5.0), 1, door.describe())
+        self.assertLess(door.ended - door.signal_at, END_LIMIT)
+        self.assertEqual(self.scratch.read("GATEWR.ERR"), b"")
+        self.assertIn("GATEWR.ERR could not be written", door.stderr())
 
     def test_another_accounts_ledger_that_others_can_read_gets_no_card_data(self):
         fault_tools.require_nobody(self)

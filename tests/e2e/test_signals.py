@@ -79,7 +79,9 @@ class BbsSignalTest(unittest.TestCase):
             ("SIGINT at the ready question", ([S.SIGINT], "ready")),
             ("SIGQUIT at the item", ([S.SIGQUIT], "item")),
             ("SIGTERM at the process question", ([S.SIGTERM], "process")),
-        ]
+        ] + [("%s, whose default would kill the door" % sig.name, ([sig], "ready"))
+             for sig in (S.SIGUSR1, S.SIGUSR2, S.SIGALRM, S.SIGPIPE, S.SIGXCPU, S.SIGXFSZ,
+                         S.SIGVTALRM, S.SIGPROF, S.SIGPOLL, S.SIGSTKFLT, S.SIGPWR)]
         defaults = pty_defaults()
 
         def run(label, case):

@@ -55,15 +55,17 @@ def stop_reading(door, limit=10.0):
     deadline = time.monotonic() + harness.scaled(limit)
     quiet_since = None
     while time.monotonic() < deadline:
+        # One key at a time: a question asked again drops what was typed
+        # ahead, so each redraw that fills the line takes a write of its own.
         try:
-            os.write(door.caller.master, b"x" * 512)
+            os.write(door.caller.master, b"x")
             quiet_since = None
         except BlockingIOError:
             now = time.monotonic()
             quiet_since = quiet_since or now
             if now - quiet_since > 0.5:
                 return
-            time.sleep(0.02)
+            time.sleep(0.002)
         if door.console is not None:
             door.pump(0)
     raise AssertionError("the door kept reading a caller who reads nothing\n" + door.describe())
@@ -91,6 +93,19 @@ class StalledSendTest(harness.DoorTestCase):
                 door.signal(signo)
                 fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
                                                          writeback.door_sys(door_sys))
+
+    def test_a_line_that_refuses_writes_while_it_reads_is_carrier_loss(self):
+        """The caller's socket stops taking the door's bytes (EPIPE) while
+        its reads go on: the next send ends the call at once."""
+        door_sys = self.scratch.read("DOOR.SYS")
+        door = self.start(StalledCaller(self.scratch))
+        # The caller's end stops reading for good: the door's writes fail.
+        caller_end = socket.socket(fileno=os.dup(door.caller.master))
+        caller_end.shutdown(socket.SHUT_RD)
+        caller_end.close()
+        door.send("x")
+        sent = time.monotonic()
+        fault_tools.assert_ended_by_carrier_loss(self, door, sent, writeback.door_sys(door_sys))
 
     def test_f8_on_the_console_acts_while_the_send_waits(self):
         door_sys = self.scratch.read("DOOR.SYS")
@@ -127,9 +142,12 @@ class StalledSendTest(harness.DoorTestCase):
                 self.assertTrue(door.console.ever_showed("Keyboard timeout after 5.0 minutes"),
                                 door.describe())
                 # Written back; the minutes used are the door's fast clock's, as
-                # its status line last counted them (a loaded machine adds some).
+                # its status line last counted them: a real second is a fast
+                # minute, and filling the line takes longer on a loaded machine.
+                minutes = int(door.ended - door.started) + 3
                 self.assertIn(self.scratch.read("DOOR.SYS").decode("cp437"),
-                              [writeback.door_sys(door_sys, m).decode("cp437") for m in range(10)])
+                              [writeback.door_sys(door_sys, m).decode("cp437")
+                               for m in range(minutes)])
 
     @staticmethod
     def _monotonic_too(environment):

@@ -18,6 +18,7 @@ class FakeScript {
     std::string text;  // kText: what is still to arrive
     int64_t ms = 0;    // kIdle: how long nothing arrives
     int64_t end = -1;  // kIdle: when the pause ends, set when it begins
+    bool begun = false;  // kText: some of it has been taken
   };
 
   explicit FakeScript(FakeClock& clock) : clock_(clock) {}
@@ -58,8 +59,14 @@ class FakeScript {
     std::string& t = steps_.front().text;
     unsigned char c = static_cast<unsigned char>(t.front());
     t.erase(0, 1);
+    steps_.front().begun = true;
     Settle();
     return c;
+  }
+  /// Drops the rest of a text of which some has been taken: what has
+  /// arrived so far. A text not yet begun stands for keys still to come.
+  void DropRestOfBegunText() {
+    if (TextWaiting() && steps_.front().begun) TakeText();
   }
   /// Takes the whole current text.
   std::string TakeText() {

@@ -40,8 +40,10 @@ class FakeSerialKit : public SerialKit {
   }
   void ComPurge() override {
     ++purges;
-    // Only what has already arrived is discarded.
-    while (script.TextWaiting()) script.TakeText();
+    // Only what has already arrived is discarded: the rest of the text being
+    // read. Each later Type() stands for keys typed after this moment, as a
+    // caller types the next answer once the question is back.
+    script.DropRestOfBegunText();
   }
   int ComCharReady() override {
     if (!open_) return 0;

@@ -108,6 +108,19 @@ TEST_F(CardStepTest, MenuShowsOnlyOfferedCardsAtColumn51) {
   EXPECT_NE(t.comm.sent.find("Which Credit Card do you wish to use? "), std::string::npos);
 }
 
+TEST_F(CardStepTest, APasteCostsOneRedrawAndTheAnswerTypedNextIsKept) {
+  Offer("Y", "n", "", "Y");
+  Type(std::string(5000, 'x'));  // one arrival: a paste
+  Type("Y");
+  Type(std::string(5000, 'x'));
+  Type("J");
+  ASSERT_FALSE(RunStep(CardStep).exitCode);
+  EXPECT_EQ(o().CardType, "JCB");
+  EXPECT_EQ(SentCount("Do you have your Credit Card ready? "), 2);
+  EXPECT_EQ(SentCount("Which Credit Card do you wish to use? "), 2);
+  EXPECT_LT(t.comm.sent.size(), 10000u);
+}
+
 TEST_F(CardStepTest, NoCardOfferedLeavesOnlyQuit) {
   Offer("", "N", "y", "Y ");
   Type("Y");

@@ -15,6 +15,15 @@ TEST_F(HolderStepsTest, NameIsUpperCasedAndAskedUntilNotEmpty) {
   EXPECT_EQ(SentCount("Please enter your name as it appears on the card:"), 2);
 }
 
+TEST_F(HolderStepsTest, APasteOfEmptyLinesAsksTheNameOnceMore) {
+  Type(std::string(5000, '\r'));  // one paste: the rest goes with the first empty line
+  Type("ada\r");
+  StepResult r = RunStep(NameStep);
+  EXPECT_EQ(r.next, Step::kPhone);
+  EXPECT_EQ(o().HolderName, "ADA");
+  EXPECT_EQ(SentCount("Please enter your name as it appears on the card:"), 2);
+}
+
 TEST_F(HolderStepsTest, TimedOutNameIsStoredAsTyped) {
   Silent(385);
   EXPECT_EQ(RunStep(NameStep).next, Step::kPhone);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "door_end.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
 #include "scratch_dir.h"
 
@@ -415,25 +416,9 @@ TEST_F(PosixFileServiceTest, PermissionFailuresAs70ForAnUnprivilegedUser) {
   EXPECT_EQ(Listing(dir / "locked"), (std::set<std::string>{"door.sys"}));
 }
 
-/// Waits (bounded) until /proc/locks shows a request blocked on `path`.
-bool SomeoneWaitsForLockOn(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (int tries = 0; tries < 5000; ++tries) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-      if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) {
-        return true;
-      }
-    }
-    usleep(1000);
-  }
-  return false;
-}
-
-/// Holds an exclusive lock of its own open file description on a range.
+/// Holds an exclusive lock of its own open file description on a range: it
+/// stands for another node, as two descriptions' locks conflict even inside
+/// one process.
 class HeldLock {
  public:
   HeldLock(const std::string& path, off_t start, off_t len)
@@ -457,58 +442,81 @@ class HeldLock {
   bool held_ = false;
 };
 
-/// In a forked child: drops the inherited descriptor of the parent's lock
-/// (which still holds it through its own copy), so that the child stands for
-/// another node, and bounds the child's life in case the lock is never let go.
-void ChildLetGoOf(HeldLock& lock) {
-  lock.Release();
-  alarm(20);
+/// The error thrown, with its text.
+DosError FailureOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const DosError& e) {
+    return e;
+  }
+  return DosError{0, 0, ""};
 }
 
-TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLock) {
-  if (access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks";
-  dir.Write("BBSTALLY.TLY", "A\r\n", 0600);
-  HeldLock other(dir / "BBSTALLY.TLY", 0, 0);
-  ASSERT_TRUE(other.held());
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ChildLetGoOf(other);
-    _exit(ErrorOf([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, true); }));
+TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSeconds) {
+  FakeClock clock;
+  struct Case {
+    const char* name;
+    int release_at_pause;  // the other node lets go at this pause; -1 never
+    bool signal_at_first_pause;
+    int error;
+  };
+  const Case cases[] = {
+      {"let go while waiting", 3, false, 0},
+      {"held for good", -1, false, 70},
+      {"the call ends meanwhile", -1, true, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("BBSTALLY.TLY", "A\r\n", 0600);
+    HeldLock other(dir / "BBSTALLY.TLY", 0, 0);
+    ASSERT_TRUE(other.held());
+    int pauses = 0;
+    const int64_t start = clock.MonotonicMs();
+    files.SetLockWait(clock, [&](int64_t ms, int64_t) {
+      EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n") << "written under another's lock";
+      if (++pauses == c.release_at_pause) other.Release();
+      clock.Advance(ms);
+      return !c.signal_at_first_pause;
+    });
+    const DosError e = FailureOf([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, true); });
+    EXPECT_EQ(e.number, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\nB\r\n");
+      EXPECT_EQ(pauses, 3);
+    } else {
+      EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n");
+      EXPECT_NE(e.detail.find(dir / "BBSTALLY.TLY"), std::string::npos) << e.detail;
+      EXPECT_NE(e.detail.find("locked"), std::string::npos) << e.detail;
+      EXPECT_EQ(clock.MonotonicMs() - start, c.signal_at_first_pause ? 10 : kLockPatienceMs);
+    }
   }
-  EXPECT_TRUE(SomeoneWaitsForLockOn(dir / "BBSTALLY.TLY"));
-  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n");
-  other.Release();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\nB\r\n");
 }
 
 TEST_F(PosixFileServiceTest, WriteAtLocksOnlyTheRecordItWrites) {
-  if (access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks";
+  FakeClock clock;
   dir.Write("users", std::string(40, '.'));
   HeldLock other(dir / "users", 20, 10);
   ASSERT_TRUE(other.held());
+  int pauses = 0;
+  files.SetLockWait(clock, [&](int64_t ms, int64_t) {
+    if (++pauses == 2) other.Release();
+    clock.Advance(ms);
+    return true;
+  });
   // Another record is free to be written meanwhile.
-  EXPECT_EQ(RunInChild([&] {
-              ChildLetGoOf(other);
-              return ErrorOf([&] { files.WriteAt("C:\\USERS", 0, "aa", true); });
-            }),
-            0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ChildLetGoOf(other);
-    _exit(ErrorOf([&] { files.WriteAt("C:\\USERS", 25, "bb", true); }));
-  }
-  EXPECT_TRUE(SomeoneWaitsForLockOn(dir / "users"));
-  EXPECT_EQ(dir.Read("users").substr(25, 2), "..");
-  other.Release();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 0, "aa", true); }), 0);
+  EXPECT_EQ(pauses, 0);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 25, "bb", true); }), 0);
+  EXPECT_EQ(pauses, 2);
   EXPECT_EQ(dir.Read("users"), "aa" + std::string(23, '.') + "bb" + std::string(13, '.'));
+}
+
+TEST_F(PosixFileServiceTest, WithoutALockWaitAHeldLockIsRefusedAtOnce) {
+  dir.Write("GATEWR.ERR", "old\r\n");
+  HeldLock other(dir / "GATEWR.ERR", 0, 0);
+  ASSERT_TRUE(other.held());
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, false); }), 70);
+  EXPECT_EQ(dir.Read("GATEWR.ERR"), "old\r\n");
 }
 
 TEST_F(PosixFileServiceTest, DescriptorsAreClosedAndNotInheritable) {

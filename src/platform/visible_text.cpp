@@ -1,0 +1,32 @@
+#include "platform/visible_text.h"
+
+#include <cstdio>
+
+namespace tallimar {
+namespace {
+
+bool ActsOnATerminal(unsigned char c) {
+  // 0x80 to 0x9F also covers a C1 control sent as UTF-8: its second byte.
+  return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f);
+}
+
+}  // namespace
+
+std::string VisibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    const bool line_end = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+    if (line_end || !ActsOnATerminal(c)) {
+      out += text[i];
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace tallimar

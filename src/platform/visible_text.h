@@ -1,0 +1,17 @@
+// Text from outside (a drop file, a configuration, a peer's answer) on its
+// way to a terminal: every byte a terminal would act on instead of showing
+// (C0 controls, DEL, C1 controls, ESC) is written as a visible escape such as
+// "\x1b", so a caller's name cannot retitle, clear or reprogram the sysop's
+// terminal. Other bytes pass unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tallimar {
+
+/// `text` with its control bytes shown as "\xNN"; LF, and CR just before LF,
+/// stay where they end a line.
+std::string VisibleText(std::string_view text);
+
+}  // namespace tallimar
