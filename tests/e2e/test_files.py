@@ -118,7 +118,8 @@ class OrderOutcomeTest(harness.DoorTestCase):
     def test_a_locked_error_log_holds_the_fatal_error_path_no_longer_than_a_signal(self):
         os.mkfifo(self.scratch.file("BBSTALLY.TLY"), 0o600)
         self.hold_lock("GATEWR.ERR")
-        door = self.door()
+        log = self.scratch.file("debug.log")
+        door = self.door(env={"GATEWRIGHT_DEBUG_LOG": log})
         walk(door, self.path_to_process())
         # The report's two seconds, then the wait on the error log's lock.
         door.settle(3.0, 4.0)
@@ -127,7 +128,10 @@ class OrderOutcomeTest(harness.DoorTestCase):
         self.assertEqual(door.wait_exit(END_LIMIT + 5.0), 1, door.describe())
         self.assertLess(door.ended - door.signal_at, END_LIMIT)
         self.assertEqual(self.scratch.read("GATEWR.ERR"), b"")
-        self.assertIn("GATEWR.ERR could not be written", door.stderr())
+        # Standard error keeps its one report line; the console and the debug
+        # log hear that the error log was not written.
+        self.assertEqual(len(door.stderr().splitlines()), 1, door.stderr())
+        self.assertIn(b"GATEWR.ERR could not be written", self.scratch.read("debug.log"))
 
     def test_another_accounts_ledger_that_others_can_read_gets_no_card_data(self):
         fault_tools.require_nobody(self)

@@ -54,6 +54,7 @@ def stop_reading(door, limit=10.0):
     os.set_blocking(door.caller.master, False)
     deadline = time.monotonic() + harness.scaled(limit)
     quiet_since = None
+    pumped = 0.0
     while time.monotonic() < deadline:
         # One key at a time: a question asked again drops what was typed
         # ahead, so each redraw that fills the line takes a write of its own.
@@ -66,8 +67,11 @@ def stop_reading(door, limit=10.0):
             if now - quiet_since > 0.5:
                 return
             time.sleep(0.002)
-        if door.console is not None:
+        # The console is drained now and then, not after every key: feeding
+        # its screen is slower than the door's answer to a key.
+        if door.console is not None and time.monotonic() - pumped > 0.01:
             door.pump(0)
+            pumped = time.monotonic()
     raise AssertionError("the door kept reading a caller who reads nothing\n" + door.describe())
 
 
