@@ -295,9 +295,13 @@ void ConsoleWatch::Offer(int node) {
     return;
   }
   // Where the socket is, so a sysop whose shell has another XDG_RUNTIME_DIR
-  // than the BBS's service still finds it.
-  console_.Notice("Console socket: " + socket_.Path() + " (tallimar --attach " +
-                  std::to_string(node) + ")");
+  // than the BBS's service still finds it. Standard error hears of it only
+  // when it is a terminal: boards that keep a door's standard error also
+  // relay it to the caller, who has no use for the sysop's paths.
+  const std::string where =
+      "Console socket: " + socket_.Path() + " (tallimar --attach " + std::to_string(node) + ")";
+  DebugLog(where);
+  if (isatty(STDERR_FILENO)) console_.Notice(where);
 }
 
 int ConsoleWatch::Fill(pollfd* fds) const {

@@ -282,12 +282,16 @@ class AttachTest(harness.DoorTestCase):
         scratch = harness.Scratch()
         self.addCleanup(scratch.cleanup)
         self.set_node(scratch, 1, b"NEW CALLER")
-        new = console_tools.SocketDoor(scratch, env={"XDG_RUNTIME_DIR": env["XDG_RUNTIME_DIR"]})
+        log = scratch.file("debug.log")
+        new = console_tools.SocketDoor(scratch, env={"XDG_RUNTIME_DIR": env["XDG_RUNTIME_DIR"],
+                                                     "GATEWRIGHT_DEBUG_LOG": log})
         self.addCleanup(new.close)
         new.start()
         new.wait_prompt(19, 5, READY_Q, 10.0)
-        new.wait_for(lambda: "Console socket: " + new.socket_path() in new.stderr(), 3.0,
-                     "the notice naming the socket")
+        new.wait_for(lambda: ("Console socket: " + new.socket_path()).encode()
+                     in scratch.read("debug.log"), 3.0, "the debug log naming the socket")
+        # Standard error, which boards relay to the caller, keeps no path.
+        self.assertNotIn("Console socket", new.stderr())
         out, _ = self.list_nodes(env)
         self.assertRegex(out.stdout.decode(), r"^node 1  NEW CALLER, \d+ minutes left\n$")
         a = new.attach(["1"])
@@ -308,11 +312,12 @@ class AttachTest(harness.DoorTestCase):
         there too. An ending signal still removes the socket."""
         node = 4000 + os.getpid() % 1000  # /tmp is shared: a node no other test uses
         self.set_node(self.scratch, node)
-        door = self.socket_door(env={"XDG_RUNTIME_DIR": ""})
+        log = self.scratch.file("debug.log")
+        door = self.socket_door(env={"XDG_RUNTIME_DIR": "", "GATEWRIGHT_DEBUG_LOG": log})
         door.wait_prompt(19, 5, READY_Q, 10.0)
         path = "/tmp/tallimar-%d/node%d.sock" % (os.geteuid(), node)
         door.wait_for(lambda: os.path.exists(path), 3.0, "the console socket in /tmp")
-        self.assertIn("Console socket: " + path, door.stderr())
+        self.assertIn(("Console socket: " + path).encode(), self.scratch.read("debug.log"))
         env = door.attach_env()
         env["XDG_RUNTIME_DIR"] = console_tools.runtime_dir(self.scratch)
         out, _ = self.list_nodes(env)
