@@ -324,34 +324,51 @@ bool PosixFileService::CreateWith(const std::string& p, std::string_view bytes,
   // The first contents are written into a temporary file and linked into
   // place whole, so a write that fails (a full disk, a file-size limit)
   // leaves no empty file behind, and no other node ever opens a half one.
+  return LinkNewFile(p, bytes, create_mode, false);
+}
+
+bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes, unsigned mode,
+                                   bool durable) {
   std::string tmpl = JoinPath(DirectoryOf(p), "." + NameOf(p) + ".XXXXXX");
+  // mkostemp makes the file 0600, which it stays while it holds the new text.
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (raw < 0) Fail(errno, "create", p);
+  if (raw < 0) Fail(errno, "create a temporary file for", p);
   Fd fd(raw);
   auto fail = [&](int err, const char* what) {
     ::unlink(tmpl.c_str());
     Fail(err, what, p);
   };
-  const mode_t mode = static_cast<mode_t>(create_mode & 07777) & ~CurrentUmask();
+  const mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
   if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
-  if (fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) fail(errno, "sync");
-  if (fchmod(fd.get(), mode) != 0) fail(errno, "set the mode of");
+  if (durable ? fsync(fd.get()) != 0
+              : fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) {
+    fail(errno, "sync");
+  }
+  if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
   if (int err = fd.Close(); err != 0) fail(err, "close");
+  // A link never replaces a file; where the file system has no hard links, a
+  // rename that refuses to replace does the same.
   if (::link(tmpl.c_str(), p.c_str()) == 0) {
     ::unlink(tmpl.c_str());
     return true;
   }
-  const int err = errno;
+  int err = errno;
+  if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+    if (::renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    err = errno;
+    if (err == EINVAL && !durable) {
+      // Neither hard links nor a rename that refuses to replace: the name did
+      // not exist a moment ago, so the rare race costs another node's first
+      // line, never a half line.
+      if (::rename(tmpl.c_str(), p.c_str()) == 0) return true;
+      err = errno;
+    }
+  }
   if (err == EEXIST) {
     ::unlink(tmpl.c_str());
     return false;
-  }
-  if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
-    // A file system without hard links: the rename cannot meet another node's
-    // new file, since the name did not exist a moment ago; the rare race then
-    // costs that node's first line, never a half line.
-    if (::rename(tmpl.c_str(), p.c_str()) == 0) return true;
-    fail(errno, "create");
   }
   fail(err, "create");
   return false;  // not reached: fail throws
@@ -469,38 +486,7 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
   }
   std::string p = ResolveForWrite(path);
   std::string dir = DirectoryOf(p);
-  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".XXXXXX");
-  // mkostemp makes the file 0600, which it stays while it holds the new text.
-  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (raw < 0) Fail(errno, "create a temporary file for", p);
-  Fd fd(raw);
-  auto fail = [&](int err, const char* what) {
-    ::unlink(tmpl.c_str());
-    Fail(err, what, p);
-  };
-  const mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
-  if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
-  if (fsync(fd.get()) != 0) fail(errno, "sync");
-  if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
-  if (int err = fd.Close(); err != 0) fail(err, "close");
-  // A link never replaces a file; where the file system has no hard links, a
-  // rename that refuses to replace does the same.
-  if (::link(tmpl.c_str(), p.c_str()) == 0) {
-    ::unlink(tmpl.c_str());
-  } else if (errno == EEXIST) {
-    ::unlink(tmpl.c_str());
-    Fail(58, p + " is already there");
-  } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
-    if (::renameat2(AT_FDCWD, tmpl.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) {
-        ::unlink(tmpl.c_str());
-        Fail(58, p + " is already there");
-      }
-      fail(errno, "create");
-    }
-  } else {
-    fail(errno, "create");
-  }
+  if (!LinkNewFile(p, bytes, mode, true)) Fail(58, p + " is already there");
   int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);

@@ -48,6 +48,10 @@ class PosixFileService : public FileService {
   std::string Existing(std::string_view path);
   /// Puts a new file with `bytes` at `p` whole; false when one appeared there meanwhile.
   bool CreateWith(const std::string& p, std::string_view bytes, unsigned create_mode);
+  /// `bytes` written whole under a temporary name (flushed to disk when
+  /// `durable`) and linked in as `p`, never replacing a file: false when `p`
+  /// is already there.
+  bool LinkNewFile(const std::string& p, std::string_view bytes, unsigned mode, bool durable);
 
   const Environment& env_;
   Clock* lock_clock_ = nullptr;
