@@ -581,6 +581,17 @@ class Checker {
         } else {
           r_.Warn(head + "drive " + rest.substr(6) + ": stands for a directory that is not there");
         }
+      } else if (rest == "CHARSET") {
+        const std::string v = UpperAscii(TrimBlanks(value));
+        if (v == "CP437") {
+          r_.Note(head + "every caller gets CP437, its terminal not asked");
+        } else if (v == "UTF-8" || v == "UTF8") {
+          r_.Note(head + "every caller gets UTF-8, its terminal not asked");
+        } else if (v.empty() || v == "AUTO") {
+          r_.Note(head + "each caller's terminal is asked whether it shows UTF-8");
+        } else {
+          r_.Warn(head + "not auto, cp437 or utf-8: each caller's terminal is asked, as with auto");
+        }
       } else if (rest == "RECIPIENTS") {
         r_.Note(head + "the recipients file that orders are sealed to, in place of " +
                 kRecipientsFile);

@@ -265,7 +265,8 @@ class CheckTest(harness.DoorTestCase):
     def test_settings_it_sees_are_explained(self):
         self.edit_names()
         env = {"GATEWRIGHT_TELNET": "yes", "GATEWRIGHT_CONSOLE": "none",
-               "GATEWRIGHT_COM2": "tcp:nowhere", "GATEWRIGHT_COLOUR": "1"}
+               "GATEWRIGHT_COM2": "tcp:nowhere", "GATEWRIGHT_COLOUR": "1",
+               "GATEWRIGHT_CHARSET": "latin1"}
         code, out = self.check("tallimar.cfg", env=env)
         self.assertEqual(code, 1, "\n".join(out))
         self.assertIn("note: GATEWRIGHT_CONSOLE=none: no sysop console", out)
@@ -274,6 +275,11 @@ class CheckTest(harness.DoorTestCase):
         self.assertIn("warning: GATEWRIGHT_COLOUR=1: not a setting the door knows; it does "
                       "nothing", out)
         self.assertTrue(any(line.startswith("error: GATEWRIGHT_COM2=tcp:nowhere") for line in out))
+        self.assertIn("warning: GATEWRIGHT_CHARSET=latin1: not auto, cp437 or utf-8: each "
+                      "caller's terminal is asked, as with auto", out)
+        code, out = self.check("tallimar.cfg", env={"GATEWRIGHT_CHARSET": "UTF-8"})
+        self.assertIn("note: GATEWRIGHT_CHARSET=UTF-8: every caller gets UTF-8, its terminal "
+                      "not asked", out)
 
     def test_control_bytes_from_the_files_are_shown_not_obeyed(self):
         """A caller name or a configuration line 1 holding a window title,
