@@ -22,6 +22,7 @@
 #include "pty_session.h"
 
 namespace fs = std::filesystem;
+using bench::kDoorEnv;
 using bench::NowUs;
 using bench::PtySession;
 
@@ -33,16 +34,7 @@ struct Options {
   double mib = 10;
 };
 
-const std::vector<std::string> kDoorEnv = {"GATEWRIGHT_CONSOLE=none", "TERM=ansi"};
-
-std::string MakeNodeDir(const Options& o) {
-  char tmpl[] = "/tmp/tallimar-flood-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  for (const auto& e : fs::directory_iterator(o.examples)) {
-    if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
-  }
-  return tmpl;
-}
+std::string MakeNodeDir(const Options& o) { return bench::MakeNodeDir(o.examples, "tallimar-flood"); }
 
 // Text with no answer that ends the door at any question it reaches (no
 // A, J, M, N, Q, V or Y in either case), a line end every 61 bytes.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -163,6 +164,19 @@ int64_t WriteCalls(pid_t pid) {
     if (key == "syscw:") return value;
   }
   return -1;
+}
+
+const std::vector<std::string> kDoorEnv = {"GATEWRIGHT_CONSOLE=none", "TERM=ansi"};
+
+std::string MakeNodeDir(const std::string& examples, const char* prefix) {
+  std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  for (const auto& e : std::filesystem::directory_iterator(examples)) {
+    if (e.is_regular_file()) {
+      std::filesystem::copy_file(e.path(), std::filesystem::path(tmpl) / e.path().filename());
+    }
+  }
+  return tmpl;
 }
 
 }  // namespace bench

@@ -63,6 +63,11 @@ class PtySession {
   std::string Report(size_t at) const;
 };
 
+/// The environment the benchmarks start a door with: no console, an ANSI terminal.
+extern const std::vector<std::string> kDoorEnv;
+/// A fresh node directory under /tmp holding a copy of the example files.
+std::string MakeNodeDir(const std::string& examples, const char* prefix);
+
 /// Nanoseconds of CPU the process has used (from /proc/PID/schedstat).
 int64_t CpuNs(pid_t pid);
 /// Times the process has gone to sleep and woken again (each wake of a wait

@@ -36,6 +36,7 @@
 #include "record_step_figures.h"
 
 namespace fs = std::filesystem;
+using bench::kDoorEnv;
 using bench::NowUs;
 using bench::PtySession;
 
@@ -50,16 +51,7 @@ struct Options {
   bool record_only = false;  // only the record step's figures
 };
 
-const std::vector<std::string> kDoorEnv = {"GATEWRIGHT_CONSOLE=none", "TERM=ansi"};
-
-std::string MakeNodeDir(const Options& o) {
-  char tmpl[] = "/tmp/tallimar-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  for (const auto& e : fs::directory_iterator(o.examples)) {
-    if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
-  }
-  return tmpl;
-}
+std::string MakeNodeDir(const Options& o) { return bench::MakeNodeDir(o.examples, "tallimar-bench"); }
 
 std::vector<std::string> DoorArgv(const Options& o) {
   return {o.door, "tallimar.cfg", "/FD"};

@@ -9,6 +9,7 @@ import unittest
 
 import console_tools
 import harness
+import ship_tools
 from caller import Caller
 from order_model import CARD_MENU, NAME_Q, READY_Q, Examples, Order
 
@@ -24,11 +25,7 @@ DOOR_CONTROLS = (0x00, 0x07, 0x08, 0x0A, 0x0C, 0x0D, 0x1B)
 
 
 def place_order(door, examples, order):
-    caller = Caller(door)
-    caller.through_review(order, examples)
-    caller.review("y")
-    caller.affirm("y")
-    caller.process("p")
+    ship_tools.place_order(door, examples, order)
     return door.wait_exit()
 
 
