@@ -86,6 +86,31 @@ def faketime_library():
     return found[0] if found else None
 
 
+def sweep_stale_faketime_memory():
+    """Removes the shared-memory files libfaketime left behind for processes
+    that are gone. It makes them named by the process id and removes them only
+    at a normal exit, so every door a test killed leaves a pair behind; a
+    later door that is given the same process id then fails to start."""
+    try:
+        names = os.listdir("/dev/shm")
+    except OSError:
+        return
+    for name in names:
+        for prefix in ("faketime_shm_", "sem.faketime_sem_"):
+            pid = name[len(prefix):]
+            if not name.startswith(prefix) or not pid.isdigit():
+                continue
+            try:
+                os.kill(int(pid), 0)
+            except ProcessLookupError:
+                try:
+                    os.unlink(os.path.join("/dev/shm", name))
+                except OSError:
+                    pass
+            except OSError:
+                pass  # alive, another user's
+
+
 def require_tool(test, name):
     """Skips the test (not fails) when a needed program is not installed."""
     if shutil.which(name) is None:
@@ -323,6 +348,8 @@ class Door:
     def start(self):
         if self.fake_time and faketime_library() is None:
             raise unittest.SkipTest("libfaketime is not installed (Debian package faketime)")
+        if self.fake_time:
+            sweep_stale_faketime_memory()
         master, slave = os.openpty()
         self.caller = Terminal(master, self.caller_encoding, self.answer_cpr)
         if self.want_console:

@@ -131,6 +131,8 @@ class SocketDoor(harness.Door):
     def start(self):
         if self.fake_time and harness.faketime_library() is None:
             raise harness.unittest.SkipTest("libfaketime is not installed (Debian package faketime)")
+        if self.fake_time:
+            harness.sweep_stale_faketime_memory()
         fd = self.caller_end.detach()
         self.caller = TelnetView(fd) if self.telnet else harness.Terminal(fd, "cp437", self.answer_cpr)
         stderr = open(self.stderr_path, "wb")
