@@ -15,9 +15,11 @@ import ship_tools
 from caller import Caller, card_lengths
 from order_model import NAME_Q, READY_Q, STREET_Q, Examples, Order
 
-IAC, WILL, DO, SB, SE, NOP = 255, 251, 253, 250, 240, 241
-# A plain client answers the door's offers and tells its window size.
-CLIENT_REPLIES = bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31,
+IAC, WILL, WONT, DO, DONT, SB, SE, NOP = 255, 251, 252, 253, 254, 250, 240, 241
+BINARY = 0
+# A plain client answers the door's offers (binary both ways too) and tells
+# its window size.
+CLIENT_REPLIES = bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, DO, BINARY, IAC, WILL, BINARY,
                         IAC, SB, 31, 0, 80, 0, 25, IAC, SE])
 ITEM2_NAME = b"Sil\xffver"
 
@@ -118,6 +120,8 @@ class TelnetDemoTest(unittest.TestCase):
         offers = bytes(view.wire[:first_data])
         self.assertIn(bytes([IAC, WILL, 1]), offers)
         self.assertIn(bytes([IAC, WILL, 3]), offers)
+        self.assertIn(bytes([IAC, WILL, BINARY]), offers)
+        self.assertIn(bytes([IAC, DO, BINARY]), offers)
 
         # The client's telnet commands, sent before and inside answers, are
         # never taken for keys; Enter comes as CR NUL and as CR LF.
@@ -149,6 +153,9 @@ class TelnetDemoTest(unittest.TestCase):
         # byte; the item name went out with its 0xFF doubled.
         wire = bytes(view.wire)
         self.assertIn(b"Sil\xff\xffver", wire)
+        # The client's binary mode was taken, not refused.
+        self.assertNotIn(bytes([IAC, WONT, BINARY]), wire)
+        self.assertNotIn(bytes([IAC, DONT, BINARY]), wire)
         i = 0
         while True:
             i = wire.find(b"\xff", i)
