@@ -2,11 +2,15 @@
 the door with GATEWRIGHT_TELNET=1 on each connection. Debian's telnet client,
 on a pseudo-terminal, places a whole order through it; a raw socket shows the
 door's telnet side byte by byte: the offers at start, commands that never
-reach an answer, the two forms of Enter, and a doubled 0xFF."""
+reach an answer, the two forms of Enter, and a doubled 0xFF. On a port
+already taken it says so and makes nothing; listening, it says where it
+keeps the node directories."""
 
 import datetime
 import os
 import shutil
+import socket
+import subprocess
 import tempfile
 import unittest
 
@@ -164,6 +168,55 @@ class TelnetDemoTest(unittest.TestCase):
             self.assertIn(wire[i + 1], (255, 251, 252, 253, 254, 250, 240, 241),
                           "a lone 0xFF at %d: %r" % (i, wire[i - 8:i + 8]))
             i += 2
+
+
+class DemoPortTest(unittest.TestCase):
+
+    def demo_env(self, tmp):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("GATEWRIGHT_", "FAKETIME", "LD_PRELOAD", "TALLIMAR_DEMO"))}
+        env.update(TALLIMAR_BIN=harness.binary(), TMPDIR=tmp)
+        return env
+
+    def test_a_taken_port_is_said_and_nothing_is_made(self):
+        if shutil.which("socat") is None:
+            self.skipTest("socat is not installed (Debian package socat)")
+        tmp = harness.Scratch(copy=())
+        self.addCleanup(tmp.cleanup)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen(1)
+            port = taken.getsockname()[1]
+            done = subprocess.run([os.path.join(harness.examples_dir(), "telnet-demo"), str(port)],
+                                  env=self.demo_env(tmp.path), stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=harness.scaled(10))
+        err = done.stderr.decode()
+        self.assertEqual((done.returncode, done.stdout), (1, b""), err)
+        self.assertIn("telnet-demo: cannot listen on 127.0.0.1:%d (Address already in use)" % port,
+                      err)
+        self.assertNotIn("listening", err)
+        self.assertNotIn("try: telnet", err)
+        self.assertEqual(os.listdir(tmp.path), [], "the demo left a directory behind")
+
+    def test_a_free_port_is_announced_with_the_node_directories(self):
+        if shutil.which("socat") is None:
+            self.skipTest("socat is not installed (Debian package socat)")
+        tmp = harness.Scratch(copy=())
+        self.addCleanup(tmp.cleanup)
+        port = ship_tools.free_port()
+        log = os.path.join(tmp.path, "demo.log")
+        demo = ship_tools.Background([os.path.join(harness.examples_dir(), "telnet-demo"),
+                                      str(port)], env=self.demo_env(tmp.path), log=log)
+        self.addCleanup(demo.stop)
+        ship_tools.wait_listening(port, demo.proc)
+        nodes = [n for n in os.listdir(tmp.path) if n.startswith("tallimar-demo.")]
+        self.assertEqual(len(nodes), 1, os.listdir(tmp.path))
+        with open(log) as f:
+            said = f.read()
+        self.assertIn("each caller's node directory is made in %s and kept there"
+                      % os.path.join(tmp.path, nodes[0]), said)
+        self.assertIn("with the order typed", said)
+        self.assertIn("try: telnet localhost %d" % port, said)
 
 
 class DemoInItsTreeTest(unittest.TestCase):
