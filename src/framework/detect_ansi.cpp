@@ -98,7 +98,8 @@ void DetectAnsi(Door& d) {
   const CharsetSetting setting = ReadCharsetSetting(d.env);
   if (setting == CharsetSetting::kUtf8) d.comm.SetCallerCharset(CallerCharset::kUtf8);
   if (setting != CharsetSetting::kAuto) {
-    LogCharsetChoice(d.comm.GetCallerCharset(), "GATEWRIGHT_CHARSET says so; the terminal is not asked");
+    LogCharsetChoice(d.comm.GetCallerCharset(),
+                     "GATEWRIGHT_CHARSET says so; the terminal is not asked");
   }
   d.comm.ComPurge();
   d.comm.ComSend(" ");
