@@ -1,9 +1,6 @@
 #include "order/screens.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "order_fixture.h"
 #include "platform/text_lines.h"
@@ -124,13 +121,7 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
 // The documents' text with every run of blanks and line ends made one blank,
 // so a phrase may wrap anywhere.
 std::string Document(const std::string& relative) {
-  const char* env = std::getenv("TALLIMAR_SOURCE_DIR");
-  std::string root =
-      env ? env : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
-  std::ifstream in(root + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return std::regex_replace(s.str(), std::regex(R"(\s+)"), " ");
+  return std::regex_replace(SourceTreeFile(relative), std::regex(R"(\s+)"), " ");
 }
 
 TEST_F(ScreensTest, TheDocumentsGiveTheLineNumbersTheReaderUses) {
