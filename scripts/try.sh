@@ -10,7 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# The door alone: the tests, benchmarks and fuzz targets are not needed to try it.
+cmake --build --preset default --target tallimar
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tallimar-try.XXXXXX")"
 cp examples/tallimar.cfg examples/tallimar.scr examples/subscrib.lst "$scratch"/

@@ -5,7 +5,16 @@ namespace {
 
 constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251;
 constexpr unsigned char kSb = 250, kSe = 240;
-constexpr unsigned char kEcho = 1, kSuppressGoAhead = 3;
+constexpr unsigned char kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
+
+// What each side may do: the door echoes, sends binary and suppresses
+// go-ahead; the client may send binary and suppress go-ahead, but not echo.
+bool WeSpeak(unsigned char option) {
+  return option == kBinary || option == kEcho || option == kSuppressGoAhead;
+}
+bool TheyMay(unsigned char option) {
+  return option == kBinary || option == kSuppressGoAhead;
+}
 constexpr char kCr = '\r', kLf = '\n', kNul = '\0';
 
 std::string Triple(unsigned char verb, unsigned char option) {
@@ -15,8 +24,9 @@ std::string Triple(unsigned char verb, unsigned char option) {
 }  // namespace
 
 std::string_view TelnetOffers() {
-  static const std::string offers =
-      Triple(kWill, kEcho) + Triple(kWill, kSuppressGoAhead) + Triple(kDo, kSuppressGoAhead);
+  static const std::string offers = Triple(kWill, kEcho) + Triple(kWill, kSuppressGoAhead) +
+                                    Triple(kDo, kSuppressGoAhead) + Triple(kWill, kBinary) +
+                                    Triple(kDo, kBinary);
   return offers;
 }
 
@@ -27,13 +37,36 @@ void TelnetEscape(std::string_view bytes, std::string& out) {
   }
 }
 
+TelnetDecoder::TelnetDecoder() {
+  for (Side& s : us_) s = Side::kOff;
+  for (Side& s : them_) s = Side::kOff;
+  // The offers went out before anything came in.
+  us_[kEcho] = us_[kSuppressGoAhead] = us_[kBinary] = Side::kAsked;
+  them_[kSuppressGoAhead] = them_[kBinary] = Side::kAsked;
+}
+
 void TelnetDecoder::Command(unsigned char verb, unsigned char option, std::string& replies) {
-  // Answers to our own offers need no reply, and neither does any WONT or
-  // DONT; every other request is refused, which cannot start a loop because
-  // a refusal is never answered.
-  bool ours = option == kEcho || option == kSuppressGoAhead;
-  if (verb == kDo && !ours) replies += Triple(kWont, option);
-  if (verb == kWill && option != kSuppressGoAhead) replies += Triple(kDont, option);
+  const bool on = verb == kDo || verb == kWill;
+  const bool ourSide = verb == kDo || verb == kDont;
+  Side& side = ourSide ? us_[option] : them_[option];
+  const bool allowed = ourSide ? WeSpeak(option) : TheyMay(option);
+  const unsigned char yes = ourSide ? kWill : kDo, no = ourSide ? kWont : kDont;
+  if (on) {
+    // An answer to our own offer needs no reply; a request is agreed to when
+    // the door speaks the option, else refused.
+    if (side == Side::kAsked) {
+      side = allowed ? Side::kOn : Side::kOff;
+      if (!allowed) replies += Triple(no, option);
+    } else if (side == Side::kOff) {
+      if (allowed) side = Side::kOn;
+      replies += Triple(allowed ? yes : no, option);
+    }
+  } else {
+    // A refusal of our offer is taken as it is; switching an option off that
+    // was on is confirmed once.
+    if (side == Side::kOn) replies += Triple(no, option);
+    side = Side::kOff;
+  }
 }
 
 void TelnetDecoder::Feed(std::string_view in, std::string& data, std::string& replies) {

@@ -153,7 +153,9 @@ std::string NodeLines(const std::vector<NodeAnswer>& nodes) {
 
 std::string DirectoriesText(const std::vector<std::string>& dirs) {
   std::string text;
-  for (size_t i = 0; i < dirs.size(); ++i) text += (i == 0 ? "" : " or ") + dirs[i];
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == dirs.size() ? " or " : ", ") + dirs[i];
+  }
   return text;
 }
 
@@ -286,9 +288,14 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
   }
   // A door listens where its own XDG_RUNTIME_DIR says, else in /tmp: a BBS
   // run as a service has none while the sysop's login shell has one, so
-  // both places are looked in.
+  // both places are looked in. A shell without one (su, runuser) still
+  // looks where a door started from a login session of the account listens.
+  std::vector<std::string> places = ConsoleSocketDirectories(env);
+  if (env.Get("XDG_RUNTIME_DIR").value_or("").empty()) {
+    places.push_back("/run/user/" + std::to_string(geteuid()) + "/tallimar");
+  }
   std::vector<std::string> dirs;
-  for (const std::string& dir : ConsoleSocketDirectories(env)) {
+  for (const std::string& dir : places) {
     if (access(dir.c_str(), F_OK) != 0) continue;
     if (std::string why = PrepareSocketDirectory(dir); !why.empty()) {
       Say("tallimar: " + why + "; not attaching through it");
@@ -296,9 +303,12 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
     }
     dirs.push_back(dir);
   }
-  const std::string where = DirectoriesText(ConsoleSocketDirectories(env));
+  const std::string where = DirectoriesText(places);
   if (list) {
-    WriteAllTo(1, NodeLines(RunningNodes(dirs)));
+    std::vector<NodeAnswer> nodes = RunningNodes(dirs);
+    // An empty list would look like a list that failed.
+    if (nodes.empty()) Say("tallimar: no door offers a console; looked in " + where);
+    WriteAllTo(1, NodeLines(nodes));
     return 0;
   }
   std::string chosen_dir;

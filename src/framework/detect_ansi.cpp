@@ -10,6 +10,7 @@
 #include "display/DISPLAY.h"
 #include "framework/caller_escape.h"
 #include "framework/startup.h"
+#include "platform/debug_log.h"
 
 namespace tallimar {
 
@@ -63,14 +64,24 @@ std::optional<int> ReportedColumn(const std::string& params) {
   return std::stoi(col);
 }
 
-// The second question, for a terminal that answered the first.
-CallerCharset ProbeCharset(Door& d) {
+// The second question, for a terminal that answered the first: the column
+// its cursor reports after the glyph, if it gave one.
+std::optional<int> ProbeColumn(Door& d) {
   d.comm.ComSend(kCharsetProbe);
   Report r = AwaitReport(d, d.clock.MonotonicMs() + kAnswerWaitMs);
   // The rest of a report still on its way is swallowed by the input loop.
   d.CallerEscState = r.complete ? int16_t(kEscNone) : r.state;
   if (r.bracket) d.comm.ComPurge();
-  return CharsetFromProbe(r.complete ? ReportedColumn(r.params) : std::nullopt);
+  return r.complete ? ReportedColumn(r.params) : std::nullopt;
+}
+
+std::string CharsetName(CallerCharset charset) {
+  return charset == CallerCharset::kUtf8 ? "UTF-8" : "CP437";
+}
+
+// The one debug-log line on the choice, with the answer it rests on.
+void LogCharsetChoice(CallerCharset charset, const std::string& why) {
+  DebugLog("caller charset " + CharsetName(charset) + ": " + why);
 }
 
 }  // namespace
@@ -86,6 +97,10 @@ void DetectAnsi(Door& d) {
   }
   const CharsetSetting setting = ReadCharsetSetting(d.env);
   if (setting == CharsetSetting::kUtf8) d.comm.SetCallerCharset(CallerCharset::kUtf8);
+  if (setting != CharsetSetting::kAuto) {
+    LogCharsetChoice(d.comm.GetCallerCharset(),
+                     "GATEWRIGHT_CHARSET says so; the terminal is not asked");
+  }
   d.comm.ComPurge();
   d.comm.ComSend(" ");
   d.comm.ComSend(kEscStr + "[6n");
@@ -97,8 +112,22 @@ void DetectAnsi(Door& d) {
   }
   // The rest of a report still on its way is swallowed by the input loop.
   d.CallerEscState = r.complete ? int16_t(kEscNone) : r.state;
-  if (setting == CharsetSetting::kAuto && r.complete) {
-    d.comm.SetCallerCharset(ProbeCharset(d));
+  if (setting != CharsetSetting::kAuto) return;
+  if (!r.complete) {
+    LogCharsetChoice(d.comm.GetCallerCharset(),
+                     "no cursor report to the ANSI question, so no probe");
+    return;
+  }
+  const std::optional<int> column = ProbeColumn(d);
+  const CallerCharset charset = CharsetFromProbe(column);
+  d.comm.SetCallerCharset(charset);
+  if (!column) {
+    LogCharsetChoice(charset, "no cursor report to the probe");
+  } else {
+    const int moved = *column - kProbeColumn;
+    LogCharsetChoice(charset, "the probe's one glyph in UTF-8 moved the cursor " +
+                                  std::to_string(moved) + (moved == 1 ? " column" : " columns") +
+                                  " (reported column " + std::to_string(*column) + ")");
   }
 }
 

@@ -7,6 +7,11 @@
 
 namespace tallimar {
 
+/// Every name the door reads a drop file by, for the messages about one it does not know.
+inline constexpr std::string_view kKnownDropFileNames =
+    "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, "
+    "CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS and DOOR32.SYS";
+
 /// The drop-file kind that the end of an upper-cased path names, 0 for none.
 int DropFileKindFor(std::string_view path);
 /// Runs the reader of `kind` on rec.DropFilePath (USERINFO.DAT after the

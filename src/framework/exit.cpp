@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "display/CLREOL.h"
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
 #include "door_end.h"
@@ -24,12 +25,19 @@ std::string CentringPad(std::string plain) {
   return std::string(size_t(pad), ' ');
 }
 
+// A centred line lands in the middle of a row that may still hold a question,
+// an answer or a board's footer: the row is cleared first, on both screens.
+void ClearFarewellRow(Door& d) {
+  CLREOL(d, d.CurRow, 1, 0);
+}
+
 void Farewell(Door& d) {
   bool ansi = d.rec.AnsiOn == -1;
   std::string name = TrimBlanks(d.rec.BbsDisplayName);
   NewLines(d, 1);
   std::string thanks = "Thank you for using ^" + d.DoorName + "^";
   if (ansi) {
+    ClearFarewellRow(d);
     DisplayText(d, thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
   } else {
     DisplayText(d, CentringPad("Thank YOU FOR USING " + d.DoorName) + thanks, 14, 0, 0, 0, 0, 0,
@@ -38,6 +46,7 @@ void Farewell(Door& d) {
   NewLines(d, 1);
   std::string wait = "Please wait while |" + name + "| reloads.";
   if (ansi) {
+    ClearFarewellRow(d);
     DisplayText(d, wait, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
   } else {
     DisplayText(d, CentringPad("PLEASE WAIT WHILE " + name + " RELOADS.") + wait, 11, 0, 0, 0, 0,
@@ -62,8 +71,11 @@ void ExitDoor(Door& d, std::string_view mode) {
   d.comm.Ending();
   CloseConfig(d);
   if (d.LocalSwitch) {
-    // No drop file was read, so there is nothing to write back.
+    // No drop file was read, so there is nothing to write back. The line
+    // may land on a row of the last screen: it is cleared, so the notice
+    // does not run into what the row held.
     d.screen.LineEnd();
+    d.screen.EraseToEndOfLine();
     LocalNotice(d, "Returning you to DOS");
   } else {
     if (UpperAscii(mode) == "Y") {

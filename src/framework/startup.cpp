@@ -85,13 +85,11 @@ void SetLocalValues(Door& d) {
   d.screen.LineEnd();
   LocalNotice(d, "Configuration error!  You must specify the path to one of the following:");
   LocalNotice(d, "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
-  LocalNotice(d, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+  // DOOR32.SYS is read too, so the list names it.
+  LocalNotice(d, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS");
   FinishFatalEnd(d,
                  "tallimar: configuration error in " + d.ConfigPath + ": the drop file " +
-                     d.rec.DropFilePath +
-                     " is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, "
-                     "USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS and "
-                     "TRIBBS.SYS",
+                     d.rec.DropFilePath + " is none of " + std::string(kKnownDropFileNames),
                  3);
 }
 

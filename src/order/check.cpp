@@ -186,8 +186,9 @@ class Checker {
     }
     kind_ = DropFileKindFor(path);
     if (kind_ == 0) {
-      r_.Error("line 1: drop file " + Quote(path) +
-               " ends in no name the door knows: it ends at start with \"Configuration error!\"");
+      r_.Error("line 1: drop file " + Quote(path) + " ends in none of " +
+               std::string(kKnownDropFileNames) +
+               ": the door ends at start with \"Configuration error!\"");
       return;
     }
     // Without a node the substituted path would be no node's: the line as written.
@@ -566,8 +567,15 @@ class Checker {
       } else if (rest.starts_with("COM") && rest.size() > 3 &&
                  rest.find_first_not_of("0123456789", 3) == std::string::npos) {
         try {
-          ParseLinkAddress(value);
-          r_.Note(head + "port " + rest.substr(3) + " without /FD is this connection");
+          const LinkAddress link = ParseLinkAddress(value);
+          const std::string port = rest.substr(3);
+          // The door opens a device path as it stands: one that is not there
+          // ends the call with error 68 as surely as a malformed value.
+          if (link.kind == LinkAddress::Kind::kDevice && !probe_.Probe(link.path).exists) {
+            r_.Error(head + "no such device: error 68 when the door opens port " + port);
+          } else {
+            r_.Note(head + "port " + port + " without /FD is this connection");
+          }
         } catch (const DosError&) {
           r_.Error(head +
                    "not a device path, fd:N or tcp:HOST:PORT: error 68 when the door "

@@ -173,7 +173,7 @@ std::optional<FileKey> Unwrap(const Header& h, const std::vector<Identity>& ids,
       }
     }
   }
-  failed = Failed{OpenFailure::kNoMatch, "no identity opens it (sealed to another key)"};
+  failed = Failed{OpenFailure::kNoMatch, "no recipient stanza opens with the identities given"};
   return std::nullopt;
 }
 

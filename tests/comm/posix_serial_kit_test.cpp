@@ -566,7 +566,7 @@ TEST_F(PosixSerialKitTest, TelnetLayerNegotiatesFiltersAndEscapes) {
   env.vars["GATEWRIGHT_TELNET"] = "1";
   SocketPair sockets;
   auto kit = Direct("fd:" + std::to_string(sockets.door));
-  EXPECT_EQ(Received(*kit, sockets.bbs, 9), TelnetOffers());
+  EXPECT_EQ(Received(*kit, sockets.bbs, TelnetOffers().size()), TelnetOffers());
 
   WriteAll(sockets.bbs, "\xff\xfd\x01" "a\r" + std::string(1, '\0') + "\xff\xfb\x1f" "\xff\xff");
   EXPECT_EQ(Take(*kit, 3), "a\r\xff");

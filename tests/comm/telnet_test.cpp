@@ -10,7 +10,8 @@ namespace {
 // Named telnet bytes, so the cases read as the protocol does.
 const std::string IAC = "\xff", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
 const std::string SB = "\xfa", SE = "\xf0", NOP = "\xf1", AYT = "\xf6", GA = "\xf9";
-const std::string ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
+const std::string BINARY = std::string(1, '\0'), ECHO_ = "\x01", SGA = "\x03";
+const std::string TTYPE = "\x18", NAWS = "\x1f";
 const std::string CR = "\r", LF = "\n", NUL = std::string(1, '\0');
 
 struct Case {
@@ -28,6 +29,21 @@ const Case kCases[] = {
     {"answers to our offers dropped",
      IAC + DO + ECHO_ + IAC + DO + SGA + IAC + WILL + SGA + "x", "x", ""},
     {"refusals need no answer", IAC + DONT + ECHO_ + IAC + WONT + SGA + "y", "y", ""},
+    {"BINARY both ways, answering our offers",
+     IAC + DO + BINARY + IAC + WILL + BINARY + "x", "x", ""},
+    {"a request repeated is not answered again",
+     IAC + DO + BINARY + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL + BINARY, "", ""},
+    {"BINARY switched off and on again by the client",
+     IAC + DO + BINARY + IAC + DONT + BINARY + IAC + DO + BINARY, "",
+     IAC + WONT + BINARY + IAC + WILL + BINARY},
+    {"the client's binary sending off and on again",
+     IAC + WILL + BINARY + IAC + WONT + BINARY + IAC + WILL + BINARY, "",
+     IAC + DONT + BINARY + IAC + DO + BINARY},
+    {"an offer refused, then asked for", IAC + DONT + BINARY + IAC + DO + BINARY, "",
+     IAC + WILL + BINARY},
+    {"echo off and on again", IAC + DO + ECHO_ + IAC + DONT + ECHO_ + IAC + DO + ECHO_, "",
+     IAC + WONT + ECHO_ + IAC + WILL + ECHO_},
+    {"the client's own echo refused", IAC + WILL + ECHO_, "", IAC + DONT + ECHO_},
     {"unknown WILL refused", IAC + WILL + NAWS + "z", "z", IAC + DONT + NAWS},
     {"unknown DO refused", IAC + DO + TTYPE + "z", "z", IAC + WONT + TTYPE},
     {"subnegotiation dropped whole",
@@ -76,8 +92,9 @@ TEST(TelnetDecoderTest, SplitSequenceSameAsWhole) {
   }
 }
 
-TEST(TelnetDecoderTest, OffersPutClientInCharacterMode) {
-  EXPECT_EQ(TelnetOffers(), IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + SGA);
+TEST(TelnetDecoderTest, OffersPutClientInCharacterModeAndBinary) {
+  EXPECT_EQ(TelnetOffers(), IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + SGA + IAC + WILL +
+                                BINARY + IAC + DO + BINARY);
 }
 
 TEST(TelnetEscapeTest, DoublesOnly0xFF) {

@@ -233,6 +233,32 @@ class AttachTest(harness.DoorTestCase):
         a = door.attach()
         door.wait_attached(a, "HOME=Help")
 
+    def test_list_with_no_door_running_says_where_it_looked(self):
+        """Run as an account no door runs as (only root can switch to one), so
+        that no socket of another test's door is found in /tmp."""
+        harness.require_tool(self, "setpriv")
+        if os.geteuid() != 0:
+            self.skipTest("running the attach program as an unused account needs root")
+        uid = 3000000 + os.getpid() % 100000
+        become = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", "--"]
+        runtime = self.scratch.file(".run")
+        cases = (
+            ("XDG_RUNTIME_DIR set", {"XDG_RUNTIME_DIR": runtime},
+             "%s/tallimar or /tmp/tallimar-%d" % (runtime, uid)),
+            ("XDG_RUNTIME_DIR unset", {},
+             "/tmp/tallimar-%d or /run/user/%d/tallimar" % (uid, uid)),
+        )
+        for name, extra, places in cases:
+            with self.subTest(name):
+                env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+                env.update(extra)
+                out = harness.subprocess.run(become + [harness.binary(), "--attach", "--list"],
+                                             env=env, capture_output=True,
+                                             timeout=harness.scaled(10))
+                self.assertEqual((out.returncode, out.stdout), (0, b""), out)
+                self.assertEqual(out.stderr.decode(),
+                                 "tallimar: no door offers a console; looked in %s\n" % places)
+
     def test_list_shows_control_bytes_of_the_callers_name(self):
         lines = self.scratch.read("DOOR.SYS").split(b"\r\n")
         lines[9] = b"ALEX \x1b]0;x\x07\x1b[2J\x9bTESTER"

@@ -166,7 +166,9 @@ class CheckTest(harness.DoorTestCase):
 
         cases = (
             ("unknown drop-file name", unknown_drop_file, (), "error: line 1: drop file "
-             "\"/srv/bbs/node1/DROP.TXT\" ends in no name the door knows"),
+             "\"/srv/bbs/node1/DROP.TXT\" ends in none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
+             "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, "
+             "TRIBBS.SYS and DOOR32.SYS"),
             ("configuration of three lines", three_lines, (), "error: configuration "
              "tallimar.cfg: 3 lines; the door needs at least 4"),
             ("a drop file the door cannot read", unreadable_drop_file, (), "error: drop file: "
@@ -196,8 +198,12 @@ class CheckTest(harness.DoorTestCase):
                 errors = self.lines_of(out, "error")
                 self.assertEqual(len(errors), 2, "\n".join(out))
                 self.assertIn(expected, errors[0], "\n".join(out))
-                # The examples' line 1 and caller (and a run as root) add warnings.
-                self.assertTrue(out[-1].startswith("error: not ready for callers"), out[-1])
+                # The examples' line 1 and caller (and a run as root) add warnings,
+                # counted apart from the one error.
+                warnings = len(self.lines_of(out, "warning"))
+                self.assertGreater(warnings, 0)
+                self.assertEqual(out[-1], "error: not ready for callers (1 error and %d warning%s "
+                                 "above)" % (warnings, "" if warnings == 1 else "s"))
 
     def test_line_1_faults_are_warned(self):
         """Line 1 relative, naming the example drop file shipped with the door,
@@ -265,7 +271,8 @@ class CheckTest(harness.DoorTestCase):
     def test_settings_it_sees_are_explained(self):
         self.edit_names()
         env = {"GATEWRIGHT_TELNET": "yes", "GATEWRIGHT_CONSOLE": "none",
-               "GATEWRIGHT_COM2": "tcp:nowhere", "GATEWRIGHT_COLOUR": "1",
+               "GATEWRIGHT_COM2": "tcp:nowhere", "GATEWRIGHT_COM1": "/dev/nonexist",
+               "GATEWRIGHT_COM3": "/dev/null", "GATEWRIGHT_COLOUR": "1",
                "GATEWRIGHT_CHARSET": "latin1"}
         code, out = self.check("tallimar.cfg", env=env)
         self.assertEqual(code, 1, "\n".join(out))
@@ -275,6 +282,10 @@ class CheckTest(harness.DoorTestCase):
         self.assertIn("warning: GATEWRIGHT_COLOUR=1: not a setting the door knows; it does "
                       "nothing", out)
         self.assertTrue(any(line.startswith("error: GATEWRIGHT_COM2=tcp:nowhere") for line in out))
+        self.assertIn("error: GATEWRIGHT_COM1=/dev/nonexist: no such device: error 68 when the "
+                      "door opens port 1", out)
+        self.assertIn("note: GATEWRIGHT_COM3=/dev/null: port 3 without /FD is this connection",
+                      out)
         self.assertIn("warning: GATEWRIGHT_CHARSET=latin1: not auto, cp437 or utf-8: each "
                       "caller's terminal is asked, as with auto", out)
         code, out = self.check("tallimar.cfg", env={"GATEWRIGHT_CHARSET": "UTF-8"})

@@ -163,6 +163,13 @@ class UnsealTest(SealingTestCase):
             self.assertIn(name, err)
         self.assertIn("sealed to another key", err)
         self.assertEqual(len(err.strip().split("\n")), 4, err)
+        # The wrong key's line says so once, with what was tried.
+        stranger = [line for line in err.splitlines() if "other1.age" in line]
+        self.assertEqual(len(stranger), 1, err)
+        self.assertEqual(stranger[0].count("another key"), 1, stranger[0])
+        self.assertTrue(stranger[0].endswith(": cannot be opened: sealed to another key (no "
+                                             "recipient stanza opens with the identities given)"),
+                        stranger[0])
 
         missing = unseal(self.key, os.path.join(self.sysop, "not-there"))
         self.assertEqual(missing.returncode, 1)

@@ -67,6 +67,11 @@ class CallerKeysTest(harness.DoorTestCase):
         door.console_send(b"\x1b[19~")
         self.assertEqual(door.wait_exit(), 0, door.describe())
         self.assertTrue(door.caller.ever_showed("Thank you for using"), door.describe())
+        # The farewell's rows hold the farewell alone, not the hint it lands on.
+        farewell = [row.strip() for row in door.caller.rows()
+                    if "Thank you for using" in row or "Please wait while" in row]
+        self.assertEqual(farewell, ["Thank you for using Orvane CC Module",
+                                    "Please wait while Corvanth BBS reloads."], door.describe())
 
 
 class LedgerFieldsTest(harness.DoorTestCase):

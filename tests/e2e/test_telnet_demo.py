@@ -2,11 +2,15 @@
 the door with GATEWRIGHT_TELNET=1 on each connection. Debian's telnet client,
 on a pseudo-terminal, places a whole order through it; a raw socket shows the
 door's telnet side byte by byte: the offers at start, commands that never
-reach an answer, the two forms of Enter, and a doubled 0xFF."""
+reach an answer, the two forms of Enter, and a doubled 0xFF. On a port
+already taken it says so and makes nothing; listening, it says where it
+keeps the node directories."""
 
 import datetime
 import os
 import shutil
+import socket
+import subprocess
 import tempfile
 import unittest
 
@@ -15,9 +19,11 @@ import ship_tools
 from caller import Caller, card_lengths
 from order_model import NAME_Q, READY_Q, STREET_Q, Examples, Order
 
-IAC, WILL, DO, SB, SE, NOP = 255, 251, 253, 250, 240, 241
-# A plain client answers the door's offers and tells its window size.
-CLIENT_REPLIES = bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31,
+IAC, WILL, WONT, DO, DONT, SB, SE, NOP = 255, 251, 252, 253, 254, 250, 240, 241
+BINARY = 0
+# A plain client answers the door's offers (binary both ways too) and tells
+# its window size.
+CLIENT_REPLIES = bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, DO, BINARY, IAC, WILL, BINARY,
                         IAC, SB, 31, 0, 80, 0, 25, IAC, SE])
 ITEM2_NAME = b"Sil\xffver"
 
@@ -118,6 +124,8 @@ class TelnetDemoTest(unittest.TestCase):
         offers = bytes(view.wire[:first_data])
         self.assertIn(bytes([IAC, WILL, 1]), offers)
         self.assertIn(bytes([IAC, WILL, 3]), offers)
+        self.assertIn(bytes([IAC, WILL, BINARY]), offers)
+        self.assertIn(bytes([IAC, DO, BINARY]), offers)
 
         # The client's telnet commands, sent before and inside answers, are
         # never taken for keys; Enter comes as CR NUL and as CR LF.
@@ -149,6 +157,9 @@ class TelnetDemoTest(unittest.TestCase):
         # byte; the item name went out with its 0xFF doubled.
         wire = bytes(view.wire)
         self.assertIn(b"Sil\xff\xffver", wire)
+        # The client's binary mode was taken, not refused.
+        self.assertNotIn(bytes([IAC, WONT, BINARY]), wire)
+        self.assertNotIn(bytes([IAC, DONT, BINARY]), wire)
         i = 0
         while True:
             i = wire.find(b"\xff", i)
@@ -157,6 +168,55 @@ class TelnetDemoTest(unittest.TestCase):
             self.assertIn(wire[i + 1], (255, 251, 252, 253, 254, 250, 240, 241),
                           "a lone 0xFF at %d: %r" % (i, wire[i - 8:i + 8]))
             i += 2
+
+
+class DemoPortTest(unittest.TestCase):
+
+    def demo_env(self, tmp):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("GATEWRIGHT_", "FAKETIME", "LD_PRELOAD", "TALLIMAR_DEMO"))}
+        env.update(TALLIMAR_BIN=harness.binary(), TMPDIR=tmp)
+        return env
+
+    def test_a_taken_port_is_said_and_nothing_is_made(self):
+        if shutil.which("socat") is None:
+            self.skipTest("socat is not installed (Debian package socat)")
+        tmp = harness.Scratch(copy=())
+        self.addCleanup(tmp.cleanup)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen(1)
+            port = taken.getsockname()[1]
+            done = subprocess.run([os.path.join(harness.examples_dir(), "telnet-demo"), str(port)],
+                                  env=self.demo_env(tmp.path), stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=harness.scaled(10))
+        err = done.stderr.decode()
+        self.assertEqual((done.returncode, done.stdout), (1, b""), err)
+        self.assertIn("telnet-demo: cannot listen on 127.0.0.1:%d (Address already in use)" % port,
+                      err)
+        self.assertNotIn("listening", err)
+        self.assertNotIn("try: telnet", err)
+        self.assertEqual(os.listdir(tmp.path), [], "the demo left a directory behind")
+
+    def test_a_free_port_is_announced_with_the_node_directories(self):
+        if shutil.which("socat") is None:
+            self.skipTest("socat is not installed (Debian package socat)")
+        tmp = harness.Scratch(copy=())
+        self.addCleanup(tmp.cleanup)
+        port = ship_tools.free_port()
+        log = os.path.join(tmp.path, "demo.log")
+        demo = ship_tools.Background([os.path.join(harness.examples_dir(), "telnet-demo"),
+                                      str(port)], env=self.demo_env(tmp.path), log=log)
+        self.addCleanup(demo.stop)
+        ship_tools.wait_listening(port, demo.proc)
+        nodes = [n for n in os.listdir(tmp.path) if n.startswith("tallimar-demo.")]
+        self.assertEqual(len(nodes), 1, os.listdir(tmp.path))
+        with open(log) as f:
+            said = f.read()
+        self.assertIn("each caller's node directory is made in %s and kept there"
+                      % os.path.join(tmp.path, nodes[0]), said)
+        self.assertIn("with the order typed", said)
+        self.assertIn("try: telnet localhost %d" % port, said)
 
 
 class DemoInItsTreeTest(unittest.TestCase):

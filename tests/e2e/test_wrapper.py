@@ -4,8 +4,11 @@ link to the BBS's file and writes back through it, the wrapper becomes the
 door (a SIGTERM or SIGHUP sent to the BBS's child reaches the door, a SIGKILL
 at any moment leaves no copy of the caller behind), the door is found beside
 the wrapper with no PATH, the wrapper's own messages stay off the caller's
-terminal and go to its log, and neither a node that is not a number nor a
-drop-file name that is not a plain file name ever becomes part of a path."""
+terminal and go to its log (standard error, where some boards relay it to
+the caller, gets them without absolute paths), and neither a node that is
+not a number nor a drop-file name that is not a plain file name ever becomes
+part of a path. It is a command like the door: --help, --version, and a bad
+command line is exit status 2 with nothing written anywhere."""
 
 import os
 import select
@@ -18,6 +21,7 @@ import unittest
 
 import fault_tools
 import harness
+import test_command_line
 import ship_tools
 import writeback
 from caller import Caller
@@ -235,21 +239,26 @@ class WrapperTest(harness.DoorTestCase):
     def test_messages_stay_off_the_callers_terminal_and_go_to_the_log(self):
         """Under a BBS's standard I/O the wrapper's standard error is the
         caller's terminal; with standard error elsewhere (a BBS's log) the
-        message goes there too."""
+        message goes there too, as the door's own do: a path inside the
+        door's directory relative to it, any other by its last part."""
         log = self.scratch.file("tallimar-wrapper.log")
         missing = self.drop + ".missing"
         nowhere = "/nonexistent/tallimar"
+        door_program = {"TALLIMAR_BIN": harness.binary()}
         cases = (
-            ("no drop file", (missing,), {"TALLIMAR_BIN": harness.binary()},
-             "no drop file " + missing),
+            ("no drop file", (missing,), door_program,
+             "no drop file " + missing, "no drop file bbs/node3/door.sys.missing"),
+            ("no configuration", ("-c", "/nonexistent/base.cfg", self.drop), door_program,
+             "no configuration /nonexistent/base.cfg", "no configuration base.cfg"),
             # The shell's own "tallimar: not found" must not reach the caller either.
             ("no door program", (self.drop,), {"TALLIMAR_BIN": nowhere, "PATH": "/usr/bin:/bin"},
              "no door program: no tallimar beside %s, TALLIMAR_BIN=%s and PATH=/usr/bin:/bin"
-             % (self.script(), nowhere)),
+             % (self.script(), nowhere),
+             "no door program: none beside the wrapper, in TALLIMAR_BIN or on the PATH"),
         )
         if shutil.which("tallimar", path="/usr/bin:/bin"):
             self.skipTest("a tallimar is installed in /usr/bin or /bin")
-        for name, args, env, message in cases:
+        for name, args, env, message, shown_message in cases:
             for stderr_is_caller in (True, False):
                 with self.subTest(name, stderr_is_caller=stderr_is_caller):
                     shown, stderr = self.run_on_pty(args, dict(os.environ, **env),
@@ -262,8 +271,59 @@ class WrapperTest(harness.DoorTestCase):
                     self.assertTrue(last.endswith(message), last)
                     self.assertEqual(stat.S_IMODE(os.stat(log).st_mode), 0o600)
                     self.assertEqual(stderr, b"" if stderr_is_caller else
-                                     ("tallimar-wrapper: %s\n" % message).encode())
+                                     ("tallimar-wrapper: %s\n" % shown_message).encode())
         self.assertFalse(self.scratch.exists("node3/DOOR.SYS"))
+
+    def test_a_command_like_the_door(self):
+        """--help and --version answer; a bad command line is one line naming
+        what is wrong, the usage, exit status 2, and nothing written in the
+        current directory or the door's; a door directory that is not there
+        is a refusal that writes nothing either."""
+        cwd = self.scratch.file("bbs")
+        env = dict(os.environ, TALLIMAR_BIN=harness.binary())
+        env.pop("TALLIMAR_HOME", None)
+
+        def run(*args):
+            before = (fault_tools.snapshot(self.scratch.path), sorted(os.listdir(cwd)))
+            done = subprocess.run([self.script()] + list(args), cwd=cwd, env=env,
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=harness.scaled(10))
+            self.assertEqual((fault_tools.snapshot(self.scratch.path), sorted(os.listdir(cwd))),
+                             before, "the wrapper wrote something")
+            return done
+
+        for option in ("--help", "-h"):
+            with self.subTest(option):
+                done = run(option)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertTrue(done.stdout.startswith(b"usage: tallimar-wrapper [-n NODE] "),
+                                done.stdout)
+                self.assertIn(b"--version", done.stdout)
+        done = run("--version")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout.decode().split(),
+                         ["tallimar-wrapper", test_command_line.manual_version("tallimar.1")])
+        usage = "usage: tallimar-wrapper [-n NODE] [-d DOORDIR] [-c CONFIG] [-a NAME] DROPFILE " \
+                "[SWITCH...]\n"
+        cases = (
+            ("no arguments", (), "no drop file named"),
+            ("options only", ("-n", "3", "-d", self.scratch.path), "no drop file named"),
+            ("an unknown option", ("-x", self.drop), "no option -x"),
+            ("an unknown long option", ("--node=3", self.drop), "no option --node=3"),
+            ("an option without its value", ("-n",), "-n needs a value"),
+            ("a node that is no number", ("-n", "3x", self.drop),
+             "the node must be a number: 3x"),
+            ("a node with a control byte", ("-n", "\x1b[2J", self.drop),
+             "the node must be a number: \\x1b[2J"),
+        )
+        for name, args, message in cases:
+            with self.subTest(name):
+                done = run(*args)
+                self.assertEqual((done.returncode, done.stdout), (2, b""), done.stderr)
+                self.assertEqual(done.stderr.decode(), "tallimar-wrapper: %s\n%s" % (message, usage))
+        done = run("-d", "/nonexistent/doors", self.drop)
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr, b"tallimar-wrapper: no door directory doors\n")
 
     def run_on_pty(self, args, env, stderr_is_caller):
         """Runs the wrapper with a pseudo-terminal as standard input and

@@ -1,10 +1,14 @@
 // DetectAnsi: the cursor-position request, an early end on the whole report,
 // the full wait without one, and a report that never reaches an answer; then
 // the character-set probe of a terminal that answered, and its setting.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "framework/framework_fixture.h"
 #include "framework/startup.h"
+#include "platform/debug_log.h"
+#include "platform/scratch_dir.h"
 
 namespace tallimar {
 namespace {
@@ -189,6 +193,54 @@ TEST_F(DetectAnsiTest, TheSettingOverridesTheProbe) {
     Detect();
     EXPECT_EQ(t.comm.sent, c.probed ? " \x1b[6n" + kProbe : " \x1b[6n");
     EXPECT_EQ(t.comm.charset, c.want);
+  }
+}
+
+TEST_F(DetectAnsiTest, TheChoiceAndTheAnswerItRestsOnAreOneDebugLogLine) {
+  struct Case {
+    const char* name;
+    const char* setting;
+    std::string first, probe;  // the answers, 100 ms apart
+    std::string line;
+  };
+  const Case cases[] = {
+      {"utf-8", "auto", "\x1b[12;40R", "\x1b[1;2R",
+       "caller charset UTF-8: the probe's one glyph in UTF-8 moved the cursor 1 column "
+       "(reported column 2)"},
+      {"cp437", "auto", "\x1b[12;40R", "\x1b[1;4R",
+       "caller charset CP437: the probe's one glyph in UTF-8 moved the cursor 3 columns "
+       "(reported column 4)"},
+      {"no answer to the probe", "auto", "\x1b[12;40R", "",
+       "caller charset CP437: no cursor report to the probe"},
+      {"no ANSI", "auto", "", "",
+       "caller charset CP437: no cursor report to the ANSI question, so no probe"},
+      {"set to utf-8", "utf-8", "", "",
+       "caller charset UTF-8: GATEWRIGHT_CHARSET says so; the terminal is not asked"},
+      {"set to cp437", "cp437", "\x1b[12;40R", "",
+       "caller charset CP437: GATEWRIGHT_CHARSET says so; the terminal is not asked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    FakeEnvironment logEnv;
+    logEnv.vars["GATEWRIGHT_DEBUG_LOG"] = dir / "debug.log";
+    OpenDebugLog(logEnv);
+    t.env.vars["GATEWRIGHT_CHARSET"] = c.setting;
+    t.comm.script.Clear();
+    t.comm.charset = CallerCharset::kCp437;
+    for (const std::string& answer : {c.first, c.probe}) {
+      t.comm.Idle(100);
+      if (!answer.empty()) t.comm.Type(answer);
+    }
+    Detect();
+    CloseDebugLog();
+    std::ifstream in(dir / "debug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("charset") != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("] " + c.line)) << lines[0];
   }
 }
 

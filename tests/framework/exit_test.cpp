@@ -83,6 +83,29 @@ TEST_F(ExitDoorTest, FarewellWithAnsiIsPositionedInTheMiddle) {
   EXPECT_EQ(t.screen.RowText(11).substr(21, 36), "Thank you for using Orvane CC Module");
 }
 
+TEST_F(ExitDoorTest, FarewellWithAnsiClearsEachRowItIsWrittenOn) {
+  // The sysop's F8 at a question: the rows still hold the question and the
+  // hint below it (or a board's footer).
+  d.CurRow = 10;
+  d.rec.BbsDisplayName = "Harbour BBS";
+  const std::string held = "    Type your answer at the prompt; Enter ends a shorter answer.";
+  for (int row : {11, 13}) t.screen.PutText(row, 1, held, 7);
+  Exit("Y");
+  auto only = [](const std::string& text) {
+    const size_t pad = (78 - text.size()) / 2;  // the door's centring
+    return std::string(pad, ' ') + text + std::string(80 - pad - text.size(), ' ');
+  };
+  EXPECT_EQ(t.screen.RowText(11), only("Thank you for using Orvane CC Module"));
+  EXPECT_EQ(t.screen.RowText(13), only("Please wait while Harbour BBS reloads."));
+  // The caller's rows are cleared from their first column before each line.
+  const std::string& sent = t.comm.sent;
+  const size_t thanks = sent.find("Thank you"), wait = sent.find("Please wait");
+  ASSERT_NE(wait, std::string::npos) << sent;
+  EXPECT_NE(sent.rfind("\x1b[11;1f", thanks), std::string::npos) << sent;
+  EXPECT_NE(sent.rfind("[0K", thanks), std::string::npos) << sent;
+  EXPECT_GT(sent.rfind("\x1b[13;1f", wait), thanks) << sent;
+}
+
 TEST_F(ExitDoorTest, WriteBackByKind) {
   struct Case {
     const char* name;
@@ -125,8 +148,12 @@ TEST_F(ExitDoorTest, LocalSwitchSaysReturningToDosAndWritesNothing) {
   d.LocalSwitch = true;
   d.rec.DropFileKind = 0;
   d.config = ConfigInput{{"a"}, 0};
+  // The last screen's rule on the row the notice lands on.
+  t.screen.SetCursor(19, 5);
+  t.screen.PutText(20, 1, std::string(80, '\xc4'), 7);
   EXPECT_EQ(Exit("Y"), 0);
   EXPECT_TRUE(Noticed("Returning you to DOS"));
+  EXPECT_EQ(t.screen.RowText(20), "Returning you to DOS" + std::string(60, ' '));
   EXPECT_FALSE(Noticed("Error writing System File!!"));
   EXPECT_EQ(t.comm.sent, "");
   EXPECT_FALSE(d.config.has_value());

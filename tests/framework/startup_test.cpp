@@ -246,11 +246,11 @@ TEST_F(StartDoorTest, StartUpFailuresThatEndAtOnce) {
       {"no configuration file named", {}, "", "No Configuration file has been specified!", none},
       {"a blank path", {"  "}, "", "No Configuration file has been specified!", none},
       {"an unknown drop file", {dir + "tallimar.cfg"}, "/bbs/notes.txt",
-       "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS",
+       "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS",
        "tallimar: configuration error in tallimar.cfg, named on the command line: the drop "
        "file notes.txt, line 1 of tallimar.cfg, is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
-       "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS and "
-       "TRIBBS.SYS"},
+       "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, "
+       "TRIBBS.SYS and DOOR32.SYS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,9 +1,6 @@
 // The example files of examples/ as the door sees them: the three screens drawn
 // through the console model with every label where the order's values and
 // questions expect free room, and a whole local order placed with them.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "display/DISPLAY.h"
 #include "order/dialogue.h"
@@ -16,13 +13,7 @@ namespace tallimar {
 namespace {
 
 std::string ExampleFile(const std::string& name) {
-  const char* env = std::getenv("TALLIMAR_SOURCE_DIR");
-  std::string root =
-      env ? env : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
-  std::ifstream in(root + "/examples/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return SourceTreeFile("examples/" + name);
 }
 
 class ExampleFilesTest : public OrderTest {

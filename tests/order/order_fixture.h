@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,18 @@
 #include "order/steps.h"
 
 namespace tallimar {
+
+/// A file of the source tree, whole: under TALLIMAR_SOURCE_DIR, else the
+/// tree this file lies in.
+inline std::string SourceTreeFile(const std::string& relative) {
+  const char* env = std::getenv("TALLIMAR_SOURCE_DIR");
+  std::string root =
+      env ? env : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
+  std::ifstream in(root + "/" + relative, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 /// The screen cells of a row from `col` on, `n` of them (to the row's end when n is 0).
 inline std::string Cells(const ConsoleScreen& s, int row, int col, size_t n = 0) {

@@ -1,5 +1,7 @@
 #include "order/screens.h"
 
+#include <regex>
+
 #include "order_fixture.h"
 #include "platform/text_lines.h"
 
@@ -113,6 +115,64 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
     // A LOCAL run's BBS name is "Local"; the charge still comes from the board.
     EXPECT_EQ(rig.d.os.settings.MerchantName, "Cove BBS");
     EXPECT_FALSE(rig.d.config);
+  }
+}
+
+// The documents' text with every run of blanks and line ends made one blank,
+// so a phrase may wrap anywhere.
+std::string Document(const std::string& relative) {
+  return std::regex_replace(SourceTreeFile(relative), std::regex(R"(\s+)"), " ");
+}
+
+TEST_F(ScreensTest, TheDocumentsGiveTheLineNumbersTheReaderUses) {
+  // What the reader takes from a configuration whose every line says its number.
+  struct Read {
+    std::string visa, jcb, tag;
+  };
+  auto read = [](const char* dropFile) {
+    OrderRig rig;
+    rig.d.ConfigPath = "tallimar.cfg";
+    rig.d.config.reset();
+    std::vector<std::string> lines{dropFile, "BBS", "M", "Q"};
+    for (int i = 5; i <= 40; ++i) lines.push_back(std::to_string(i));
+    rig.t.files.Put("tallimar.cfg", JoinCrLf(lines));
+    ReadDoorSettings(rig.d);
+    const DoorSettings& s = rig.d.os.settings;
+    EXPECT_EQ(s.MasterCardOffered, std::to_string(std::stoi(s.VisaOffered) + 1));
+    EXPECT_EQ(s.AmexOffered, std::to_string(std::stoi(s.VisaOffered) + 2));
+    return Read{s.VisaOffered, s.JcbOffered, s.LedgerTag};
+  };
+  const Read plain = read("DOOR.SYS");
+  const Read gtuser = read("GTUSER.BBS");
+
+  // Each phrase: its document, the pattern whose groups are line numbers, and
+  // what each group must be.
+  struct Phrase {
+    const char* document;
+    const char* pattern;
+    std::vector<std::string> numbers;
+  };
+  const Phrase phrases[] = {
+      {"README.md", R"(lines (\d+) to (\d+) say `Y` for VISA)", {plain.visa, plain.jcb}},
+      {"README.md", R"(line (\d+) is the tag)", {plain.tag}},
+      {"README.md",
+       R"(they are lines (\d+) to (\d+) and (\d+)\.)",
+       {gtuser.visa, gtuser.jcb, gtuser.tag}},
+      {"docs/tallimar.1", R"(lines (\d+) to (\d+) say "Y" for each card)", {plain.visa, plain.jcb}},
+      {"docs/tallimar.1", R"(line (\d+) is the tag)", {plain.tag}},
+      {"docs/tallimar.1",
+       R"(the cards on lines (\d+) to (\d+), the tag on line (\d+))",
+       {gtuser.visa, gtuser.jcb, gtuser.tag}},
+      {"docs/tallimar.1", R"(edit lines 2 to 4 and (\d+) of)", {plain.tag}},
+      {"docs/launch/generic.md", R"(\| (\d+) \| the ledger tag)", {plain.tag}},
+      {"docs/launch/generic.md", R"(Lines (\d+) to (\d+) say `Y`)", {plain.visa, plain.jcb}},
+  };
+  for (const Phrase& p : phrases) {
+    SCOPED_TRACE(std::string(p.document) + ": " + p.pattern);
+    const std::string text = Document(p.document);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(p.pattern))) << "the phrase is gone";
+    for (size_t i = 0; i < p.numbers.size(); ++i) EXPECT_EQ(m[i + 1].str(), p.numbers[i]);
   }
 }
 
