@@ -15,6 +15,11 @@ void WipeBytes(void* p, size_t n) {
   sodium_memzero(p, n);
 }
 
+void WipeStackBelow() {
+  // Far deeper than any call chain of the key and record routines.
+  sodium_stackzero(64 * 1024);
+}
+
 void Wipe(std::string& s) {
   // The bytes between size and capacity may hold an older, longer value.
   s.resize(s.capacity());

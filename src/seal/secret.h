@@ -19,6 +19,10 @@ void Wipe(std::string& s);
 /// Zeroes `n` bytes at `p` in a way the compiler keeps.
 void WipeBytes(void* p, size_t n);
 
+/// Zeroes the stack below the caller, where the routines it called (the
+/// curve arithmetic among them) may have left parts of a key.
+void WipeStackBelow();
+
 /// A fixed-size secret that is zeroed when it goes.
 template <size_t N>
 class SecretBytes {
