@@ -138,6 +138,10 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
   }
   int code = 0;
   for (const std::string& name : *names) {
+    // Whatever this record's opening and printing left on the stack goes with it.
+    struct StackWipe {
+      ~StackWipe() { seal::WipeStackBelow(); }
+    } stackWipe;
     const std::string path = dir + "/" + name;
     std::optional<std::string> file = ReadFile(path, why);
     if (!file) {
@@ -146,7 +150,6 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
       continue;
     }
     seal::OpenResult r = seal::OpenAge(*file, ids.ids);
-    seal::WipeStackBelow();
     if (r.failure != seal::OpenFailure::kNone) {
       seal::Wipe(r.plaintext);
       Say(path + ": cannot be opened: " + seal::FailureText(r.failure) + " (" + r.reason + ")" +

@@ -20,7 +20,8 @@ void Wipe(std::string& s);
 void WipeBytes(void* p, size_t n);
 
 /// Zeroes the stack below the caller, where the routines it called (the
-/// curve arithmetic among them) may have left parts of a key.
+/// curve arithmetic among them) may have left parts of a key, and the
+/// processor's vector registers, which the next call may save there.
 void WipeStackBelow();
 
 /// A fixed-size secret that is zeroed when it goes.
