@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <vector>
 #include <string_view>
+#include <vector>
 
+#include "console/attach_filter.h"
 #include "console/console_frames.h"
 #include "console/console_renderer.h"
 #include "console/console_socket.h"
@@ -30,9 +31,13 @@ namespace {
 
 namespace frames = console_frames;
 
-void Say(const std::string& text) { WriteAll(2, text + "\n"); }
+void Say(const std::string& text) {
+  WriteAll(2, text + "\n");
+}
 
-bool WriteAllTo(int fd, std::string_view bytes) { return WriteAll(fd, bytes) == 0; }
+bool WriteAllTo(int fd, std::string_view bytes) {
+  return WriteAll(fd, bytes) == 0;
+}
 
 int64_t NowMs() {
   timespec ts{};
@@ -217,6 +222,7 @@ int Relay(int sock, int node, bool no_color) {
 
   std::string why;
   char buf[4096];
+  AttachFilter filter;  // the socket may be anyone's: it may only draw
   for (;;) {
     pollfd p[3] = {{in, POLLIN, 0}, {sock, POLLIN, 0}, {wake.Fd(), POLLIN, 0}};
     const int r = poll(p, wake.Fd() >= 0 ? 3 : 2, -1);
@@ -236,7 +242,7 @@ int Relay(int sock, int node, bool no_color) {
     if (p[1].revents) {
       const ssize_t n = read(sock, buf, sizeof buf);
       if (n > 0) {
-        if (!WriteAllTo(out, std::string_view(buf, size_t(n)))) {
+        if (!WriteAllTo(out, filter.Pass(std::string_view(buf, size_t(n))))) {
           why = "the terminal went away";
           break;
         }
@@ -320,7 +326,8 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
       silent.push_back(a);
       return true;
     });
-    for (const NodeAnswer& a : silent) Say("tallimar: " + NotAnswering(a.node, ConsoleSocketPath(a.dir, a.node)));
+    for (const NodeAnswer& a : silent)
+      Say("tallimar: " + NotAnswering(a.node, ConsoleSocketPath(a.dir, a.node)));
     if (running.empty()) {
       Say("tallimar: no door offers its console in " + where);
       return 1;
@@ -344,9 +351,9 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) silent_path = path;
   }
   if (sock < 0) {
-    Say("tallimar: " + (silent_path.empty() ? "node " + std::to_string(node) +
-                                                   " has no console socket in " + where
-                                             : NotAnswering(node, silent_path)));
+    Say("tallimar: " + (silent_path.empty()
+                            ? "node " + std::to_string(node) + " has no console socket in " + where
+                            : NotAnswering(node, silent_path)));
     return 1;
   }
   if (!isatty(0) || !isatty(1)) {

@@ -14,6 +14,7 @@
 #include "order/sealing.h"
 #include "platform/fd_write.h"
 #include "platform/file_service.h"
+#include "platform/visible_text.h"
 #include "seal/age_keys.h"
 #include "seal/age_open.h"
 #include "seal/secret.h"
@@ -22,11 +23,15 @@ namespace tallimar {
 
 namespace {
 
+// Names, paths and reasons on standard error: a record's name is anyone's
+// text, and must not act on the sysop's terminal.
 void Say(const std::string& line) {
-  WriteAll(2, "tallimar --unseal: " + line + "\n");
+  WriteAll(2, VisibleText("tallimar --unseal: " + line) + "\n");
 }
 
 // A whole regular file, bounded; nullopt with `why` set when it cannot be read.
+// The file may be the identity: it is read straight into one buffer, and a
+// buffer outgrown is wiped before it is given back.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -40,24 +45,40 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
     return std::nullopt;
   }
   std::string data;
-  char buf[65536];
+  data.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), kMaxTextFileBytes) + 1);
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    if (data.size() == data.capacity()) {
+      if (data.size() >= kMaxTextFileBytes) {
+        close(fd);
+        seal::Wipe(data);
+        why = "larger than any sealed record";
+        return std::nullopt;
+      }
+      std::string bigger;
+      bigger.reserve(std::min<size_t>(data.capacity() * 2, kMaxTextFileBytes + 1));
+      bigger = data;
+      seal::Wipe(data);
+      data.swap(bigger);
+    }
+    const size_t at = data.size();
+    data.resize(data.capacity());
+    ssize_t n = read(fd, data.data() + at, data.size() - at);
+    data.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = std::strerror(errno);
       close(fd);
+      seal::Wipe(data);
       return std::nullopt;
     }
     if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) {
-      close(fd);
-      why = "larger than any sealed record";
-      return std::nullopt;
-    }
-    data.append(buf, static_cast<size_t>(n));
   }
   close(fd);
+  if (data.size() > kMaxTextFileBytes) {
+    seal::Wipe(data);
+    why = "larger than any sealed record";
+    return std::nullopt;
+  }
   return data;
 }
 
@@ -76,12 +97,14 @@ std::optional<std::vector<std::string>> SealedNames(const std::string& dir) {
   return names;
 }
 
-// The record's first line, which is its ledger line, ended by CR LF.
-std::string LedgerLineOf(const std::string& record) {
-  size_t end = record.find('\n');
-  std::string line = record.substr(0, end);
-  if (line.ends_with("\r")) line.pop_back();
-  return line + "\r\n";
+// The record's first line, which is its ledger line, shown as visible text
+// and ended by CR LF, built in one buffer that wipes itself.
+void LedgerLineOf(const std::string& record, seal::SecretText& out) {
+  std::string_view line = std::string_view(record).substr(0, record.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  out.str().reserve(VisibleTextBound(line) + 2);
+  AppendVisibleText(line, out.str());
+  out.str() += "\r\n";
 }
 
 }  // namespace
@@ -102,6 +125,7 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
   }
   seal::IdentityList ids = seal::ParseIdentityFile(*keyText);
   seal::Wipe(*keyText);
+  seal::WipeStackBelow();
   if (ids.fault) {
     Say(identityPath + (ids.fault->line ? " line " + std::to_string(ids.fault->line) : "") + ": " +
         ids.fault->why);
@@ -114,6 +138,10 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
   }
   int code = 0;
   for (const std::string& name : *names) {
+    // Whatever this record's opening and printing left on the stack goes with it.
+    struct StackWipe {
+      ~StackWipe() { seal::WipeStackBelow(); }
+    } stackWipe;
     const std::string path = dir + "/" + name;
     std::optional<std::string> file = ReadFile(path, why);
     if (!file) {
@@ -124,11 +152,13 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
     seal::OpenResult r = seal::OpenAge(*file, ids.ids);
     if (r.failure != seal::OpenFailure::kNone) {
       seal::Wipe(r.plaintext);
-      Say(path + ": cannot be opened: " + seal::FailureText(r.failure) + " (" + r.reason + ")");
+      Say(path + ": cannot be opened: " + seal::FailureText(r.failure) + " (" + r.reason + ")" +
+          (r.failure == seal::OpenFailure::kPassphrase ? ": open it with age -d" : ""));
       code = 1;
       continue;
     }
-    seal::SecretText line(LedgerLineOf(r.plaintext));
+    seal::SecretText line;
+    LedgerLineOf(r.plaintext, line);
     seal::Wipe(r.plaintext);
     if (WriteAll(1, line.str()) != 0) {
       Say(std::string("standard output: ") + std::strerror(errno));

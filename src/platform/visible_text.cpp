@@ -1,7 +1,5 @@
 #include "platform/visible_text.h"
 
-#include <cstdio>
-
 namespace tallimar {
 namespace {
 
@@ -12,9 +10,8 @@ bool ActsOnATerminal(unsigned char c) {
 
 }  // namespace
 
-std::string VisibleText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendVisibleText(std::string_view text, std::string& out) {
+  static const char kHex[] = "0123456789abcdef";
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     const bool line_end = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
@@ -22,10 +19,16 @@ std::string VisibleText(std::string_view text) {
       out += text[i];
       continue;
     }
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02x", c);
-    out += buf;
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
   }
+}
+
+std::string VisibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendVisibleText(text, out);
   return out;
 }
 

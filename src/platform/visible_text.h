@@ -13,5 +13,12 @@ namespace tallimar {
 /// `text` with its control bytes shown as "\xNN"; LF, and CR just before LF,
 /// stay where they end a line.
 std::string VisibleText(std::string_view text);
+/// The same appended to `out`, which grows at most to `VisibleTextBound`:
+/// reserved that far first, it never moves (a secret leaves no copy behind).
+void AppendVisibleText(std::string_view text, std::string& out);
+/// The longest that `text` can become.
+inline size_t VisibleTextBound(std::string_view text) {
+  return text.size() * 4;
+}
 
 }  // namespace tallimar

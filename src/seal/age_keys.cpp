@@ -65,6 +65,11 @@ std::optional<PublicKey> ParseRecipient(std::string_view text, std::string* why)
     Fail(why, "not an age X25519 recipient (age1...)");
     return std::nullopt;
   }
+  // age reads a recipient in lower case only, so a file that works here works with age.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    Fail(why, "an age1... recipient in upper case, which age refuses: write it in lower case");
+    return std::nullopt;
+  }
   std::optional<Bech32Text> b = Bech32Decode(text);
   if (!b) {
     Fail(why, "not a valid age1... recipient: a letter is wrong or missing (Bech32 checksum)");
@@ -91,6 +96,11 @@ std::optional<PublicKey> ParseRecipient(std::string_view text, std::string* why)
 std::optional<Identity> ParseIdentity(std::string_view text, std::string* why) {
   if (!StartsWithNoCase(text, kIdentityHrp)) {
     Fail(why, "not an age identity (AGE-SECRET-KEY-1...)");
+    return std::nullopt;
+  }
+  // age reads an identity in upper case only, as age-keygen writes it.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    Fail(why, "an identity in lower case, which age refuses: write it in upper case");
     return std::nullopt;
   }
   std::optional<Bech32Text> b = Bech32Decode(text);
@@ -139,6 +149,11 @@ RecipientList ParseRecipientsFile(std::string_view text) {
     std::optional<PublicKey> key = ParseRecipient(line, &why);
     if (!key) {
       out.fault = KeyFileFault{number, why};
+      return false;
+    }
+    if (out.keys.size() == kMaxRecipients) {
+      out.fault = KeyFileFault{number, "more than " + std::to_string(kMaxRecipients) +
+                                           " recipients, the most a sealed record is made for"};
       return false;
     }
     out.keys.push_back(*key);

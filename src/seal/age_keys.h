@@ -38,6 +38,11 @@ struct KeyFileFault {
   std::string why;
 };
 
+/// The most recipients a record is sealed to: the recipients file may list
+/// no more, and a header of this many X25519 stanzas is far inside the
+/// bound of the header that opening reads (kMaxHeaderBytes).
+inline constexpr size_t kMaxRecipients = 1024;
+
 struct RecipientList {
   std::vector<PublicKey> keys;
   std::optional<KeyFileFault> fault;

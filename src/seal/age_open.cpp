@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "seal/age_armor.h"
 #include "seal/age_format.h"
 #include "seal/age_stream.h"
 #include "seal/base64.h"
@@ -13,13 +14,6 @@
 namespace tallimar::seal {
 
 namespace {
-
-// Far above any header line of a real file (the longest, a post-quantum
-// stanza's argument, is under 2,000 characters); a stanza of more body lines
-// than this is none that any recipient type writes.
-constexpr size_t kMaxLine = 8192;
-constexpr size_t kMaxBodyLines = 64;
-constexpr size_t kMaxStanzas = 1024;
 
 struct Stanza {
   std::vector<std::string> args;  // the type first
@@ -48,12 +42,12 @@ class HeaderParser {
       return std::nullopt;
     };
     std::optional<std::string_view> line = NextLine();
-    if (!line) return fail("not an age file: no version line");
+    if (!line) return fail("not an age file: " + lineFault_);
     if (*line != kAgeVersionLine) return fail("not an age v1 file (unknown version line)");
     Header h;
     for (;;) {
       line = NextLine();
-      if (!line) return fail("the header ends before its MAC line");
+      if (!line) return fail(lineFault_);
       if (line->starts_with("---")) {
         h.macInput = file_.substr(0, pos_ - line->size() - 1 + 3);
         if (line->size() < 4 || (*line)[3] != ' ') return fail("the MAC line is malformed");
@@ -63,10 +57,11 @@ class HeaderParser {
         break;
       }
       if (!line->starts_with("-> ")) return fail("a header line is neither a stanza nor the MAC");
-      if (h.stanzas.size() >= kMaxStanzas) return fail("too many stanzas");
       Stanza s;
-      if (!SplitArgs(line->substr(3), s.args)) return fail("a stanza's arguments are malformed");
-      if (!ReadBody(s.body)) return fail("a stanza's body is malformed");
+      if (!SplitArgs(line->substr(3), s.args)) {
+        return fail("a stanza's arguments are malformed (an empty one)");
+      }
+      if (std::string why = ReadBody(s.body); !why.empty()) return fail(why);
       h.stanzas.push_back(std::move(s));
     }
     if (file_.size() - pos_ < kNonceBytes) return fail("the payload nonce is missing");
@@ -75,14 +70,24 @@ class HeaderParser {
   }
 
  private:
-  // The next line without its LF; nullopt at the end of the file, or for a
-  // line that is too long or holds a byte outside printable ASCII.
+  // The next line without its LF; nullopt, with lineFault_ saying why, at the
+  // end of the file, past the header's bound, or for a line that holds a byte
+  // outside printable ASCII.
   std::optional<std::string_view> NextLine() {
+    const size_t limit = std::min(file_.size(), kMaxHeaderBytes);
     size_t nl = file_.find('\n', pos_);
-    if (nl == std::string_view::npos || nl - pos_ > kMaxLine) return std::nullopt;
+    if (nl == std::string_view::npos || nl >= limit) {
+      lineFault_ = limit < file_.size() ? "the header is larger than 1 MiB"
+                                        : "the header ends before its MAC line";
+      return std::nullopt;
+    }
     std::string_view line = file_.substr(pos_, nl - pos_);
     for (char c : line) {
-      if (c < 32 || c > 126) return std::nullopt;
+      if (c < 32 || c > 126) {
+        lineFault_ =
+            c == '\r' ? "a header line ends in CR LF" : "a header line holds a control byte";
+        return std::nullopt;
+      }
     }
     pos_ = nl + 1;
     return line;
@@ -99,25 +104,26 @@ class HeaderParser {
     }
   }
 
-  // Full lines of 64 columns, ended by one shorter line (perhaps empty).
-  bool ReadBody(std::string& body) {
+  // Full lines of 64 columns, ended by one shorter line (perhaps empty); an
+  // empty text, or why the body is malformed.
+  std::string ReadBody(std::string& body) {
     std::string text;
-    for (size_t n = 0; n < kMaxBodyLines; ++n) {
+    for (;;) {
       std::optional<std::string_view> line = NextLine();
-      if (!line || line->size() > kColumns) return false;
+      if (!line) return lineFault_;
+      if (line->size() > kColumns) return "a stanza's body line is longer than 64 columns";
       text += *line;
-      if (line->size() < kColumns) {
-        std::optional<std::string> bytes = Base64Decode(text);
-        if (!bytes) return false;
-        body = std::move(*bytes);
-        return true;
-      }
+      if (line->size() < kColumns) break;
     }
-    return false;
+    std::optional<std::string> bytes = Base64Decode(text);
+    if (!bytes) return "a stanza's body is not canonical base64";
+    body = std::move(*bytes);
+    return "";
   }
 
   std::string_view file_;
   size_t pos_ = 0;
+  std::string lineFault_;
 };
 
 bool AllZero(const uint8_t* p, size_t n) {
@@ -126,29 +132,57 @@ bool AllZero(const uint8_t* p, size_t n) {
   return acc == 0;
 }
 
-// The file key from the X25519 stanzas; kNoMatch when none opens.
+// Why an X25519 stanza is malformed, or an empty text.
+std::string X25519Fault(const Stanza& s) {
+  if (s.args.size() != 2) return "an X25519 stanza has other than one argument";
+  std::optional<std::string> share = Base64Decode(s.args[1]);
+  if (!share || share->size() != 32) return "an X25519 stanza's share is not 32 bytes";
+  if (s.body.size() != kFileKeyBytes + kTagBytes) return "an X25519 stanza's body is not 32 bytes";
+  return "";
+}
+
+// Why a passphrase stanza ("scrypt", a 16-byte salt, the work factor in
+// decimal) is malformed, or an empty text. The work factor's bound is age's:
+// above it a file takes too long to open to be one that age wrote.
+std::string ScryptFault(const Stanza& s) {
+  if (s.args.size() != 3) return "a passphrase stanza has other than two arguments";
+  std::optional<std::string> salt = Base64Decode(s.args[1]);
+  if (!salt || salt->size() != 16) return "a passphrase stanza's salt is not 16 bytes";
+  const std::string& factor = s.args[2];
+  const bool digits =
+      std::all_of(factor.begin(), factor.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || factor[0] == '0' || factor.size() > 2 || std::stoi(factor) > 22) {
+    return "a passphrase stanza's work factor is not a number from 1 to 22";
+  }
+  if (s.body.size() != kFileKeyBytes + kTagBytes)
+    return "a passphrase stanza's body is not 32 bytes";
+  return "";
+}
+
+// The file key from the X25519 stanzas; kNoMatch when none opens. Stanzas of
+// other types are passed over, as the format asks.
 std::optional<FileKey> Unwrap(const Header& h, const std::vector<Identity>& ids, Failed& failed) {
   bool scrypt = false;
   for (const Stanza& s : h.stanzas) {
-    if (s.args[0] == "scrypt") scrypt = true;
-    if (s.args[0] != kX25519Type) continue;
-    if (s.args.size() != 2) {
-      failed = Failed{OpenFailure::kHeader, "an X25519 stanza has other than one argument"};
-      return std::nullopt;
+    std::string fault;
+    if (s.args[0] == kX25519Type) fault = X25519Fault(s);
+    if (s.args[0] == kScryptType) {
+      scrypt = true;
+      fault = ScryptFault(s);
     }
-    std::optional<std::string> share = Base64Decode(s.args[1]);
-    if (!share || share->size() != 32) {
-      failed = Failed{OpenFailure::kHeader, "an X25519 stanza's share is not 32 bytes"};
-      return std::nullopt;
-    }
-    if (s.body.size() != kFileKeyBytes + kTagBytes) {
-      failed = Failed{OpenFailure::kHeader, "an X25519 stanza's body is not 32 bytes"};
+    if (!fault.empty()) {
+      failed = Failed{OpenFailure::kHeader, fault};
       return std::nullopt;
     }
   }
-  // A passphrase stanza must stand alone: beside another, the file is malformed.
-  if (scrypt && h.stanzas.size() > 1) {
-    failed = Failed{OpenFailure::kHeader, "a passphrase stanza beside other stanzas"};
+  if (scrypt) {
+    // A passphrase stanza must stand alone: beside another, the file is malformed.
+    if (h.stanzas.size() > 1) {
+      failed = Failed{OpenFailure::kHeader, "a passphrase stanza beside other stanzas"};
+    } else {
+      failed =
+          Failed{OpenFailure::kPassphrase, "its one stanza is a passphrase's (scrypt, age -p)"};
+    }
     return std::nullopt;
   }
   for (const Identity& id : ids) {
@@ -188,6 +222,9 @@ bool OpenPayload(std::string_view payload, const FileKey& fileKey, std::string& 
     return false;
   }
   constexpr size_t kSealedChunk = kChunkBytes + kTagBytes;
+  // Room for the whole text at once: a buffer that grew would leave the
+  // earlier chunks in the memory it gave back.
+  out.reserve(payload.size());
   for (uint64_t counter = 0; !payload.empty(); ++counter) {
     const bool last = payload.size() <= kSealedChunk;
     std::string_view chunk = payload.substr(0, kSealedChunk);
@@ -229,6 +266,17 @@ OpenResult OpenAge(std::string_view file, const std::vector<Identity>& ids) {
     r.reason = failed.reason;
     return std::move(r);
   };
+  std::string dearmored;
+  if (IsArmored(file)) {
+    std::string why;
+    std::optional<std::string> binary = Dearmor(file, why);
+    if (!binary) {
+      failed = Failed{OpenFailure::kHeader, "an armored file whose armor is malformed: " + why};
+      return give();
+    }
+    dearmored = std::move(*binary);
+    file = dearmored;
+  }
   std::optional<Header> h = HeaderParser(file).Parse(failed);
   if (!h) return give();
   std::optional<FileKey> fileKey = Unwrap(*h, ids, failed);
@@ -256,6 +304,8 @@ std::string FailureText(OpenFailure f) {
       return "not an age file, or its header is damaged";
     case OpenFailure::kNoMatch:
       return "sealed to another key";
+    case OpenFailure::kPassphrase:
+      return "sealed with a passphrase, not to a key";
     case OpenFailure::kHmac:
       return "its header was changed";
     case OpenFailure::kPayload:

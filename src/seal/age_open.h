@@ -1,7 +1,8 @@
-// Opening an age v1 file with X25519 identities. The header is parsed all or
-// nothing, with a bound on every line and stanza, and only its canonical
-// form is accepted; then the file key is unwrapped, the header MAC checked
-// and the payload opened chunk by chunk.
+// Opening an age v1 file, binary or armored, with X25519 identities. The
+// header is parsed all or nothing, within one bound on its whole size, and
+// only its canonical form is accepted; stanzas of unknown types are passed
+// over. Then the file key is unwrapped, the header MAC checked and the
+// payload opened chunk by chunk.
 #pragma once
 
 #include <string>
@@ -14,10 +15,11 @@ namespace tallimar::seal {
 
 enum class OpenFailure {
   kNone,
-  kHeader,   // not an age v1 file, or its header is malformed
-  kNoMatch,  // no stanza opens with these identities (a wrong key)
-  kHmac,     // the header was changed after sealing
-  kPayload,  // the payload was changed, cut short or extended
+  kHeader,      // not an age v1 file, its armor or its header malformed
+  kNoMatch,     // no stanza opens with these identities (a wrong key)
+  kPassphrase,  // sealed with a passphrase (age -p), which no identity opens
+  kHmac,        // the header was changed after sealing
+  kPayload,     // the payload was changed, cut short or extended
 };
 
 struct OpenResult {

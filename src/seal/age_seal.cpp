@@ -10,6 +10,9 @@
 
 namespace tallimar::seal {
 
+static_assert(kMaxRecipients * kX25519StanzaBytes < kMaxHeaderBytes / 8,
+              "a header of the most recipients must open with room to spare");
+
 namespace {
 
 // "-> X25519 share" and the wrapped file key, for one recipient.
@@ -37,6 +40,8 @@ std::string X25519Stanza(const FileKey& fileKey, const PublicKey& recipient) {
 
 std::string SealAge(std::string_view plaintext, const std::vector<PublicKey>& recipients) {
   if (recipients.empty()) throw SealError("no recipient to seal to");
+  if (recipients.size() > kMaxRecipients)
+    throw SealError("more recipients than a record is sealed to");
   EnsureSodium();
   FileKey fileKey;
   randombytes_buf(fileKey.data(), fileKey.size());

@@ -57,4 +57,14 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> Base64DecodePadded(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  size_t pads = 0;
+  while (pads < 2 && pads < text.size() && text[text.size() - 1 - pads] == '=') ++pads;
+  std::string_view bare = text.substr(0, text.size() - pads);
+  // Two leftover characters take two pads, three take one, none take none.
+  if ((4 - bare.size() % 4) % 4 != pads) return std::nullopt;
+  return Base64Decode(bare);
+}
+
 }  // namespace tallimar::seal

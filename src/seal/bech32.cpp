@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "seal/secret.h"
+
 namespace tallimar::seal {
 
 namespace {
@@ -64,6 +66,8 @@ std::string Bech32Encode(std::string_view hrp, std::string_view data) {
   return out;
 }
 
+// The decoders leave no copy of what they read in memory they give back: an
+// identity's text is a secret key. Every buffer is sized once and wiped.
 std::optional<std::pair<std::string, std::string>> Bech32DecodeGroups(std::string_view text) {
   if (text.size() > kMaxLength) return std::nullopt;
   bool lower = false, upper = false;
@@ -75,28 +79,35 @@ std::optional<std::pair<std::string, std::string>> Bech32DecodeGroups(std::strin
   if (lower && upper) return std::nullopt;
   size_t sep = text.rfind('1');
   if (sep == std::string_view::npos || sep == 0 || sep + 7 > text.size()) return std::nullopt;
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  std::string hrp = folded.substr(0, sep);
-  std::string groups;
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string hrp;
+  for (char c : text.substr(0, sep)) hrp += fold(c);
   std::vector<uint8_t> values = HrpExpand(hrp);
-  for (size_t i = sep + 1; i < folded.size(); ++i) {
-    int v = CharsetValue(folded[i]);
-    if (v < 0) return std::nullopt;
+  values.reserve(values.size() + text.size());
+  std::string groups;
+  groups.reserve(kMaxLength + 1);
+  bool ok = true;
+  for (size_t i = sep + 1; i < text.size() && ok; ++i) {
+    int v = CharsetValue(fold(text[i]));
+    ok = v >= 0;
     values.push_back(static_cast<uint8_t>(v));
     groups += static_cast<char>(v);
   }
-  if (Polymod(values) != 1) return std::nullopt;
+  ok = ok && Polymod(values) == 1;
+  WipeBytes(values.data(), values.size());
+  if (!ok) {
+    Wipe(groups);
+    return std::nullopt;
+  }
   groups.resize(groups.size() - 6);
-  return std::make_pair(hrp, groups);
+  return std::make_pair(std::move(hrp), std::move(groups));
 }
 
 std::optional<Bech32Text> Bech32Decode(std::string_view text) {
   auto decoded = Bech32DecodeGroups(text);
   if (!decoded) return std::nullopt;
   Bech32Text out{decoded->first, {}};
+  out.data.reserve(kMaxLength);
   uint32_t acc = 0;
   int bits = 0;
   for (char g : decoded->second) {
@@ -107,7 +118,13 @@ std::optional<Bech32Text> Bech32Decode(std::string_view text) {
       out.data += static_cast<char>((acc >> bits) & 0xFF);
     }
   }
-  if (bits >= 5 || (acc & ((1u << bits) - 1)) != 0) return std::nullopt;
+  Wipe(decoded->second);
+  const bool ok = bits < 5 && (acc & ((1u << bits) - 1)) == 0;
+  WipeBytes(&acc, sizeof acc);
+  if (!ok) {
+    Wipe(out.data);
+    return std::nullopt;
+  }
   return out;
 }
 

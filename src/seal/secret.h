@@ -19,6 +19,11 @@ void Wipe(std::string& s);
 /// Zeroes `n` bytes at `p` in a way the compiler keeps.
 void WipeBytes(void* p, size_t n);
 
+/// Zeroes the stack below the caller, where the routines it called (the
+/// curve arithmetic among them) may have left parts of a key, and the
+/// processor's vector registers, which the next call may save there.
+void WipeStackBelow();
+
 /// A fixed-size secret that is zeroed when it goes.
 template <size_t N>
 class SecretBytes {

@@ -44,7 +44,8 @@ def unseal(key, directory, cwd=None):
 def masked_ledger_line(order, examples):
     digits = order.card_digits()
     clear = order.ledger_line(examples.config, examples.items)
-    masked = digits[:6] + "*" * (len(digits) - 10) + digits[-4:]
+    first = 6 if len(digits) >= 16 else 0
+    masked = digits[:first] + "*" * (len(digits) - 4 - first) + digits[-4:]
     return clear.replace(b'"%s"' % digits.encode(), b'"%s"' % masked.encode(), 1)
 
 

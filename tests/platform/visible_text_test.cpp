@@ -41,5 +41,18 @@ TEST(VisibleTextTest, NoEscapeByteLeavesWhateverComesIn) {
   }
 }
 
+TEST(VisibleTextTest, ReservedToItsBoundTheBufferNeverMoves) {
+  // A record's text holds a card number: a buffer that moved would leave a
+  // copy behind in the memory it gave back.
+  const std::string worst(300, '\x1b');
+  std::string out;
+  out.reserve(VisibleTextBound(worst));
+  const char* at = out.data();
+  AppendVisibleText(worst, out);
+  EXPECT_EQ(out.data(), at);
+  EXPECT_EQ(out.size(), VisibleTextBound(worst));
+  EXPECT_EQ(out, VisibleText(worst));
+}
+
 }  // namespace
 }  // namespace tallimar

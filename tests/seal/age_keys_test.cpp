@@ -37,6 +37,28 @@ TEST(AgeKeys, RecipientsFileTakesEveryKeyAndSkipsCommentsAndBlanks) {
   EXPECT_EQ(RecipientText(list.keys[1]), b);
 }
 
+std::string Upper(std::string s) {
+  for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return s;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return s;
+}
+
+std::string Lines(const std::string& line, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += line + "\n";
+  return out;
+}
+
+TEST(AgeKeys, RecipientsFileOfTheMostRecipients) {
+  RecipientList list = ParseRecipientsFile(Lines(RecipientText(NewIdentity().pub), kMaxRecipients));
+  ASSERT_FALSE(list.fault) << list.fault->why;
+  EXPECT_EQ(list.keys.size(), kMaxRecipients);
+}
+
 TEST(AgeKeys, RecipientsFileFaultNamesTheLine) {
   Identity id = NewIdentity();
   const std::string good = RecipientText(id.pub);
@@ -58,6 +80,8 @@ TEST(AgeKeys, RecipientsFileFaultNamesTheLine) {
       {"secret key", IdentityText(id), 1, "secret key"},
       {"low-order point", Bech32Encode("age", std::string(32, '\0')), 1, "low-order"},
       {"two on a line", good + " " + good, 1, "checksum"},
+      {"upper case, which age refuses", "# c\n" + Upper(good), 2, "upper case"},
+      {"one over the most", Lines(good, kMaxRecipients + 1), kMaxRecipients + 1, "more than 1024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,9 +101,15 @@ TEST(AgeKeys, IdentityFileAsAgeKeygenWritesIt) {
   ASSERT_FALSE(list.fault);
   ASSERT_EQ(list.ids.size(), 1u);
   EXPECT_EQ(list.ids[0].pub, id.pub);
-  IdentityList bad = ParseIdentityFile("# key\n" + RecipientText(id.pub) + "\n");
-  ASSERT_TRUE(bad.fault);
-  EXPECT_EQ(bad.fault->line, 2u);
+  for (const std::string& wrong : {RecipientText(id.pub), Lower(IdentityText(id))}) {
+    SCOPED_TRACE(wrong);
+    IdentityList bad = ParseIdentityFile("# key\n" + wrong + "\n");
+    ASSERT_TRUE(bad.fault);
+    EXPECT_EQ(bad.fault->line, 2u);
+  }
+  std::string why;
+  EXPECT_FALSE(ParseIdentity(Lower(IdentityText(id)), &why));
+  EXPECT_NE(why.find("lower case"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "seal/age_armor.h"
+#include "seal/age_format.h"
 #include "seal/age_seal.h"
+#include "seal/age_stream.h"
+#include "seal/base64.h"
+#include "seal/hkdf.h"
 
 namespace tallimar::seal {
 namespace {
@@ -57,14 +64,27 @@ std::string Sha256Hex(const std::string& s) {
   return out;
 }
 
-OpenFailure ExpectedFailure(const std::string& expect) {
-  static const std::map<std::string, OpenFailure> table = {
-      {"success", OpenFailure::kNone},
-      {"no match", OpenFailure::kNoMatch},
-      {"HMAC failure", OpenFailure::kHmac},
-      {"header failure", OpenFailure::kHeader},
-      {"payload failure", OpenFailure::kPayload}};
-  return table.at(expect);
+// The age file of a vector, decompressed where the kit stored it so.
+std::string AgeFileOf(const Vector& v) {
+  auto c = v.keys.find("compressed");
+  if (c == v.keys.end()) return v.file;
+  EXPECT_EQ(c->second, "zlib");
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(v.file.data()));
+  z.avail_in = static_cast<uInt>(v.file.size());
+  std::string out;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    char buf[65536];
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  }
+  inflateEnd(&z);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  return out;
 }
 
 const char* Name(OpenFailure f) {
@@ -75,6 +95,8 @@ const char* Name(OpenFailure f) {
       return "header failure";
     case OpenFailure::kNoMatch:
       return "no match";
+    case OpenFailure::kPassphrase:
+      return "passphrase";
     case OpenFailure::kHmac:
       return "HMAC failure";
     case OpenFailure::kPayload:
@@ -83,7 +105,34 @@ const char* Name(OpenFailure f) {
   return "?";
 }
 
-TEST(OpenAge, PublicTestKitX25519Vectors) {
+// Header faults inside a post-quantum stanza, a type this door passes over
+// unread: its file is one no identity here opens.
+const std::set<std::string> kUnreadStanzaFaults = {
+    "hybrid_extra_argument", "hybrid_identity",  "hybrid_long_file_key",
+    "hybrid_long_share",     "hybrid_low_order", "hybrid_not_canonical_enc",
+    "hybrid_short_share",
+};
+
+// What this door answers for a vector. With X25519 identities, the kit's
+// own answer (an armor failure is a header failure here). A passphrase is no
+// key this door takes: a well-formed file sealed with one is named so, and
+// one with a post-quantum identity opens with none of ours.
+std::string Expected(const Vector& v, const std::string& file) {
+  std::string expect = v.keys.find("expect")->second;
+  if (expect == "armor failure") expect = "header failure";
+  if (v.keys.count("passphrase") && expect != "header failure") {
+    std::string why;
+    const std::string binary = IsArmored(file) ? Dearmor(file, why).value_or("") : file;
+    return binary.find("\n-> scrypt ") != std::string::npos ? "passphrase" : "no match";
+  }
+  const bool pq = std::any_of(v.keys.begin(), v.keys.end(), [](const auto& kv) {
+    return kv.first == "identity" && kv.second.starts_with("AGE-SECRET-KEY-PQ-");
+  });
+  if (pq && (expect != "header failure" || kUnreadStanzaFaults.count(v.name))) return "no match";
+  return expect;
+}
+
+TEST(OpenAge, ThePublicTestKitWhole) {
   const std::string dir = KitDir();
   std::vector<std::string> names;
   if (DIR* dp = opendir(dir.c_str())) {
@@ -94,21 +143,31 @@ TEST(OpenAge, PublicTestKitX25519Vectors) {
     closedir(dp);
   }
   std::sort(names.begin(), names.end());
-  ASSERT_GE(names.size(), 40u) << "no test kit in " << dir;
+  ASSERT_EQ(names.size(), 143u) << "the test kit is not whole in " << dir;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Vector v = ReadVector(dir, name);
     std::vector<Identity> ids;
     for (auto [it, end] = v.keys.equal_range("identity"); it != end; ++it) {
-      std::optional<Identity> id = ParseIdentity(it->second);
-      ASSERT_TRUE(id);
-      ids.push_back(*id);
+      if (std::optional<Identity> id = ParseIdentity(it->second)) {
+        ids.push_back(*id);
+      } else {
+        EXPECT_TRUE(it->second.starts_with("AGE-SECRET-KEY-PQ-")) << it->second;
+      }
     }
-    OpenResult r = OpenAge(v.file, ids);
-    EXPECT_STREQ(Name(r.failure), Name(ExpectedFailure(v.keys.find("expect")->second))) << r.reason;
-    // On success, and on a payload failure for what was opened before it.
-    if (auto p = v.keys.find("payload"); p != v.keys.end()) {
-      EXPECT_EQ(Sha256Hex(r.plaintext), p->second);
+    const std::string file = AgeFileOf(v);
+    OpenResult r = OpenAge(file, ids);
+    const std::string expected = Expected(v, file);
+    EXPECT_EQ(Name(r.failure), expected) << r.reason;
+    if (expected == "success") {
+      EXPECT_EQ(Sha256Hex(r.plaintext), v.keys.find("payload")->second);
+    } else if (expected == "payload failure") {
+      // What was released before the failure: the kit's, or a part of it
+      // that ends on a chunk's end (its chunks all authenticated).
+      const bool whole = Sha256Hex(r.plaintext) == v.keys.find("payload")->second;
+      EXPECT_TRUE(whole || r.plaintext.size() % kChunkBytes == 0) << r.plaintext.size();
+    } else {
+      EXPECT_EQ(r.plaintext, "");
     }
   }
 }
@@ -149,6 +208,66 @@ TEST_F(SealedFile, TamperedTruncatedOrWrongKeyNeverOpens) {
     OpenResult r = OpenAge(c.file, c.ids);
     EXPECT_STREQ(Name(r.failure), Name(c.failure)) << r.reason;
     EXPECT_EQ(r.plaintext.find("4111111122223333"), std::string::npos);
+  }
+}
+
+// `sealed` (made by SealAge for `id`) with `extra` before its MAC line and the
+// MAC made anew, as a sender that writes other stanzas would.
+std::string WithStanzas(const std::string& sealed, const Identity& id, const std::string& extra) {
+  const size_t stanza = sealed.find("\n-> X25519 ") + 11;
+  const std::string share = *Base64Decode(sealed.substr(stanza, 43));
+  const std::string body = *Base64Decode(sealed.substr(stanza + 44, 43));
+  auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+  SecretBytes<32> shared;
+  EXPECT_EQ(crypto_scalarmult(shared.data(), id.secret.data(), bytes(share)), 0);
+  SymmetricKey wrap = WrapKey(shared.data(), bytes(share), id.pub.data());
+  FileKey fileKey;
+  const uint8_t zeroNonce[12] = {};
+  EXPECT_EQ(
+      crypto_aead_chacha20poly1305_ietf_decrypt(fileKey.data(), nullptr, nullptr, bytes(body),
+                                                body.size(), nullptr, 0, zeroNonce, wrap.data()),
+      0);
+  const size_t macLine = sealed.find("\n---") + 1;
+  std::string header = sealed.substr(0, macLine) + extra + "---";
+  uint8_t mac[32];
+  SymmetricKey macKey = HeaderMacKey(fileKey);
+  HmacSha256(View(macKey.data(), macKey.size()), header, mac);
+  return header + " " + Base64Encode(View(mac, 32)) + sealed.substr(sealed.find('\n', macLine));
+}
+
+TEST_F(SealedFile, UnknownStanzasOfAnySizeArePassedOverWithinTheHeaderBound) {
+  const std::string line64(64, 'A');
+  std::string many;
+  for (int i = 0; i < 1100; ++i) many += "-> grease-" + std::to_string(i) + "\n\n";
+  std::string longBody;
+  for (int i = 0; i < 70; ++i) longBody += line64 + "\n";
+  struct Case {
+    const char* name;
+    std::string extra;
+    OpenFailure failure;
+    const char* why;  // a word of the reason
+  };
+  const Case cases[] = {
+      {"70 body lines", "-> grease\n" + longBody + "AAAA\n", OpenFailure::kNone, ""},
+      {"a 9,000-character argument", "-> grease " + std::string(9000, 'x') + "\n\n",
+       OpenFailure::kNone, ""},
+      {"1,100 stanzas", many, OpenFailure::kNone, ""},
+      {"an argument past the bound", "-> grease " + std::string(kMaxHeaderBytes, 'x') + "\n\n",
+       OpenFailure::kHeader, "larger than 1 MiB"},
+      {"a body past the bound", "-> grease\n" + longBody + std::string(kMaxHeaderBytes, 'A'),
+       OpenFailure::kHeader, "larger than 1 MiB"},
+      {"a body line too long", "-> grease\n" + line64 + "AAAA\n\n", OpenFailure::kHeader,
+       "longer than 64"},
+      {"a CR LF line", "-> grease\r\n\n", OpenFailure::kHeader, "CR LF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenResult r = OpenAge(WithStanzas(sealed, id, c.extra), {id});
+    EXPECT_STREQ(Name(r.failure), Name(c.failure)) << r.reason;
+    EXPECT_NE(r.reason.find(c.why), std::string::npos) << r.reason;
+    if (c.failure == OpenFailure::kNone) {
+      EXPECT_EQ(r.plaintext, text);
+    }
   }
 }
 

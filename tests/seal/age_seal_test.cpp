@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "seal/age_keys.h"
 #include "seal/age_open.h"
 #include "seal/seal_error.h"
 
@@ -30,10 +31,21 @@ TEST(SealAge, EachSealingIsFresh) {
   EXPECT_NE(SealAge("same", {a.pub}), SealAge("same", {a.pub}));
 }
 
-TEST(SealAge, RefusesNoRecipientAndALowOrderKey) {
+TEST(SealAge, RefusesNoRecipientALowOrderKeyAndTooMany) {
   EXPECT_THROW(SealAge("x", {}), SealError);
   PublicKey zero{};
   EXPECT_THROW(SealAge("x", {zero}), SealError);
+  EXPECT_THROW(SealAge("x", std::vector<PublicKey>(kMaxRecipients + 1, NewIdentity().pub)),
+               SealError);
+}
+
+TEST(SealAge, TheMostRecipientsOpenWithTheLastOne) {
+  std::vector<PublicKey> keys(kMaxRecipients - 1, NewIdentity().pub);
+  Identity last = NewIdentity();
+  keys.push_back(last.pub);
+  OpenResult r = OpenAge(SealAge("order", keys), {last});
+  ASSERT_EQ(r.failure, OpenFailure::kNone) << r.reason;
+  EXPECT_EQ(r.plaintext, "order");
 }
 
 }  // namespace

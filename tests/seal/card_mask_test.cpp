@@ -5,7 +5,7 @@
 namespace tallimar::seal {
 namespace {
 
-TEST(MaskCardNumber, FirstSixAndLastFourKeptDashesKept) {
+TEST(MaskCardNumber, SixStayHiddenDashesKept) {
   struct Case {
     const char* number;
     const char* masked;
@@ -13,10 +13,12 @@ TEST(MaskCardNumber, FirstSixAndLastFourKeptDashesKept) {
   for (const Case& c : {
            Case{"4111111111111111", "411111******1111"},
            Case{"4111-1111-1111-1111", "4111-11**-****-1111"},
-           Case{"378282246310005", "378282*****0005"},
-           Case{"3782-822463-10005", "3782-82****-*0005"},
-           Case{"4222222222222", "422222***2222"},
-           Case{"4222-222-222-222", "4222-22*-**2-222"},
+           Case{"6011000990139424000", "601100*********4000"},
+           // Fewer than 16 digits: the first six would leave too few hidden.
+           Case{"378282246310005", "***********0005"},
+           Case{"3782-822463-10005", "****-******-*0005"},
+           Case{"4222222222222", "*********2222"},
+           Case{"4222-222-222-222", "****-***-**2-222"},
        }) {
     SCOPED_TRACE(c.number);
     EXPECT_EQ(MaskCardNumber(c.number), c.masked);
