@@ -140,10 +140,11 @@ TEST(ChainTxtTest, TheNodeComesFromTheBoardsEnvironment) {
     int32_t read;
   };
   const Case cases[] = {
-      {nullptr, nullptr, 1, 0},  {nullptr, "3", 3, 3},      {"7", "3", 7, 7},
-      {"", "3", 3, 3},           {"x7", "3", 3, 3},         {nullptr, "0", 1, 0},
-      {nullptr, "-2", 1, 0},     {nullptr, " 3", 1, 0},     {nullptr, "65536", 1, 0},
-      {nullptr, "40000", 32767, 40000},
+      {nullptr, nullptr, 1, 0}, {nullptr, "3", 3, 3},
+      {"7", "3", 7, 7},         {"", "3", 3, 3},
+      {"x7", "3", 3, 3},        {nullptr, "0", 1, 0},
+      {nullptr, "-2", 1, 0},    {nullptr, " 3", 1, 0},
+      {nullptr, "65536", 1, 0}, {nullptr, "40000", 32767, 40000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.wrapper ? c.wrapper : "(unset)") + " / " +
