@@ -102,6 +102,9 @@ struct Door {
   /// farewell, the fatal-error line) was shown, or -1: the door holds it
   /// before it exits, since boards draw over it the moment the door is gone.
   int64_t LastScreenMono = -1;
+  /// A key ended a pause after the caller's last screen: the pauses after it
+  /// and the hold of the last screen end at once.
+  bool LastScreenDismissed = false;
 
   /// Tells whether an inherited descriptor (DOOR32.SYS line 2) is an open
   /// socket or terminal other than the console; main sets it, unset means no.

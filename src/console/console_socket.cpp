@@ -40,6 +40,15 @@ bool TellOlderDoor(const sockaddr_un& addr) {
   return told;
 }
 
+// What the sysop learns of the console socket: the debug log has it all, and
+// standard error only when that is a terminal. Boards that keep a door's
+// standard error log it as the door's fault, and some relay it to the
+// caller, who has no use for the sysop's socket or its paths.
+void TellSysop(PosixConsole& console, const std::string& line) {
+  DebugLog(line);
+  console.TerminalNotice(line);
+}
+
 }  // namespace
 
 std::vector<std::string> ConsoleSocketDirectories(const Environment& env) {
@@ -188,8 +197,7 @@ void ConsoleSocket::LetGo() {
   DropPending();
   close(listen_fd_);
   listen_fd_ = -1;
-  console_.Notice(notice);
-  DebugLog(notice);
+  TellSysop(console_, notice);
 }
 
 int ConsoleSocket::PollFds(pollfd* fds) const {
@@ -286,22 +294,21 @@ ConsoleWatch::ConsoleWatch(PosixConsole& console, const Environment& env,
     : console_(console), env_(env), socket_(console, std::move(status)) {}
 
 void ConsoleWatch::Offer(int node) {
-  if (offered_) return;
+  // Node 0 is no node yet: a start-up that fails before the drop file is
+  // read still opens the line to tell the caller, and a socket named after
+  // no node is no use to anyone.
+  if (offered_ || node == 0) return;
   offered_ = true;
   if (!env_.Get("GATEWRIGHT_CONSOLE").value_or("").empty() || console_.Attached()) return;
   const std::string why = socket_.Listen(ConsoleSocketDirectory(env_), node);
   if (!why.empty()) {
-    console_.Notice(why);
+    TellSysop(console_, why);
     return;
   }
   // Where the socket is, so a sysop whose shell has another XDG_RUNTIME_DIR
-  // than the BBS's service still finds it. Standard error hears of it only
-  // when it is a terminal: boards that keep a door's standard error also
-  // relay it to the caller, who has no use for the sysop's paths.
-  const std::string where =
-      "Console socket: " + socket_.Path() + " (tallimar --attach " + std::to_string(node) + ")";
-  DebugLog(where);
-  if (isatty(STDERR_FILENO)) console_.Notice(where);
+  // than the BBS's service still finds it.
+  TellSysop(console_, "Console socket: " + socket_.Path() + " (tallimar --attach " +
+                          std::to_string(node) + ")");
 }
 
 int ConsoleWatch::Fill(pollfd* fds) const {

@@ -61,8 +61,8 @@ class ConsoleSocket {
   ConsoleSocket& operator=(const ConsoleSocket&) = delete;
 
   /// Listens as node `node` in `dir`. "" when listening, else a notice for
-  /// standard error (directory not fit, the node's socket held by a running
-  /// door, no socket to be had).
+  /// the sysop (directory not fit, the node's socket held by a running door,
+  /// no socket to be had).
   std::string Listen(const std::string& dir, int node);
   bool Listening() const { return listen_fd_ >= 0; }
   const std::string& Path() const { return path_; }
@@ -100,9 +100,11 @@ class ConsoleWatch {
   /// `status` as for ConsoleSocket.
   ConsoleWatch(PosixConsole& console, const Environment& env, std::function<std::string()> status);
 
-  /// Offers the console on node `node`'s socket, the first time it is called:
-  /// unless GATEWRIGHT_CONSOLE names a terminal or says "none", or a terminal
-  /// is the console already. A refusal is a notice (standard error).
+  /// Offers the console on node `node`'s socket, the first time it is called
+  /// with a node (0 is none yet): unless GATEWRIGHT_CONSOLE names a terminal
+  /// or says "none", or a terminal is the console already. Where it listens,
+  /// or why it does not, goes to the debug log, and to standard error only
+  /// when that is a terminal.
   void Offer(int node);
   /// The descriptors to watch (at most kMaxFds), for the waiter.
   static constexpr int kMaxFds = 3;

@@ -317,6 +317,10 @@ void PosixConsole::Notice(std::string_view line) {
   WriteNotice(line);
 }
 
+void PosixConsole::TerminalNotice(std::string_view line) {
+  if (notice_fd_ >= 0 && isatty(notice_fd_)) Notice(line);
+}
+
 void PosixConsole::Report(std::string_view line) {
   if (stderr_is_caller_ || notice_fd_ < 0) return;
   if (fd_ >= 0 && SameDevice(notice_fd_, fd_)) {

@@ -69,6 +69,9 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// Draws what changed; all bytes in one write.
   void Render() override;
   void Notice(std::string_view line) override;
+  /// A notice that only a terminal on standard error hears: boards keep a
+  /// door's standard error in their log, and some relay it to the caller.
+  void TerminalNotice(std::string_view line);
   /// On standard error; when that is the console's own terminal, once the
   /// terminal has its settings back, so the line lands below the last screen.
   void Report(std::string_view line) override;

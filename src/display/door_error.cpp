@@ -110,7 +110,7 @@ void BeginFatalEnd(Door& d) {
 
 void FinishFatalEnd(Door& d, const std::string& report, int pauseSeconds) {
   SendFatalReport(d, report);
-  WaitSeconds(d, pauseSeconds);
+  PauseAfterLastScreen(d, pauseSeconds);
   HoldLastScreen(d);
   d.comm.Flush();
   throw DoorEnd{1};
@@ -146,7 +146,7 @@ void DoorError(Door& d, const DosError& e) {
   }
   SendFatalReport(d, report);
 
-  WaitSeconds(d, 2);
+  PauseAfterLastScreen(d, 2);
 
   try {
     d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),

@@ -70,7 +70,45 @@ void WaitSeconds(Door& d, int n) {
 }
 
 namespace {
+
 constexpr int64_t kLastScreenHoldMs = 3000;
+// The bytes taken with a caller's key at most: the rest of its sequence (an
+// arrow key's ESC [ A) comes with it and must not reach the board either.
+constexpr int kKeyBytes = 8;
+
+enum class WaitEnd { kTime, kCall, kCallerKey, kSysopKey };
+
+const char* EndedBy(WaitEnd end) {
+  switch (end) {
+    case WaitEnd::kCall:
+      return "the end of the call";
+    case WaitEnd::kCallerKey:
+      return "the caller's key";
+    case WaitEnd::kSysopKey:
+      return "the sysop's key";
+    case WaitEnd::kTime:
+      break;
+  }
+  return "its time";
+}
+
+// Waits until `until` for a key of the caller or the sysop, or the end of
+// the call. The key is taken, so it is not the board's next command.
+WaitEnd WaitForKey(Door& d, int64_t until) {
+  while (d.clock.MonotonicMs() < until) {
+    d.comm.PollCarrier();
+    if (d.comm.ComCarrierLost() != 0) return WaitEnd::kCall;
+    if (d.comm.IsOpen() && d.comm.ComCharReady() != 0) {
+      d.comm.ComReadChar();
+      for (int n = 1; n < kKeyBytes && d.comm.ComCharReady() != 0; ++n) d.comm.ComReadChar();
+      return WaitEnd::kCallerKey;
+    }
+    if (!d.keyboard.ReadKey().empty()) return WaitEnd::kSysopKey;
+    d.waiter.WaitUntil(until, true);
+  }
+  return WaitEnd::kTime;
+}
+
 }  // namespace
 
 void MarkLastScreen(Door& d) {
@@ -82,30 +120,23 @@ void HoldLastScreen(Door& d) {
   if (d.LastScreenMono < 0) return;
   // Counted from when it was shown: the write-back between counts too.
   const int64_t from = d.LastScreenMono;
-  const int64_t until = from + kLastScreenHoldMs;
   d.LastScreenMono = -1;
   // In a local run the console is the caller; otherwise a line must carry it.
   if (!d.comm.IsOpen() && !d.LocalSwitch) return;
-  const char* why = "its time";
-  while (d.clock.MonotonicMs() < until) {
-    if (d.comm.ComCarrierLost() != 0) {
-      why = "the end of the call";
-      break;
-    }
-    if (d.comm.IsOpen() && d.comm.ComCharReady() != 0) {
-      // Taken, so the key that ends the hold is not the board's next command.
-      d.comm.ComReadChar();
-      why = "the caller's key";
-      break;
-    }
-    if (!d.keyboard.ReadKey().empty()) {
-      why = "the sysop's key";
-      break;
-    }
-    d.waiter.WaitUntil(until, true);
-  }
+  if (d.LastScreenDismissed) return;
+  const WaitEnd end = WaitForKey(d, from + kLastScreenHoldMs);
   DebugLog("the last screen held " + std::to_string(d.clock.MonotonicMs() - from) +
-           " ms, ended by " + why);
+           " ms, ended by " + EndedBy(end));
+}
+
+void PauseAfterLastScreen(Door& d, int n) {
+  if (n <= 0 || d.LastScreenDismissed) return;
+  const int64_t from = d.clock.MonotonicMs();
+  const WaitEnd end = WaitForKey(d, from + int64_t{n} * 1000);
+  if (end != WaitEnd::kCallerKey && end != WaitEnd::kSysopKey) return;
+  d.LastScreenDismissed = true;
+  DebugLog("a pause of " + std::to_string(n) + " s after the last screen ended after " +
+           std::to_string(d.clock.MonotonicMs() - from) + " ms by " + EndedBy(end));
 }
 
 int FileExists(Door& d, std::string_view name) {

@@ -25,6 +25,11 @@ void MarkLastScreen(Door& d);
 /// any key of the caller or the sysop and by the end of the call. Nothing
 /// to hold when no last screen was marked or no line carries it.
 void HoldLastScreen(Door& d);
+/// A pause of `n` seconds after the caller's last screen (the fatal-error
+/// path's, the one after the caller quits), ended at once by any key of the
+/// caller or the sysop, which is taken, and by the end of the call. Once a
+/// key has ended one, the pauses after it and the hold end at once too.
+void PauseAfterLastScreen(Door& d, int n);
 /// -1 when the file can be opened for reading, 0 when not (directories too).
 int FileExists(Door& d, std::string_view name);
 void DosVersion(Door& d, int16_t& major, int16_t& minor);

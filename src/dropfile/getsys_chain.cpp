@@ -1,6 +1,13 @@
-// CHAIN.TXT: 29 lines, times in seconds; never written back.
+// CHAIN.TXT: 29 lines, times in seconds; never written back. The file names
+// no node: the node comes from the board's environment, else it is 1.
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
+#include "platform/debug_log.h"
 
 namespace tallimar {
 namespace {
@@ -17,6 +24,23 @@ int16_t MinutesOfSeconds(DropLines& l, int n) {
   if (minutes > INT16_MAX) return INT16_MAX;
   if (minutes < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(minutes);
+}
+
+// The node the board runs the door on: GATEWRIGHT_NODE (set by
+// tallimar-wrapper from its -n, or by the sysop), else WWIV_INSTANCE, which
+// WWIV sets to its instance number for every program it runs. 0 when neither
+// holds a node number from 1 to 65535.
+int32_t BoardNode(const Environment& env) {
+  for (const char* name : {"GATEWRIGHT_NODE", "WWIV_INSTANCE"}) {
+    const std::optional<std::string> text = env.Get(name);
+    if (!text || text->empty()) continue;
+    int32_t v = 0;
+    const char* end = text->data() + text->size();
+    auto [at, ec] = std::from_chars(text->data(), end, v);
+    if (ec == std::errc() && at == end && v >= 1 && v <= 65535) return v;
+    DebugLog(std::string(name) + " \"" + *text + "\" is not a node number from 1 to 65535");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -46,7 +70,9 @@ void ReadChainTxt(Door& d) {
     r.DownloadKTotal = l.Int32(28);
     r.Downloads = l.Int32(29);
     r.LocalDisplay = -1;
-    r.NodeNumber = 1;
+    const int32_t node = BoardNode(d.env);
+    r.NodeNumber = node > 0 ? static_cast<int16_t>(std::min<int32_t>(node, INT16_MAX)) : 1;
+    r.NodeNumberRead = node;
     LogonFromClock(d, r);
     d.rec = std::move(r);
   });

@@ -11,8 +11,8 @@ namespace tallimar {
 
 void CheckDropFileExists(Door& d, std::string_view path, int location) {
   if (d.files.Exists(path)) return;
-  // The caller is told before the pause, which a hang-up or the board's
-  // signal cuts short.
+  // The caller is told before the pause, which a key, a hang-up or the
+  // board's signal cuts short.
   BeginFatalEnd(d);
   const std::string text = "Error reading System File!!";
   d.screen.ClearAll();
@@ -20,7 +20,7 @@ void CheckDropFileExists(Door& d, std::string_view path, int location) {
   d.screen.SetColor(0x0C);  // light red on black
   d.screen.SetCursor(19, 20);
   d.screen.Write(text);
-  WaitSeconds(d, 4);
+  PauseAfterLastScreen(d, 4);
   DoorError(d, 53, location, "the drop file " + std::string(path) + " is missing or unreadable");
 }
 

@@ -61,7 +61,7 @@ void WriteBackFailed(Door& d) {
   BigText(d, "ERROR!", "#", 8, 20, PackAttr(31, 4));
   d.screen.SetCursor(20, 20);
   LocalNotice(d, "Error writing System File!!");
-  WaitSeconds(d, 4);
+  PauseAfterLastScreen(d, 4);
 }
 
 }  // namespace

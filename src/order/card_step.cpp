@@ -42,7 +42,7 @@ bool Offered(const std::string& setting) {
   const std::string blanks(42, ' ');
   DisplayText(d, blanks, 7, 0, 0, 0, 19, 4, 1, 0, 0, 1);
   DisplayText(d, "Returning to the Main Menu.", 7, 0, 0, 0, 19, 5, 1, 0, 0, 1);
-  WaitSeconds(d, 5);
+  PauseAfterLastScreen(d, 5);
   ExitDoor(d, "N");
 }
 

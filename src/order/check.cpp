@@ -230,9 +230,37 @@ class Checker {
               "): the BBS writes it when a caller starts the door");
       CheckWriteBack(target, FileFacts{});
     } catch (const DosError& e) {
+      if (e.number == 76 && OnlyNodeDirectoryMissing(upper, path)) {
+        r_.Note("drop file is not there now, nor its node directory " + BeforeLastName(path) +
+                " (the directory above it is there): a BBS that makes a node's directory "
+                "when the node first runs a door writes both then");
+        return;
+      }
       r_.Error("drop file " + path + forNode + " does not resolve: its directory is not there, " +
                Failure(e) + " at start");
     }
+  }
+
+  // The directory of `path` (DOS or Linux separators), "" when it names none.
+  static std::string BeforeLastName(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+  }
+
+  // Of line 1's absolute path only the last directory, the one named after
+  // the node, is missing: some boards make it the first time the node runs a
+  // door. (A relative line 1 is warned of already, and wrong anyway.)
+  bool OnlyNodeDirectoryMissing(const std::string& upperLine, const std::string& path) {
+    if (path.empty() || (path[0] != '/' && path[0] != '\\')) return false;
+    const std::string lineDir = BeforeLastName(upperLine);
+    const std::string nodeDir = lineDir.substr(BeforeLastName(lineDir).size());
+    if (nodeDir.find("%PCBNODE%") == std::string::npos &&
+        nodeDir.find("%WCNODEID%") == std::string::npos) {
+      return false;
+    }
+    const std::string above = BeforeLastName(BeforeLastName(path));
+    const std::optional<std::string> found = d_.files.Resolve(above.empty() ? "/" : above);
+    return found && probe_.Probe(*found).directory;
   }
 
   // The check sees the files as its own account does: run as root or as

@@ -226,6 +226,42 @@ TEST(ConsoleSocketFile, OnlyNodesFromOneTo65535GetASocket) {
   }
 }
 
+TEST(ConsoleWatchTest, OffersOnTheFirstKnownNodeAndKeepsStandardErrorClean) {
+  // Standard error a pipe, as boards that log it or relay it to the caller
+  // give it: neither the socket's place nor a refusal is written there.
+  ScratchDir dir;
+  FakeClock clock;
+  ConsoleScreen screen;
+  PosixConsole console(screen, clock);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  console.SetNoticeFd(err[1]);
+  FakeEnvironment env;
+  env.vars["XDG_RUNTIME_DIR"] = dir.path();
+  pollfd fds[ConsoleWatch::kMaxFds];
+  auto exists = [&](const std::string& name) { return access((dir / name).c_str(), F_OK) == 0; };
+  {
+    ConsoleWatch watch(console, env, nullptr);
+    watch.Offer(0);  // no node known yet: a fatal start-up opening the line
+    EXPECT_FALSE(exists("tallimar"));
+    const int before = watch.Fill(fds);
+    watch.Offer(3);
+    EXPECT_EQ(watch.Fill(fds), before + 1);
+    EXPECT_TRUE(exists("tallimar/node3.sock"));
+    watch.Offer(4);  // offered once
+    EXPECT_FALSE(exists("tallimar/node4.sock"));
+  }
+  {
+    ConsoleWatch watch(console, env, nullptr);
+    watch.Offer(70000);  // refused: out of range
+    EXPECT_FALSE(exists("tallimar/node70000.sock"));
+  }
+  close(err[1]);
+  char buf[256];
+  EXPECT_EQ(read(err[0], buf, sizeof buf), 0);
+  close(err[0]);
+}
+
 TEST(ConsoleSocketFile, StaleSocketReplacedAndOnlyOursRemoved) {
   ScratchDir dir;
   FakeClock clock;

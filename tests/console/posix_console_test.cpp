@@ -217,6 +217,27 @@ TEST_F(PosixConsoleTest, NoticesStayOffACallersStandardError) {
   close(notices[0]);
 }
 
+TEST_F(PosixConsoleTest, TerminalNoticesReachOnlyATerminal) {
+  // Standard error a pipe, as a board that logs it or relays it to the
+  // caller gives it: nothing. A terminal that is not the caller's: the line.
+  int notices[2];
+  ASSERT_EQ(pipe(notices), 0);
+  PosixConsole piped(screen, clock);
+  piped.SetNoticeFd(notices[1]);
+  piped.TerminalNotice("Console socket: /run/user/0/tallimar/node1.sock");
+  piped.Notice("Returning you to DOS");
+  close(notices[1]);
+  char buf[128] = {};
+  const ssize_t n = read(notices[0], buf, sizeof buf - 1);
+  close(notices[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? size_t(n) : 0), "Returning you to DOS\n");
+
+  PosixConsole terminal(screen, clock);
+  terminal.SetNoticeFd(pty.slave);
+  terminal.TerminalNotice("Console socket: node 0 is no node");
+  EXPECT_NE(pty.ReadMaster().find("Console socket: node 0 is no node"), std::string::npos);
+}
+
 TEST_F(PosixConsoleTest, ReportsReachStandardErrorAlsoWithATerminalAttached) {
   int err[2];
   ASSERT_EQ(pipe(err), 0);

@@ -30,27 +30,33 @@ TEST_F(DoorErrorTest, AppendsTheLogLineAfterThePauseAndEndsWithCode1) {
   EXPECT_GE(t.comm.flushes, 1);
 }
 
-// The caller reads one line, then the screen is held: 3 s after the line
-// unless a key ends it sooner (the 2-second pause runs in any case).
+// The caller reads one line, then the screen is held: 3 s after the line,
+// the 2-second pause included, unless a key ends it sooner. The key (an
+// arrow key here, three bytes) is taken whole: none of it reaches the board.
 TEST_F(DoorErrorTest, TellsTheCallerOneLineAndHoldsIt) {
   struct Case {
     const char* name;
     int64_t keyAtMs;  // -1: no key
     int64_t endsAtMs;
   };
-  const Case cases[] = {{"no key", -1, 3000}, {"a key at once", 0, 2000}, {"a key later", 2500, 2500}};
+  const Case cases[] = {{"no key", -1, 3000},
+                        {"a key at once", 0, 0},
+                        {"a key in the pause", 1500, 1500},
+                        {"a key in the hold", 2500, 2500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.MakeRemote();
     d.LastScreenMono = -1;
+    d.LastScreenDismissed = false;
     t.comm.sent.clear();
     if (c.keyAtMs >= 0) {
       t.comm.Idle(c.keyAtMs);
-      t.comm.Type(" ");
+      t.comm.Type("\x1b[A");
     }
     const int64_t start = t.clock.MonotonicMs();
     EXPECT_EQ(Fail(57, 0), 1);
     EXPECT_EQ(t.clock.MonotonicMs() - start, c.endsAtMs);
+    EXPECT_FALSE(t.comm.script.TextWaiting());
     const size_t at = t.comm.sent.find(kCannotGoOnLine);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(t.comm.sent.find(kCannotGoOnLine, at + 1), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "display/SCRSAVE.h"
 #include "display/big_font.h"
 #include "fakes/test_door.h"
@@ -168,6 +170,44 @@ TEST_F(LocalUtilsTest, WaitEndsAtAHangUpWhenTheDoorIsAlreadyEnding) {
   const int64_t start = t.clock.MonotonicMs();
   WaitSeconds(d, 5);
   EXPECT_EQ(t.clock.MonotonicMs(), start + 1000);
+}
+
+// The pauses after the caller's last screen: a key of either side ends the
+// pause, and with it every later pause and the hold; the end of the call
+// ends the pause alone; no key lets it run its time.
+TEST_F(LocalUtilsTest, PausesAfterTheLastScreenEndAtAKey) {
+  struct Case {
+    const char* name;
+    std::function<void(TestDoor&)> during;  // at 700 ms
+    int64_t endsAtMs;
+    bool dismissed;
+  };
+  const Case cases[] = {
+      {"no key", [](TestDoor&) {}, 4000, false},
+      {"the caller's key", [](TestDoor& f) { f.comm.Type("x"); }, 700, true},
+      {"the sysop's key", [](TestDoor& f) { f.keyboard.Press("a"); }, 700, true},
+      {"the end of the call", [](TestDoor& f) { f.comm.HangUp(); }, 700, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDoor f;
+    f.MakeRemote();
+    f.comm.Ending();
+    f.comm.Idle(700);
+    f.keyboard.Idle(700);
+    c.during(f);
+    const int64_t start = f.clock.MonotonicMs();
+    PauseAfterLastScreen(f.door, 4);
+    EXPECT_EQ(f.clock.MonotonicMs() - start, c.endsAtMs);
+    EXPECT_EQ(f.door.LastScreenDismissed, c.dismissed);
+    if (c.dismissed) {
+      // The next pause and the hold of a screen shown just now end at once.
+      MarkLastScreen(f.door);
+      PauseAfterLastScreen(f.door, 2);
+      HoldLastScreen(f.door);
+      EXPECT_EQ(f.clock.MonotonicMs() - start, c.endsAtMs);
+    }
+  }
 }
 
 TEST_F(LocalUtilsTest, FileExists) {

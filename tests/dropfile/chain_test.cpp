@@ -130,6 +130,34 @@ TEST(ChainTxtTest, LineEndsNameCaseAndShortFiles) {
   EXPECT_EQ(shorter.LogonSeconds, 0);
 }
 
+// The file names no node: the board's environment does (the wrapper's -n,
+// WWIV's instance number), else it is node 1.
+TEST(ChainTxtTest, TheNodeComesFromTheBoardsEnvironment) {
+  struct Case {
+    const char* wrapper;  // GATEWRIGHT_NODE, nullptr: unset
+    const char* wwiv;     // WWIV_INSTANCE
+    int16_t node;
+    int32_t read;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 1, 0}, {nullptr, "3", 3, 3},
+      {"7", "3", 7, 7},         {"", "3", 3, 3},
+      {"x7", "3", 3, 3},        {nullptr, "0", 1, 0},
+      {nullptr, "-2", 1, 0},    {nullptr, " 3", 1, 0},
+      {nullptr, "65536", 1, 0}, {nullptr, "40000", 32767, 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.wrapper ? c.wrapper : "(unset)") + " / " +
+                 (c.wwiv ? c.wwiv : "(unset)"));
+    TestDoor t;
+    if (c.wrapper) t.env.vars["GATEWRIGHT_NODE"] = c.wrapper;
+    if (c.wwiv) t.env.vars["WWIV_INSTANCE"] = c.wwiv;
+    CallerRecord r = ReadChain(t, Lines(Fixture()));
+    EXPECT_EQ(r.NodeNumber, c.node);
+    EXPECT_EQ(r.NodeNumberRead, c.read);
+  }
+}
+
 TEST(ChainTxtTest, MissingFileEndsWithError53AtLocation130) {
   TestDoor t;
   t.door.rec.DropFilePath = "NODE1/CHAIN.TXT";

@@ -6,6 +6,7 @@ window's size, and leaves the caller's bytes as they were."""
 
 import glob
 import os
+import shutil
 import signal
 import stat
 import termios
@@ -287,7 +288,8 @@ class AttachTest(harness.DoorTestCase):
         scratch.write("DOOR.SYS", b"\r\n".join(lines))
 
     def test_a_stopped_door_holds_up_neither_list_nor_the_next_door_on_its_node(self):
-        old = self.socket_door()
+        old_log = self.scratch.file("debug.log")
+        old = self.socket_door(env={"GATEWRIGHT_DEBUG_LOG": old_log})
         self.at_ready(old)
         env = old.attach_env()
         os.kill(old.proc.pid, signal.SIGSTOP)
@@ -323,10 +325,12 @@ class AttachTest(harness.DoorTestCase):
         a = new.attach(["1"])
         new.wait_attached(a, "NEW CALLER")
 
-        # The older door, continued, says that it lost the socket.
+        # The older door, continued, says that it lost the socket: in its
+        # debug log, not on standard error, which boards relay to the caller.
         os.kill(old.proc.pid, signal.SIGCONT)
-        old.wait_for(lambda: "a newer door on node 1 took" in old.stderr(), 5.0,
-                     "the older door's notice\n" + old.stderr())
+        old.wait_for(lambda: b"a newer door on node 1 took" in self.scratch.read("debug.log"),
+                     5.0, "the older door's notice")
+        self.assertNotIn("Console socket", old.stderr())
         self.assertTrue(os.path.exists(new.socket_path()))
         old.hang_up()
         self.assertEqual(old.wait_exit(), 0)
@@ -356,6 +360,8 @@ class AttachTest(harness.DoorTestCase):
         self.assertFalse(os.path.exists(path), "the socket stayed after SIGUSR1")
 
     def test_node_numbers_outside_1_to_65535_get_no_socket(self):
+        """A node out of range is said in the debug log; node 0 is no node,
+        and nothing is said. Standard error hears of neither."""
         run = console_tools.runtime_dir(self.scratch)
         cases = [("-3", None), ("0", None), ("70000", None), ("40000", 40000), ("65535", 65535)]
         for text, node in cases:
@@ -363,14 +369,20 @@ class AttachTest(harness.DoorTestCase):
                 scratch = harness.Scratch()
                 self.addCleanup(scratch.cleanup)
                 self.set_node(scratch, text)
-                door = console_tools.SocketDoor(scratch, env={"XDG_RUNTIME_DIR": run})
+                log = scratch.file("debug.log")
+                door = console_tools.SocketDoor(scratch, env={"XDG_RUNTIME_DIR": run,
+                                                              "GATEWRIGHT_DEBUG_LOG": log})
                 self.addCleanup(door.close)
                 door.start()
                 door.wait_prompt(19, 5, READY_Q, 10.0)
+                notice = b"not a node number from 1 to 65535"
+                if node is None and text != "0":
+                    door.wait_for(lambda: notice in scratch.read("debug.log"), 3.0, "the notice")
                 if node is None:
-                    door.wait_for(lambda: "not a node number from 1 to 65535" in door.stderr(),
-                                  3.0, "the notice")
+                    door.settle()
                     self.assertEqual(glob.glob(os.path.join(run, "tallimar", "*")), [])
+                    self.assertEqual(notice in scratch.read("debug.log"), text != "0")
+                    self.assertEqual(door.stderr(), "")
                 else:
                     door.wait_for(lambda: os.path.exists(door.socket_path(node)), 3.0, "the socket")
                     out, _ = self.list_nodes(door.attach_env())
@@ -378,14 +390,52 @@ class AttachTest(harness.DoorTestCase):
                 door.send("N")
                 self.assertEqual(door.wait_exit(), 0, door.describe())
 
+    def test_chain_txt_takes_its_node_from_the_board(self):
+        """CHAIN.TXT names no node. WWIV sets WWIV_INSTANCE for what it runs
+        (its %C chain, with or without the wrapper); another board's node
+        comes through the wrapper's -n. The console socket and the list name
+        that node."""
+        wrapper = os.path.join(harness.source_dir(), "scripts", "tallimar-wrapper")
+        chain = os.path.join(harness.examples_dir(), "dropfiles", "chain", "CHAIN.TXT")
+        cases = [
+            ("WWIV, the door itself", {"WWIV_INSTANCE": "3"}, None, 3),
+            ("WWIV, through the wrapper", {"WWIV_INSTANCE": "4"}, "4", 4),
+            ("another board, through the wrapper", {}, "5", 5),
+        ]
+        for name, board_env, wrapper_node, node in cases:
+            with self.subTest(name):
+                scratch = harness.Scratch()
+                self.addCleanup(scratch.cleanup)
+                bbs = os.path.join(scratch.path, "bbs")
+                os.makedirs(bbs)
+                shutil.copyfile(chain, os.path.join(bbs, "chain.txt"))
+                scratch.set_config_line(1, os.path.join(bbs, "chain.txt"))
+                env = dict(board_env, TALLIMAR_BIN=harness.binary())
+                door = console_tools.SocketDoor(scratch, env=env)
+                if wrapper_node:
+                    door.command = lambda n=wrapper_node, d=scratch.path, b=bbs: [
+                        wrapper, "-n", n, "-d", d, os.path.join(b, "chain.txt"), "/FD"]
+                self.addCleanup(door.close)
+                door.start()
+                door.wait_prompt(19, 5, READY_Q, 10.0)
+                door.wait_for(lambda: os.path.exists(door.socket_path(node)), 3.0,
+                              "node%d.sock" % node)
+                self.assertFalse(os.path.exists(door.socket_path(1)))
+                out, _ = self.list_nodes(door.attach_env())
+                self.assertRegex(out.stdout.decode(), r"^node %d  JOHN Q PUBLIC, " % node)
+                door.send("N")
+                self.assertEqual(door.wait_exit(), 0, door.describe())
+
     def test_console_directory_must_be_private(self):
         run = console_tools.runtime_dir(self.scratch)
         os.makedirs(os.path.join(run, "tallimar"), mode=0o755)
         os.chmod(os.path.join(run, "tallimar"), 0o755)
-        door = self.socket_door()
+        door = self.socket_door(env={"GATEWRIGHT_DEBUG_LOG": self.scratch.file("debug.log")})
         door.wait_prompt(19, 5, READY_Q, 10.0)
-        door.wait_for(lambda: "Console socket refused" in door.stderr(), 3.0, "the notice")
-        self.assertIn("0700", door.stderr())
+        door.wait_for(lambda: b"Console socket refused" in self.scratch.read("debug.log"), 3.0,
+                      "the notice")
+        self.assertIn(b"0700", self.scratch.read("debug.log"))
+        self.assertEqual(door.stderr(), "")
         self.assertFalse(os.path.exists(door.socket_path()))
 
     def test_no_socket_when_the_console_is_named(self):

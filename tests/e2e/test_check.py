@@ -98,6 +98,19 @@ class CheckTest(harness.DoorTestCase):
         self.assertTrue(any(line.startswith("ok: drop file read: caller") for line in out),
                         "\n".join(out))
 
+    def test_a_node_directory_the_board_makes_later_is_a_note(self):
+        """A board that makes a node's directory when the node first runs a
+        door: before that only the node's own directory is missing."""
+        self.edit_names()
+        self.node_tree(nodes=(1, 2))
+        code, out = self.check("tallimar.cfg", "--node", "3")
+        self.assertEqual(code, 0, "\n".join(out))
+        self.assertEqual(self.lines_of(out, "error"), [])
+        node3 = os.path.join(self.scratch.path, "bbs", "node3")
+        self.assertTrue(any(line.startswith("note: drop file is not there now, nor its node "
+                                            "directory %s (" % node3) for line in out),
+                        "\n".join(out))
+
     def test_a_bbs_relative_node_path_is_flagged(self):
         self.edit_names()
         self.scratch.set_config_line(1, "../node%PCBNODE%/DOOR32.SYS")
@@ -137,8 +150,9 @@ class CheckTest(harness.DoorTestCase):
             self.scratch.write("BBSTALLY.TLY", b"")
             os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o644)
 
-        def no_node3():
-            self.node_tree(nodes=(1, 2))
+        def no_board_tree():
+            # Neither the node's directory nor the one above it.
+            self.scratch.set_config_line(1, "/nonexistent-board/node%PCBNODE%/DOOR32.SYS")
 
         def short_settings():
             lines = harness.dos_lines(self.scratch.read("tallimar.cfg"))
@@ -181,7 +195,8 @@ class CheckTest(harness.DoorTestCase):
              "and ends before the last one"),
             ("a ledger others can read", ledger_others_read, (), "error: ledger BBSTALLY.TLY: "
              "mode 0644, others can read it"),
-            ("drop file of node 3", no_node3, ("--node", "3"), "does not resolve"),
+            ("drop file of node 3 on no board", no_board_tree, ("--node", "3"),
+             "does not resolve"),
             ("settings cut short", short_settings, (), "error: configuration holds 16 of the "
              "23 door settings lines"),
             ("no card offered", no_card, (), "error: no card is offered (lines 19 to 22)"),

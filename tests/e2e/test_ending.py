@@ -9,9 +9,10 @@ import signal
 import time
 import unittest
 
+import console_tools
 import harness
 import ship_tools
-from order_model import Examples
+from order_model import CARD_Q, READY_Q, Examples
 from test_faults import answered, order_path, walk
 
 RECORDED_LINE = "Your order has been recorded. Thank you!"
@@ -82,19 +83,64 @@ class LastScreenHoldTest(harness.DoorTestCase):
         self.assertGreaterEqual(int(m.group(1)), 2900)
 
 
+class ClosingPausesTest(harness.DoorTestCase):
+    """Every pause after the caller's last screen ends at the caller's key:
+    the fatal-error path's (4 s for a missing drop file, then 2 s) and the
+    one after Q."""
+
+    def quit(self, door):
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.send("Y")
+        door.wait_prompt(19, 5, CARD_Q)
+        door.send("Q")
+
+    def test_a_key_ends_the_pauses_after_the_last_screen(self):
+        cases = [
+            ("the missing drop file", lambda: self.scratch.set_config_line(1, BOARD_DROP_FILE),
+             None, CANNOT_GO_ON, 1),
+            ("a fatal error after start-up", lambda: self.scratch.remove("tallimar.scr"),
+             None, CANNOT_GO_ON, 1),
+            ("the pause after Q", lambda: None, self.quit, "Returning to the Main Menu.", 0),
+        ]
+        for name, prepare, walk_to, shown, code in cases:
+            with self.subTest(name):
+                self.scratch = harness.Scratch(self.examples)
+                self.addCleanup(self.scratch.cleanup)
+                prepare()
+                log = self.scratch.file("debug.log")
+                door = self.door(end_hold=False, env={"GATEWRIGHT_DEBUG_LOG": log})
+                if walk_to:
+                    walk_to(door)
+                door.wait_for_text(shown, 10.0)
+                door.settle(0.1, 0.5)  # well into the first pause
+                sent = time.monotonic()
+                door.send("x")
+                self.assertEqual(door.wait_exit(10.0), code, door.describe())
+                self.assertLess(door.ended - sent, harness.scaled(0.5), door.describe())
+                with open(log, encoding="utf-8", errors="replace") as f:
+                    self.assertIn("ms by the caller's key", f.read())
+                door.close()
+
+
 class FatalErrorForTheCallerTest(harness.DoorTestCase):
     """A fatal error as the caller and the board's log see it."""
 
     def test_synchronet_run_with_a_wrong_line_1(self):
-        """The caller on a pty, standard error a pipe that the board relays to
-        the caller, line 1 naming a drop file that is not there; the board's
-        SIGHUP during the error's pause ends the door at once."""
+        """As Synchronet runs a door: the caller on a pty, no console terminal
+        (so a door that knows its node offers its console socket), standard
+        error a pipe that the board logs and relays to the caller, line 1
+        naming a drop file that is not there. Standard error holds the one
+        report line, ended by a line feed: no notice of the console socket,
+        no NUL. The board's SIGHUP during the error's pause ends the door at
+        once."""
         self.scratch.set_config_line(1, BOARD_DROP_FILE)
         read_end, write_end = os.pipe()
         self.addCleanup(os.close, read_end)
+        door = console_tools.SocketDoor(self.scratch, end_hold=False)
+        self.addCleanup(door.close)
         try:
             with ship_tools.popen_adding(stderr=write_end):
-                door = self.door()
+                door.start()
         finally:
             os.close(write_end)
         door.wait_for_text(CANNOT_GO_ON, 10.0)
@@ -105,11 +151,12 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         stderr = b""
         while chunk := os.read(read_end, 65536):
             stderr += chunk
-        lines = stderr.decode("utf-8").splitlines()
-        self.assertEqual(lines, ["tallimar: fatal error 53 (File not found) at location 30: the "
-                                 "drop file DOOR.SYS, line 1 of tallimar.cfg, is missing or "
-                                 "unreadable"])
-        self.assertIsNone(ABSOLUTE_PATH.search(lines[0]))
+        self.assertEqual(stderr, b"tallimar: fatal error 53 (File not found) at location 30: the "
+                                 b"drop file DOOR.SYS, line 1 of tallimar.cfg, is missing or "
+                                 b"unreadable\n")
+        self.assertIsNone(ABSOLUTE_PATH.search(stderr.decode()))
+        # No node known: no socket either.
+        self.assertFalse(os.path.exists(os.path.join(door.extra_env["XDG_RUNTIME_DIR"], "tallimar")))
         seen = raw_text(door)
         self.assertEqual(seen.count(CANNOT_GO_ON), 1)
         for text in LOCAL_TEXTS:
@@ -121,7 +168,7 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         """Without /FD the caller's port is not known before the drop file is
         read: nothing is told, and SIGTERM still cuts the 4-second pause."""
         self.scratch.set_config_line(1, BOARD_DROP_FILE)
-        door = self.door(args=("tallimar.cfg",))
+        door = self.door(args=("tallimar.cfg",), end_hold=False)
         door.settle(0.3, 1.0)
         door.signal(signal.SIGTERM)
         self.assertEqual(door.wait_exit(10.0), 1, door.describe())

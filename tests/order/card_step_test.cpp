@@ -135,6 +135,19 @@ TEST_F(CardStepTest, NoCardOfferedLeavesOnlyQuit) {
   EXPECT_TRUE(WroteBack());
 }
 
+TEST_F(CardStepTest, AKeyEndsThePauseAfterQuitAndIsTaken) {
+  Type("Y");
+  Type("Q");
+  const int64_t before = t.clock.MonotonicMs();
+  t.comm.Idle(700);
+  Type("\x1b[A");  // an arrow key: none of it is left for the board
+  StepResult r = RunStep(CardStep);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(t.clock.MonotonicMs() - before, 700);
+  EXPECT_FALSE(t.comm.script.TextWaiting());
+  EXPECT_TRUE(WroteBack());
+}
+
 TEST_F(CardStepTest, NotReadyLeavesThroughTheDoorExit) {
   Type("n");
   StepResult r = RunStep(CardStep);
