@@ -1,6 +1,5 @@
 #include "order/deliver_test_command.h"
 
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -131,8 +130,6 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   Say("running " + ShownCommand(job.program, job.args) + " (" + command->file + " line " +
       std::to_string(command->line) + ") with a sample order, TALLIMAR_TEST=1" +
       (sealing ? ", its sealed record " + sealed : ""));
-  // A command that leaves its input unread must not end this program.
-  signal(SIGPIPE, SIG_IGN);
   const CommandEnd end = starter.Run(job);
   if (sealing) {
     unlink(sealed.c_str());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -98,6 +99,26 @@ class OutputLog {
   size_t logged_ = 0;
   bool dropped_ = false;
 };
+
+// A write to a command that has closed its input, with SIGPIPE held back:
+// whatever this process does with the signal, it must not end it.
+ssize_t WriteHeld(int fd, const char* data, size_t n) {
+  sigset_t pipe, old, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigpending(&pending);
+  const bool already = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  const ssize_t w = ::write(fd, data, n);
+  const int err = errno;
+  if (w < 0 && err == EPIPE && !already) {
+    const timespec now{};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return w;
+}
 
 // Reads what `fd` has now; false at end of file or on an error.
 bool ReadSome(int fd, OutputLog& log) {
@@ -197,7 +218,7 @@ CommandEnd Supervise(const DetachedCommand& c, Output output) {
     if (pidfd < 0) wait = std::min<int64_t>(wait, 50);
     if (poll(p, n, int(wait)) <= 0) continue;
     if (at_in >= 0 && p[at_in].revents) {
-      const ssize_t w = ::write(in[1], c.input.data() + sent, c.input.size() - sent);
+      const ssize_t w = WriteHeld(in[1], c.input.data() + sent, c.input.size() - sent);
       if (w > 0) sent += size_t(w);
       // A command that does not read its input closes it (EPIPE): no fault.
       if (sent == c.input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(in[1]);
