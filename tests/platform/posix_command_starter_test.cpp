@@ -46,8 +46,10 @@ TEST_F(PosixCommandStarterTest, TheCommandGetsItsWordsEnvironmentAndInputAlone) 
   EXPECT_EQ(end.code, 3);
   EXPECT_EQ(end.Describe(), "exited with status 3");
   EXPECT_EQ(Slurp(dir / "args"), "two words|");
-  EXPECT_EQ(Slurp(dir / "env"), "OUT=" + dir.path() + "\nPATH=/usr/bin:/bin\nPWD=" +
-                                    std::string(get_current_dir_name()) + "\n");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(Slurp(dir / "env"),
+            "OUT=" + dir.path() + "\nPATH=/usr/bin:/bin\nPWD=" + std::string(cwd) + "\n");
   EXPECT_EQ(Slurp(dir / "in"), c.input);
   // Its own session and process group.
   int pid = 0, pgid = 0, sid = 0;
