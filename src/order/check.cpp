@@ -567,9 +567,10 @@ class Checker {
       sealing = true;  // reported above
     }
     if (!sealing) {
-      r_.Warn("the delivery command reads each whole card number on its input, as "
-              "lastcall.tly holds it: with sealing on it gets the masked notification and "
-              "the sealed record");
+      r_.Warn(
+          "the delivery command reads each whole card number on its input, as "
+          "lastcall.tly holds it: with sealing on it gets the masked notification and "
+          "the sealed record");
     }
   }
 
