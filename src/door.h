@@ -12,6 +12,7 @@
 #include "dropfile/caller_record.h"
 #include "order/order.h"
 #include "platform/clock.h"
+#include "platform/command_starter.h"
 #include "console/console_screen.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
@@ -121,6 +122,8 @@ struct Door {
   int64_t LastRefreshMono = -1;
   /// The status line's half-minute mark of the waits while a send is held up.
   bool BlockedRefreshMark = false;
+  /// Starts the sysop's delivery command; main sets it, unset means none runs.
+  CommandStarter* commands = nullptr;
 
   // The order dialogue's state.
   OrderState os;

@@ -14,6 +14,7 @@
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
+#include "order/delivery.h"
 #include "order/screens.h"
 #include "order/sealing.h"
 #include "platform/card_file.h"
@@ -107,6 +108,7 @@ class Checker {
     CheckItems();
     CheckOrderFiles();
     CheckSealing();
+    CheckDelivery();
     CheckEnvironment();
     return r_.Take();
   }
@@ -567,6 +569,40 @@ class Checker {
     }
   }
 
+  // Whether each order is handed to a command, read as start-up reads the
+  // delivery file; nothing is run.
+  void CheckDelivery() {
+    std::optional<DeliveryCommand> command;
+    try {
+      command = ReadDelivery(d_);
+    } catch (const DosError& e) {
+      r_.Error(e.detail + ": the door ends at start, " + Failure(e));
+      return;
+    }
+    if (!command) {
+      r_.Note(std::string("no delivery command: orders stay in the files here; to have each "
+                          "one handed to a command (mail to you), put its line into ") +
+              kDeliverFile + " here");
+      return;
+    }
+    r_.Ok("each recorded order is delivered: " + ShownCommand(command->program, command->words) +
+          " (" + command->file + " line " + std::to_string(command->line) +
+          "), with no shell, the notification on its input; nothing is run now, "
+          "tallimar --deliver-test runs it once");
+    bool sealing = false;
+    try {
+      sealing = ReadRecipients(d_).has_value();
+    } catch (const DosError&) {
+      sealing = true;  // reported above
+    }
+    if (!sealing) {
+      r_.Warn(
+          "the delivery command reads each whole card number on its input, as "
+          "lastcall.tly holds it: with sealing on it gets the masked notification and "
+          "the sealed record");
+    }
+  }
+
   void CheckEnvironment() {
     std::set<std::string> names(req_.environmentNames.begin(), req_.environmentNames.end());
     for (const std::string& name : names) {
@@ -631,6 +667,11 @@ class Checker {
       } else if (rest == "RECIPIENTS") {
         r_.Note(head + "the recipients file that orders are sealed to, in place of " +
                 kRecipientsFile);
+      } else if (rest == "DELIVER") {
+        r_.Note(head + "the delivery file, in place of " + std::string(kDeliverFile));
+      } else if (rest == "DELIVER_TIMEOUT_MS") {
+        r_.Warn(head + "for tests only: the delivery command is ended after " +
+                std::to_string(DeliveryLimitMs(d_.env)) + " ms, not 60 s");
       } else if (rest == "DEBUG_LOG") {
         r_.Note(head +
                 "the file for the debug log (mode 0600; never what the caller types); "

@@ -13,7 +13,9 @@
 #include "console/console_screen.h"
 #include "door_end.h"
 #include "order/check.h"
+#include "order/inert_services.h"
 #include "platform/posix_clock.h"
+#include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_service.h"
@@ -45,37 +47,6 @@ class ReadOnlyFiles : public FileService {
  private:
   [[noreturn]] static void Refuse() { throw std::logic_error("the check writes no file"); }
   FileService& base_;
-};
-
-class NoTerminal : public LocalTerminal, public Keyboard {
- public:
-  bool Attached() const override { return false; }
-  void Render() override {}
-  void Notice(std::string_view) override {}
-  std::string ReadKey() override { return ""; }
-};
-
-// No caller: nothing opens, and any wait ends at once as if the line were gone.
-class NoConnection : public SerialKit, public Waiter, public ShellRunner {
- public:
-  void ComOpen(int, int16_t&, int, int, int32_t, int, int) override {
-    throw DosError{68, 0, "the check opens no connection"};
-  }
-  void ComClose() override {}
-  void ComPurge() override {}
-  int ComCharReady() override { return 0; }
-  int ComReadChar() override { return 0; }
-  void ComSend(std::string_view) override {}
-  int ComCarrierLost() override { return 1; }
-  void SetCarrierCallback(std::function<void()>) override {}
-  void EnableCarrierCallback(bool) override {}
-  void PollCarrier() override {}
-  void Ending() override {}
-  void Flush() noexcept override {}
-  bool Refresh() override { return false; }
-  bool IsOpen() const override { return false; }
-  void WaitUntil(int64_t, bool) override {}
-  Outcome RunInteractive() override { return Outcome::kCallGone; }
 };
 
 void Usage() {
@@ -138,6 +109,9 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
   d.args = {req.configPath};
   d.ConfigPath = req.configPath;
+  // Only to find the delivery command's program: the check runs nothing.
+  PosixCommandStarter commands;
+  d.commands = &commands;
 
   std::vector<Finding> findings = CheckSetup(d, probe, req);
   for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f)).c_str());

@@ -28,6 +28,7 @@
 #include "door_end.h"
 #include "framework/command_line.h"
 #include "order/check_command.h"
+#include "order/deliver_test_command.h"
 #include "order/dialogue.h"
 #include "order/unseal_command.h"
 #include "console/attach.h"
@@ -37,6 +38,7 @@
 #include "platform/fd_write.h"
 #include "console/console_socket.h"
 #include "platform/posix_clock.h"
+#include "platform/posix_command_starter.h"
 #include "console/posix_console.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_service.h"
@@ -155,6 +157,8 @@ int RunDoor(const std::vector<std::string>& args) {
   }
   Door d(Platform{clock, files, env, screen, *console, *console, caller, waiter, shell});
   d.args = args;
+  PosixCommandStarter commands;
+  d.commands = &commands;
   if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
   d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
   d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };
@@ -240,6 +244,10 @@ constexpr Option kOptions[] = {
     {"--check",
      "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n",
      RunCheckCommand},
+    {"--deliver-test",
+     "       tallimar --deliver-test                run the delivery command once with a\n"
+     "                                              sample order (TALLIMAR_TEST=1)\n",
+     RunDeliverTestCommand},
     {"--unseal",
      "       tallimar --unseal IDENTITY [DIR]       print the ledger lines of sealed orders\n",
      RunUnsealCommand},

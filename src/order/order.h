@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "order/delivery_command.h"
 #include "seal/age_keys.h"
 
 namespace tallimar {
@@ -71,6 +73,8 @@ struct OrderState {
   std::array<FormPlace, static_cast<size_t>(FormField::kCount)> drawn{};
   /// The sysop's keys that orders are sealed to; empty: recorded in the clear.
   std::vector<seal::PublicKey> Recipients;
+  /// The sysop's command each recorded order is handed to; none: no delivery.
+  std::optional<DeliveryCommand> Delivery;
 };
 
 }  // namespace tallimar

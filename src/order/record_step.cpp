@@ -10,6 +10,7 @@
 #include "display/local_utils.h"
 #include "door_end.h"
 #include "framework/exit.h"
+#include "order/delivery.h"
 #include "order/dialogue_area.h"
 #include "order/record.h"
 #include "order/sealing.h"
@@ -137,8 +138,8 @@ void WipeCardDigits(Door& d) {
 }
 
 // The whole ledger line and notification, sealed into a new file under
-// "sealed/". Nothing is written in the clear when this fails.
-void SealRecord(Door& d, const RecordTime& at) {
+// "sealed/", whose path it returns. Nothing is written in the clear when this fails.
+std::string SealRecord(Door& d, const RecordTime& at) {
   const Order& o = d.os.order;
   const seal::SecretText ledger(LedgerLine(d, at, o.CardDigits));
   const seal::SecretText notice(NotificationText(d, at, o.CardNumber));
@@ -153,8 +154,9 @@ void SealRecord(Door& d, const RecordTime& at) {
     // a name taken all the same is tried again, never replaced.
     for (int attempt = 0;; ++attempt) {
       try {
-        d.files.CreateNew(SealedRecordPath(at.date, at.time, d.rec.NodeNumber), sealed, 0600, 0700);
-        break;
+        const std::string path = SealedRecordPath(at.date, at.time, d.rec.NodeNumber);
+        d.files.CreateNew(path, sealed, 0600, 0700);
+        return path;
       } catch (const DosError& e) {
         if (e.number != 58 || attempt == 9) throw;
       }
@@ -170,17 +172,18 @@ void RecordStep(Door& d) {
   o.LedgerAmount = LedgerAmountOf(o.PriceText);
   const RecordTime at = RecordTimeNow(d);
   const bool sealing = !d.os.Recipients.empty();
-  std::string ledger, notice;
+  const std::string masked = seal::MaskCardNumber(o.CardNumber);
+  std::string ledger, notice, sealedPath;
   if (sealing) {
     try {
-      SealRecord(d, at);
+      sealedPath = SealRecord(d, at);
     } catch (const DosError&) {
       WipeCardDigits(d);
       TellFailure(d, kNotRecordedLine);
       throw;
     }
     ledger = LedgerLine(d, at, seal::MaskCardNumber(o.CardDigits));
-    notice = NotificationText(d, at, seal::MaskCardNumber(o.CardNumber));
+    notice = NotificationText(d, at, masked);
     WipeCardDigits(d);
   } else {
     ledger = LedgerLine(d, at, o.CardDigits);
@@ -200,6 +203,8 @@ void RecordStep(Door& d) {
     TellFailure(d, kNoticeFailedLine);
     throw;
   }
+  // Every file of the record is written: what the command does cannot change it.
+  StartDelivery(d, DeliveredOrder{at, notice, masked, sealedPath});
   TellCaller(d, kRecordedLine);
   ExitDoor(d, "N");
 }

@@ -50,6 +50,10 @@ bool DebugLogOn() {
   return g_log_fd >= 0;
 }
 
+int DebugLogFd() {
+  return g_log_fd;
+}
+
 std::string EscapeForLog(std::string_view text) {
   std::string out;
   out.reserve(text.size());

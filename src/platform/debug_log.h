@@ -22,6 +22,8 @@ void OpenDebugLog(const Environment& env);
 void CloseDebugLog();
 /// True while the log is on.
 bool DebugLogOn();
+/// The log's descriptor, -1 while it is off (a process that closes the rest keeps it).
+int DebugLogFd();
 /// Appends one line; does nothing while the log is off and never fails.
 void DebugLog(std::string_view message);
 /// `text` with bytes below 0x20, 0x7F, bytes from 0x80 and `\` written as \xHH.

@@ -1,0 +1,227 @@
+#include "order/delivery.h"
+
+#include <cerrno>
+
+#include "display/DISPLAY.h"
+#include "door_end.h"
+#include "order/command_words.h"
+#include "platform/debug_log.h"
+#include "platform/posix_file_service.h"
+#include "platform/system_log.h"
+#include "platform/text_lines.h"
+#include "platform/text_util.h"
+
+namespace tallimar {
+
+namespace {
+
+std::string Absolute(const Door& d, const std::string& path) {
+  if (path.empty() || path.starts_with("/") || d.DoorDirectory.empty()) return path;
+  return d.DoorDirectory + "/" + path;
+}
+
+// A value an environment can carry: no NUL byte.
+std::string EnvValue(std::string value) {
+  std::erase(value, '\0');
+  return value;
+}
+
+int DosNumberOf(const CommandEnd& end) {
+  switch (end.kind) {
+    case CommandEnd::Kind::kTimedOut:
+      return 24;  // Device Timeout
+    case CommandEnd::Kind::kNotStarted:
+      return DosErrorNumber(end.code);
+    default:
+      return 57;  // Device I/O Error
+  }
+}
+
+}  // namespace
+
+std::string DeliverFileName(const Door& d) {
+  std::optional<std::string> named = d.env.Get("GATEWRIGHT_DELIVER");
+  return named && !named->empty() ? *named : std::string(kDeliverFile);
+}
+
+std::optional<DeliveryCommand> ReadDelivery(Door& d) {
+  const std::string name = DeliverFileName(d);
+  const bool named = name != kDeliverFile;
+  std::string text;
+  std::string found;
+  try {
+    text = d.files.ReadGuarded(name);
+    found = d.files.Resolve(name).value_or(name);
+  } catch (const DosError& e) {
+    // Only a name that is not there at all means no delivery: one that is
+    // there and cannot be read (or a link to nothing) is a fault to report.
+    if (e.number == 53 && !d.files.Resolve(name)) {
+      if (!named) return std::nullopt;
+      throw DosError{53, 0, "delivery file " + name + " (GATEWRIGHT_DELIVER) is not there"};
+    }
+    throw DosError{e.number, 0, "delivery file: " + e.detail};
+  }
+  DeliveryCommand command;
+  command.file = found;
+  const std::vector<std::string> lines = SplitTextLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = TrimBlanks(lines[i]);
+    if (line.empty() || line.starts_with("#")) continue;
+    const std::string where = found + " line " + std::to_string(i + 1);
+    if (command.line != 0) {
+      throw DosError{2, 0,
+                     "delivery file " + where +
+                         ": a second command; the file holds one command "
+                         "line (line " +
+                         std::to_string(command.line) + ")"};
+    }
+    CommandWords split = SplitCommandWords(lines[i]);
+    if (!split.fault.empty()) {
+      throw DosError{2, 0,
+                     "delivery file " + where +
+                         (split.column ? ", column " + std::to_string(split.column) : "") + ": " +
+                         split.fault};
+    }
+    command.line = int(i + 1);
+    command.words = std::move(split.words);
+  }
+  if (command.line == 0) {
+    throw DosError{2, 0, "delivery file " + found + ": no command line in it"};
+  }
+  if (d.commands == nullptr) {
+    command.program = command.words[0];
+    return command;
+  }
+  ProgramLookup program =
+      d.commands->FindProgram(command.words[0], d.env.Get("PATH").value_or(kDefaultPath));
+  if (!program.path) {
+    throw DosError{program.dosError, 0,
+                   "delivery file " + found + " line " + std::to_string(command.line) +
+                       ": the program cannot be run: " + program.why};
+  }
+  command.program = *program.path;
+  return command;
+}
+
+std::string ShownCommand(const std::string& program, const std::vector<std::string>& words) {
+  auto quoted = [](const std::string& w) {
+    if (!w.empty() && w.find_first_of(" \t'\"\\$`;&|<>()*?[]{}!#~=") == std::string::npos) return w;
+    std::string q = "'";
+    for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string text = quoted(program);
+  for (size_t i = 1; i < words.size(); ++i) text += " " + quoted(words[i]);
+  return text;
+}
+
+void LoadDelivery(Door& d) {
+  d.os.Delivery = ReadDelivery(d);
+  if (d.os.Delivery) {
+    DebugLog("delivery on: " + d.os.Delivery->program + " (" + d.os.Delivery->file + " line " +
+             std::to_string(d.os.Delivery->line) + ")");
+  }
+}
+
+int64_t DeliveryLimitMs(const Environment& env) {
+  const std::string text = TrimBlanks(env.Get("GATEWRIGHT_DELIVER_TIMEOUT_MS").value_or(""));
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return kCommandLimitMs;
+  const int64_t ms = std::stoll(text);
+  // Only ever shorter: the setting is for tests, not a way to keep commands longer.
+  return ms >= 1 && ms < kCommandLimitMs ? ms : kCommandLimitMs;
+}
+
+std::string IsoTimeOf(const RecordTime& at) {
+  if (at.date.size() != 10 || at.time.size() != 8) return at.date + " " + at.time;
+  return at.date.substr(6, 4) + "-" + at.date.substr(0, 2) + "-" + at.date.substr(3, 2) + "T" +
+         at.time;
+}
+
+std::string CentsOf(const std::string& price) {
+  std::string text = TrimBlanks(price);
+  if (text.starts_with("$")) text = TrimBlanks(text.substr(1));
+  std::erase(text, ',');
+  const size_t point = text.find('.');
+  std::string whole = text.substr(0, point);
+  std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+  auto digits = [](const std::string& s) {
+    return s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if ((whole.empty() && part.empty()) || !digits(whole) || !digits(part) || part.size() > 2 ||
+      whole.size() > 15)
+    return "";
+  part.resize(2, '0');
+  std::string cents = (whole.empty() ? "0" : whole) + part;
+  const size_t lead = cents.find_first_not_of('0');
+  return lead == std::string::npos ? "0" : cents.substr(lead);
+}
+
+DetachedCommand DeliveryJob(Door& d, const DeliveryCommand& command, const DeliveredOrder& order) {
+  DetachedCommand job;
+  job.program = command.program;
+  job.args = command.words;
+  job.input = order.notice;
+  job.limitMs = DeliveryLimitMs(d.env);
+  job.graceMs = std::min(kCommandGraceMs, job.limitMs);
+  for (const std::string& name : kDeliveryPassedVariables) {
+    if (std::optional<std::string> v = d.env.Get(name)) job.environment.push_back(name + "=" + *v);
+  }
+  if (!d.env.Get("PATH")) job.environment.push_back(std::string("PATH=") + kDefaultPath);
+  const Order& o = d.os.order;
+  auto set = [&](const std::string& name, const std::string& value) {
+    job.environment.push_back(name + "=" + EnvValue(value));
+  };
+  set("TALLIMAR_NODE", std::to_string(d.rec.NodeNumber));
+  set("TALLIMAR_TIME", IsoTimeOf(order.at));
+  set("TALLIMAR_ITEM", TrimBlanks(o.OrderItem));
+  set("TALLIMAR_AMOUNT", CentsOf(o.PriceText));
+  set("TALLIMAR_MASKED_NUMBER", order.maskedNumber);
+  if (!order.sealedPath.empty()) {
+    set("TALLIMAR_SEALED",
+        Absolute(d, d.files.Resolve(order.sealedPath).value_or(order.sealedPath)));
+  }
+  set("TALLIMAR_LEDGER", Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
+  if (order.test) set("TALLIMAR_TEST", "1");
+  return job;
+}
+
+std::string DeliveryFailureText(int node, const RecordTime& at, const std::string& program,
+                                const CommandEnd& end) {
+  return "delivery of the order of node " + std::to_string(node) + " at " + at.date + " " +
+         at.time + " failed: " + program + " " + end.Describe() +
+         "; the order is kept in the files";
+}
+
+void StartDelivery(Door& d, const DeliveredOrder& order) {
+  if (!d.os.Delivery || d.commands == nullptr) return;
+  const DetachedCommand job = DeliveryJob(d, *d.os.Delivery, order);
+  const int node = d.rec.NodeNumber;
+  const RecordTime at = order.at;
+  const std::string program = job.program;
+  DebugLog("delivery of the order of node " + std::to_string(node) + " at " + at.date + " " +
+           at.time + ": starting " + program);
+  // Runs in the supervisor, once the command has ended; the door may be gone.
+  d.commands->Start(
+      job, [node, at, program](const CommandEnd& end, FileService& files, Clock& clock) {
+        if (end.Succeeded()) {
+          DebugLog("delivery of the order of node " + std::to_string(node) + " at " + at.date +
+                   " " + at.time + ": done");
+          return;
+        }
+        const std::string text = DeliveryFailureText(node, at, program, end);
+        DebugLog(text);
+        SystemLogError(text);
+        const DosError e{
+            DosNumberOf(end), 0, text,
+            "delivery of node " + std::to_string(node) + "'s order of " + at.date + " " + at.time};
+        try {
+          files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, clock.DateText(), clock.TimeText()),
+                             0644, false);
+        } catch (const DosError& failure) {
+          DebugLog("GATEWR.ERR could not be written: " + failure.detail);
+        }
+      });
+}
+
+}  // namespace tallimar

@@ -1,0 +1,390 @@
+#include "platform/posix_command_starter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/debug_log.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_environment.h"
+#include "platform/posix_file_service.h"
+#include "platform/system_log.h"
+
+namespace tallimar {
+
+namespace {
+
+// The most of a command's output that goes into the debug log; the rest is
+// read and dropped, so a chatty command neither stalls nor floods the log.
+constexpr size_t kOutputLogBytes = 16 * 1024;
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Every signal back to its default and none blocked: a new process must not
+// keep the door's handlers, which write to the door's own self-pipe.
+void DefaultSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &sa, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+/// Where the command's standard output and error go.
+enum class Output { kDebugLog, kStandardError };
+
+// The argument list and environment as execve takes them, made before fork
+// so the child allocates nothing.
+struct ExecArrays {
+  std::vector<char*> argv, envp;
+  explicit ExecArrays(const DetachedCommand& c) {
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : c.environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+};
+
+// The command's output, line by line into the debug log (escaped there).
+class OutputLog {
+ public:
+  void Add(const char* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (data[i] == '\n') {
+        Emit();
+      } else if (logged_ + line_.size() < kOutputLogBytes) {
+        line_ += data[i];
+      } else {
+        dropped_ = true;
+      }
+    }
+  }
+  void Finish() {
+    if (!line_.empty()) Emit();
+    if (dropped_) DebugLog("delivery output: (more output dropped)");
+  }
+
+ private:
+  void Emit() {
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (logged_ < kOutputLogBytes) DebugLog("delivery output: " + line_);
+    logged_ += line_.size() + 1;
+    line_.clear();
+  }
+  std::string line_;
+  size_t logged_ = 0;
+  bool dropped_ = false;
+};
+
+// A write to a command that has closed its input, with SIGPIPE held back:
+// whatever this process does with the signal, it must not end it.
+ssize_t WriteHeld(int fd, const char* data, size_t n) {
+  sigset_t pipe, old, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigpending(&pending);
+  const bool already = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  const ssize_t w = ::write(fd, data, n);
+  const int err = errno;
+  if (w < 0 && err == EPIPE && !already) {
+    const timespec now{};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return w;
+}
+
+// Reads what `fd` has now; false at end of file or on an error.
+bool ReadSome(int fd, OutputLog& log) {
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      log.Add(buf, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
+}
+
+// Starts the command and waits for it to end, ending its process group once
+// the limit has passed: SIGTERM, then SIGKILL after the grace.
+CommandEnd Supervise(const DetachedCommand& c, Output output) {
+  CommandEnd end;
+  end.limitMs = c.limitMs;
+  int in[2] = {-1, -1}, err[2] = {-1, -1}, out[2] = {-1, -1};
+  int null = -1;
+  auto closeAll = [&] {
+    for (int* p : {&in[0], &in[1], &err[0], &err[1], &out[0], &out[1], &null}) CloseFd(*p);
+  };
+  const bool toLog = output == Output::kDebugLog && DebugLogOn();
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
+      (toLog && pipe2(out, O_CLOEXEC) != 0) ||
+      (null = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
+    end.kind = CommandEnd::Kind::kNotStarted;
+    end.code = errno;
+    closeAll();
+    return end;
+  }
+  int sink = output == Output::kStandardError ? 2 : toLog ? out[1] : null;
+  ExecArrays arrays(c);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    end.kind = CommandEnd::Kind::kNotStarted;
+    end.code = errno;
+    closeAll();
+    return end;
+  }
+  if (pid == 0) {
+    // Its own session: no terminal, and a process group of its own that the
+    // limit can end whole.
+    setsid();
+    DefaultSignals();
+    dup2(in[0], 0);
+    dup2(sink, 1);
+    dup2(sink, 2);
+    // Descriptors the BBS handed the door without close-on-exec (a caller's
+    // socket among them) stay with the door.
+    syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+    execve(c.program.c_str(), arrays.argv.data(), arrays.envp.data());
+    const int e = errno;
+    (void)!::write(err[1], &e, sizeof e);
+    _exit(127);
+  }
+  CloseFd(in[0]);
+  CloseFd(err[1]);
+  CloseFd(out[1]);
+  CloseFd(null);
+  fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+  if (out[0] >= 0) fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+  int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+
+  OutputLog log;
+  size_t sent = 0;
+  if (c.input.empty()) CloseFd(in[1]);
+  int stage = 0;  // 0 running, 1 SIGTERM sent, 2 SIGKILL sent
+  int64_t deadline = NowMs() + c.limitMs;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) break;
+    const int64_t now = NowMs();
+    if (now >= deadline) {
+      if (stage == 0) {
+        kill(-pid, SIGTERM);
+        stage = 1;
+        deadline = now + c.graceMs;
+      } else {
+        kill(-pid, SIGKILL);
+        stage = 2;
+        deadline = now + 1000;
+      }
+      continue;
+    }
+    pollfd p[3];
+    nfds_t n = 0;
+    int at_pid = -1, at_in = -1, at_out = -1;
+    if (pidfd >= 0) p[at_pid = int(n++)] = {pidfd, POLLIN, 0};
+    if (in[1] >= 0) p[at_in = int(n++)] = {in[1], POLLOUT, 0};
+    if (out[0] >= 0) p[at_out = int(n++)] = {out[0], POLLIN, 0};
+    int64_t wait = deadline - now;
+    if (pidfd < 0) wait = std::min<int64_t>(wait, 50);
+    if (poll(p, n, int(wait)) <= 0) continue;
+    if (at_in >= 0 && p[at_in].revents) {
+      const ssize_t w = WriteHeld(in[1], c.input.data() + sent, c.input.size() - sent);
+      if (w > 0) sent += size_t(w);
+      // A command that does not read its input closes it (EPIPE): no fault.
+      if (sent == c.input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(in[1]);
+    }
+    if (at_out >= 0 && p[at_out].revents && !ReadSome(out[0], log)) CloseFd(out[0]);
+  }
+  CloseFd(in[1]);
+  // What it wrote before it ended; a process it left behind holding the pipe
+  // is not waited for.
+  if (out[0] >= 0) ReadSome(out[0], log);
+  CloseFd(out[0]);
+  log.Finish();
+  if (stage > 0) kill(-pid, SIGKILL);  // whatever of its group is still there
+  int started = 0;
+  fcntl(err[0], F_SETFL, fcntl(err[0], F_GETFL) | O_NONBLOCK);
+  const bool failedExec = ::read(err[0], &started, sizeof started) == ssize_t(sizeof started);
+  CloseFd(err[0]);
+  CloseFd(pidfd);
+  if (failedExec) {
+    end.kind = CommandEnd::Kind::kNotStarted;
+    end.code = started;
+  } else if (stage > 0) {
+    end.kind = CommandEnd::Kind::kTimedOut;
+  } else if (WIFSIGNALED(status)) {
+    end.kind = CommandEnd::Kind::kSignalled;
+    end.code = WTERMSIG(status);
+  } else {
+    end.kind = CommandEnd::Kind::kExited;
+    end.code = WEXITSTATUS(status);
+  }
+  return end;
+}
+
+// The supervisor's own state: no descriptor of the door's but the debug
+// log (a caller's connection held open here would outlive the call), its
+// standard descriptors on /dev/null, default signals.
+void BecomeSupervisor() {
+  DefaultSignals();
+  signal(SIGPIPE, SIG_IGN);
+  // The system log's socket goes with the rest, and is made again at the
+  // first message.
+  closelog();
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+  }
+  const unsigned keep = DebugLogFd() >= 3 ? unsigned(DebugLogFd()) : 0;
+  if (keep > 3) syscall(SYS_close_range, 3U, keep - 1, 0U);
+  syscall(SYS_close_range, keep ? keep + 1 : 3U, ~0U, 0U);
+  OpenSystemLog();
+}
+
+// What a supervisor ends with: its own files and clock, a lock another node
+// holds on the error log waited for with plain pauses.
+void Ended(const CommandEnded& ended, const CommandEnd& end) {
+  PosixEnvironment env;
+  PosixClock clock;
+  PosixFileService files(env);
+  files.SetLockWait(clock, [](int64_t ms, int64_t) {
+    poll(nullptr, 0, int(ms));
+    return true;
+  });
+  ended(end, files, clock);
+}
+
+bool Executable(const std::string& path, int& err) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    err = errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err = EISDIR;
+    return false;
+  }
+  if (access(path.c_str(), X_OK) != 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::string_view searchPath) {
+  ProgramLookup found;
+  auto absolute = [](std::string path) {
+    while (path.starts_with("./")) path.erase(0, 2);
+    if (!path.starts_with("/")) {
+      char dir[4096];
+      if (getcwd(dir, sizeof dir)) path = std::string(dir) + "/" + path;
+    }
+    return path;
+  };
+  auto refuse = [&](int err, const std::string& what) {
+    found.dosError = err == EACCES || err == EPERM ? 70 : 53;
+    found.why =
+        what + ": " + (err == EISDIR ? std::string("not a regular file") : std::strerror(err));
+    return found;
+  };
+  const std::string name(word);
+  if (name.empty()) return refuse(ENOENT, "an empty program name");
+  int err = 0;
+  if (name.find('/') != std::string::npos) {
+    if (!Executable(name, err)) return refuse(err, name);
+    found.path = absolute(name);
+    return found;
+  }
+  int firstErr = ENOENT;
+  std::string_view rest = searchPath;
+  for (;;) {
+    const size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (Executable(candidate, err)) {
+      found.path = absolute(candidate);
+      return found;
+    }
+    if (err != ENOENT && err != ENOTDIR && firstErr == ENOENT) firstErr = err;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return refuse(firstErr, name + " (looked for in PATH)");
+}
+
+void PosixCommandStarter::Start(const DetachedCommand& command, CommandEnded ended) {
+  const pid_t middle = fork();
+  if (middle < 0) {
+    CommandEnd end;
+    end.kind = CommandEnd::Kind::kNotStarted;
+    end.code = errno;
+    Ended(ended, end);
+    return;
+  }
+  if (middle == 0) {
+    DefaultSignals();
+    // A session of its own: the BBS ending the door's process group, or the
+    // call's terminal hanging up, leaves the supervisor running.
+    setsid();
+    const pid_t supervisor = fork();
+    if (supervisor != 0) {
+      if (supervisor < 0) {
+        const int e = errno;
+        BecomeSupervisor();
+        CommandEnd end;
+        end.kind = CommandEnd::Kind::kNotStarted;
+        end.code = e;
+        Ended(ended, end);
+      }
+      _exit(0);
+    }
+    BecomeSupervisor();
+    DebugLog("delivery: supervisor " + std::to_string(getpid()) + " runs " + command.program);
+    const CommandEnd end = Supervise(command, Output::kDebugLog);
+    Ended(ended, end);
+    DebugLog("delivery: supervisor " + std::to_string(getpid()) + " ends");
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+CommandEnd PosixCommandStarter::Run(const DetachedCommand& command) {
+  return Supervise(command, Output::kStandardError);
+}
+
+}  // namespace tallimar
