@@ -38,6 +38,7 @@ TEST_F(InputTest, CallerBytesMakeTheLine) {
     t.comm.script.Clear();
     t.comm.sent.clear();
     d.CallerEscState = kEscNone;
+    d.EnterOwedToAnswer = false;  // each case is a fresh question
     Remote();
     t.comm.Type(c.typed);
     EXPECT_EQ(Ask(c.maxLen, c.autoReturn), std::nullopt);

@@ -126,7 +126,7 @@ TEST(NumberStep, EntriesAcceptedOrAskedAgain) {
        {4, 4, 4, 4},
        "4",
        {"\r", "4111", "2222", "3333"},
-       {"\r", "4111", "2222", "3333"},
+       {"\r\r", "4111", "2222", "3333"},  // the first Enter is the full group's before it
        false,
        "",
        ""},
