@@ -115,8 +115,7 @@ TEST_F(InputTest, ALineMayStartWithTextAndBackOutWhenEmpty) {
     Remote();
     t.comm.Type(c.typed);
     EXPECT_EQ(t.Run([&] {
-      GetInput(d, 4, 0, 11, 0, 1, "", 7, 0, 0, 0, 1,
-               {.initial = c.initial, .backOut = c.backOut});
+      GetInput(d, 4, 0, 11, 0, 1, "", 7, 0, 0, 0, 1, {.initial = c.initial, .backOut = c.backOut});
     }),
               std::nullopt);
     EXPECT_EQ(d.InputText, c.line);
