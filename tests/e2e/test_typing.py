@@ -62,6 +62,19 @@ class TypingTest(harness.DoorTestCase):
         caller.item(1, self.ex.items[0].list_line(1))
         return caller
 
+    def finish_order(self, door, caller, order):
+        """From the street to the processed order; the ledger and the
+        notification it left, taken away for the next order."""
+        caller.address(order.street, order.city, order.state, order.zip_code, order.country)
+        caller.review("y")
+        caller.affirm("y")
+        caller.process("p")
+        self.assertEqual(door.wait_exit(), 0)
+        files = self.scratch.read("BBSTALLY.TLY"), self.scratch.read("lastcall.tly")
+        self.scratch.remove("BBSTALLY.TLY")
+        self.scratch.remove("lastcall.tly")
+        return files
+
     def assertWaitsAt(self, door, row, col, question, answer_at=None):
         """The question is on the screen once since the caller's last keys,
         its answer not begun: the cursor at `answer_at`, by default right
@@ -99,16 +112,8 @@ class TypingTest(harness.DoorTestCase):
                 type_keys(door, phone)
                 self.assertWaitsAt(door, 18, 5, STREET_Q, answer_at=(19, 5))
                 self.assertEqual(door.caller.text_at(7, 61, 13), "(217)555-0101")
-                caller.address(order.street, order.city, order.state, order.zip_code,
-                               order.country)
-                caller.review("y")
-                caller.affirm("y")
-                caller.process("p")
-                self.assertEqual(door.wait_exit(), 0)
-                self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
-                                 order.ledger_line(self.ex.config, self.ex.items))
-                self.scratch.remove("BBSTALLY.TLY")
-                self.scratch.remove("lastcall.tly")
+                ledger, _ = self.finish_order(door, caller, order)
+                self.assertEqual(ledger, order.ledger_line(self.ex.config, self.ex.items))
 
     def test_enter_after_every_answer_answers_nothing_else(self):
         """"y" Enter at the ready question: the Enter belongs to the "y", and
@@ -194,18 +199,10 @@ class TypingTest(harness.DoorTestCase):
                 door.send(order.name.encode(encoding) + b"\r")
                 door.wait_for_at(6, 45, "M\u00dcLLER")
                 caller.phone(order.phone)
-                caller.address(order.street, order.city, order.state, order.zip_code,
-                               order.country)
-                caller.review("y")
-                caller.affirm("y")
-                caller.process("p")
-                self.assertEqual(door.wait_exit(), 0)
-                ledger = self.scratch.read("BBSTALLY.TLY")
+                ledger, notification = self.finish_order(door, caller, order)
                 self.assertEqual(ledger, order.ledger_line(self.ex.config, self.ex.items))
                 self.assertIn(b'"M\x9aLLER"', ledger)
-                self.assertIn(b"\r\n       M\x9aLLER\r\n", self.scratch.read("lastcall.tly"))
-                self.scratch.remove("BBSTALLY.TLY")
-                self.scratch.remove("lastcall.tly")
+                self.assertIn(b"\r\n       M\x9aLLER\r\n", notification)
 
 
 if __name__ == "__main__":

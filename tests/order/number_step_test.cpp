@@ -270,6 +270,20 @@ TEST_F(NumberStepTest, BackspaceInAnEmptyGroupGoesBackIntoTheOneBefore) {
   EXPECT_EQ(SentCount("Please enter your card number or "), 1);
 }
 
+TEST_F(NumberStepTest, WithoutAnsiBackingOutTakesTheDashBack) {
+  ChooseVisa16();
+  d.rec.AnsiOn = 0;
+  Type("4111");
+  Type("\b\b2");
+  for (const char* g : {"2222", "3333", "4444"}) Type(g);
+  for (const char* g : {"4112", "2222", "3333", "4444"}) Type(g);
+  ASSERT_FALSE(RunStep(NumberStep).exitCode);
+  EXPECT_EQ(o().CardNumber, "4112-2222-3333-4444");
+  // Each answer ends its line; backing out rubs out the dash of the group
+  // left, and the next backspace the last digit of the group before.
+  EXPECT_NE(t.comm.sent.find("4111\r\n-\b \b\b \b2\r\n-2222"), std::string::npos);
+}
+
 TEST_F(NumberStepTest, GroupsLineUpUnderTheMask) {
   ChooseVisa16();
   for (int pass = 0; pass < 2; ++pass) {
