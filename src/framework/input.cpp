@@ -37,7 +37,9 @@ bool IsSingle(const std::string& key, char c) { return key.size() == 1 && key[0]
 bool IsPrintable(const std::string& key) {
   return key.size() == 1 && uint8_t(key[0]) >= 32;
 }
-bool IsEnter(const std::string& key) { return IsSingle(key, '\r') || IsSingle(key, '\n'); }
+bool IsEnter(const std::string& key) {
+  return IsSingle(key, '\r') || IsSingle(key, '\n');
+}
 // A printable key the line may hold: ASCII, or a letter of the code page's
 // high half (a UTF-8 caller's letters arrive as those bytes too).
 bool IsTakeable(const std::string& key) {
