@@ -80,6 +80,11 @@ struct Door {
   int32_t LastKeyTime = 0;
   int64_t LastKeyMono = 0;  // monotonic ms of LastKeyTime: idle time is measured on it
   bool AskedAfterTimeOut = false;  // the last GetInput ended by its own time-out
+  /// The last answer ended by itself when full: an Enter that is the next
+  /// key typed, however late, belongs to it and answers nothing.
+  bool EnterOwedToAnswer = false;
+  /// The last GetInput ended on a backspace at its empty line (InputEdit::backOut).
+  bool InputBackedOut = false;
   int16_t NoLineEndOnce = 0;
   int16_t ChatActive = 0;
 

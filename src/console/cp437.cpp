@@ -73,4 +73,21 @@ std::optional<uint8_t> Cp437HighByteOf(char32_t cp) {
   return it->second;
 }
 
+bool Cp437TypedLetter(uint8_t byte) {
+  return (byte >= 0x80 && byte <= 0xA8) || byte == 0xE1;
+}
+
+uint8_t Cp437Upper(uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return uint8_t(byte - 'a' + 'A');
+  // The small letters whose capital the code page has: u umlaut, e acute,
+  // a umlaut, a ring, c cedilla, ae, o umlaut, n tilde.
+  static constexpr std::pair<uint8_t, uint8_t> kCapitals[] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (auto [small, capital] : kCapitals) {
+    if (byte == small) return capital;
+  }
+  return byte;
+}
+
 }  // namespace tallimar

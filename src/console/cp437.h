@@ -20,4 +20,13 @@ void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
 /// would become controls (a "\u266A" would be Enter).
 std::optional<uint8_t> Cp437HighByteOf(char32_t cp);
 
+/// True for the bytes above 0x7F that a typed answer may hold: the accented
+/// letters and the signs among them (0x80 to 0xA8) and the sharp s (0xE1).
+/// The rest of the high half is box drawing, blocks, Greek and mathematics.
+bool Cp437TypedLetter(uint8_t byte);
+
+/// The capital of a letter: a to z, and the accented letters whose capital
+/// the code page has (\x81 u-umlaut to \x9A); every other byte as it is.
+uint8_t Cp437Upper(uint8_t byte);
+
 }  // namespace tallimar

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/cp437.h"
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
 #include "framework/caller_escape.h"
@@ -35,6 +36,32 @@ struct Entry {
 bool IsSingle(const std::string& key, char c) { return key.size() == 1 && key[0] == c; }
 bool IsPrintable(const std::string& key) {
   return key.size() == 1 && uint8_t(key[0]) >= 32;
+}
+bool IsEnter(const std::string& key) {
+  return IsSingle(key, '\r') || IsSingle(key, '\n');
+}
+// A printable key the line may hold: ASCII, or a letter of the code page's
+// high half (a UTF-8 caller's letters arrive as those bytes too).
+bool IsTakeable(const std::string& key) {
+  return uint8_t(key[0]) < 0x80 || Cp437TypedLetter(uint8_t(key[0]));
+}
+
+// The first key typed after an answer that ended by being full. An Enter
+// (CR, LF, or the CR of CR LF, whose LF no line takes) is that answer's own
+// and is taken out of the pass; any other key typed ends the claim.
+// Separators passed over and the sysop's function keys are not typing.
+void SettleOwedEnter(Door& d, std::string& callerKey, std::string& localKey,
+                     std::string_view skipped) {
+  auto typing = [&](const std::string& key) {
+    if (key.size() != 1) return false;
+    const auto b = uint8_t(key[0]);
+    if (b == '\b' || b == '\r' || b == '\n') return true;
+    return b >= 32 && skipped.find(key[0]) == std::string_view::npos;
+  };
+  if (!typing(callerKey) && !typing(localKey)) return;
+  d.EnterOwedToAnswer = false;
+  if (IsEnter(callerKey)) callerKey.clear();
+  if (IsEnter(localKey)) localKey.clear();
 }
 
 void NormalEnd(Door& d, Entry& e) {
@@ -101,7 +128,8 @@ bool TakeCharacter(Door& d, Entry& e, char c, int maxLen, int echoFg, int echoBg
   d.LastKeyTime = SecondsOfDay(d);
   d.LastKeyMono = d.clock.MonotonicMs();
   d.SkipCodes = 1;
-  if (maxLen > 0 && e.Length(d) >= size_t(maxLen) && autoReturn == 0) {
+  // Full with auto-return only when the line started full (InputEdit::initial).
+  if (maxLen > 0 && e.Length(d) >= size_t(maxLen)) {
     DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the bell alone
     d.SkipCodes = 0;
     return false;
@@ -162,7 +190,11 @@ int64_t MsToNextHalfMinute(Door& d) {
 }
 
 void DropTypedAhead(Door& d) {
-  if (d.rec.LocalMode == 0) d.comm.ComPurge();
+  if (d.rec.LocalMode == 0) {
+    // An Enter owed to the last answer may be among the keys dropped.
+    if (d.comm.ComCharReady()) d.EnterOwedToAnswer = false;
+    d.comm.ComPurge();
+  }
 }
 
 void WaitForCallerLine(Door& d) {
@@ -203,8 +235,9 @@ int KeyCodeOf(std::string_view key) {
 
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo,
-              std::string_view skipped) {
-  d.InputText.clear();
+              const InputEdit& edit) {
+  d.InputText.assign(edit.initial);
+  d.InputBackedOut = false;
   const int64_t startMono = d.clock.MonotonicMs();
   // A question asked again because its own time-out ran out is no sign of
   // life: the idle clock runs on, so the keyboard time-out still lets a
@@ -231,24 +264,35 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
     if (d.comm.ComCarrierLost()) OnCarrierLost(d);
     if (d.rec.LocalMode == 0) callerKey = CallerKey(d);
     std::string localKey = d.keyboard.ReadKey();
+    const bool anyKey = !callerKey.empty() || !localKey.empty();
 
-    if (IsSingle(callerKey, '\b') || IsSingle(localKey, '\b')) {
+    // The keys as the line sees them; the sysop's key is dispatched as read.
+    std::string lineCaller = callerKey;
+    std::string lineLocal = localKey;
+    if (d.EnterOwedToAnswer) SettleOwedEnter(d, lineCaller, lineLocal, edit.skipped);
+
+    if (IsSingle(lineCaller, '\b') || IsSingle(lineLocal, '\b')) {
+      if (edit.backOut && d.InputText.empty() && e.wrapped.empty()) {
+        d.InputBackedOut = true;
+        return;
+      }
       Backspace(d, e);
-    } else if (IsSingle(callerKey, '\r') || IsSingle(localKey, '\r')) {
+    } else if (IsSingle(lineCaller, '\r') || IsSingle(lineLocal, '\r')) {
       NormalEnd(d, e);
       return;
-    } else if (IsPrintable(callerKey) || IsPrintable(localKey)) {
-      bool high = (IsPrintable(callerKey) && uint8_t(callerKey[0]) > 127) ||
-                  (IsPrintable(localKey) && uint8_t(localKey[0]) > 127);
-      if (!high) {
+    } else if (IsPrintable(lineCaller) || IsPrintable(lineLocal)) {
+      bool refused = (IsPrintable(lineCaller) && !IsTakeable(lineCaller)) ||
+                     (IsPrintable(lineLocal) && !IsTakeable(lineLocal));
+      if (!refused) {
         // An extended or control key of the sysop never becomes a character:
         // the caller's byte of the same pass is taken instead.
-        char c = IsPrintable(localKey) ? localKey[0] : callerKey[0];
-        if (skipped.find(c) != std::string_view::npos) {
+        char c = IsPrintable(lineLocal) ? lineLocal[0] : lineCaller[0];
+        if (edit.skipped.find(c) != std::string_view::npos) {
           // Typed on purpose, if not for the answer: the caller is there.
           d.LastKeyTime = SecondsOfDay(d);
           d.LastKeyMono = d.clock.MonotonicMs();
         } else if (TakeCharacter(d, e, c, maxLen, echoFg, echoBg, autoReturn, echo)) {
+          d.EnterOwedToAnswer = true;
           NormalEnd(d, e);
           return;
         }
@@ -265,11 +309,12 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
     if (timeoutSecs != 0 && (d.clock.MonotonicMs() - startMono) / 1000 > timeoutSecs) {
       d.InputText = "-1";
       d.AskedAfterTimeOut = true;
+      d.EnterOwedToAnswer = false;
       return;
     }
 
     // More may be waiting right behind a key; otherwise sleep to the next deadline.
-    if (callerKey.empty() && localKey.empty()) {
+    if (!anyKey) {
       d.waiter.WaitUntil(NextDeadline(d, startMono, timeoutSecs), true);
     }
   }

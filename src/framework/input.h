@@ -9,12 +9,26 @@
 
 namespace tallimar {
 
+/// What a question's line editor does beyond the usual rules.
+struct InputEdit {
+  /// Keys passed over, never taken: the separators a caller types by habit
+  /// in a field of digits.
+  std::string_view skipped = {};
+  /// The text the line starts with; it stands on the screen already, just
+  /// before the cursor.
+  std::string_view initial = {};
+  /// A backspace on the empty line ends the call with d.InputBackedOut set,
+  /// so that the step can take the caller back into the field before.
+  bool backOut = false;
+};
+
 /// Reads one line from the caller and the local keyboard at once; the result
-/// is in d.InputText ("-1" on time-out). Keys in `skipped` (the separators a
-/// caller types by habit in a field of digits) are passed over, never taken.
+/// is in d.InputText ("-1" on time-out). An answer that ended by itself when
+/// full owns the Enter that may follow it: that Enter, whenever it comes, is
+/// dropped as the next key of whatever is asked then.
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo,
-              std::string_view skipped = {});
+              const InputEdit& edit = {});
 /// Before a question is asked again after an answer it did not take: the
 /// caller's keys typed ahead are dropped, as a line's buffer is cleared before
 /// a question, so a paste costs one redraw per read of the line and not one

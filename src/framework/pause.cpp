@@ -29,6 +29,8 @@ void PressEnter(Door& d) {
   }
   d.NoLineEndOnce = 1;
   GetInput(d, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  // Any key passes the pause, which asks nothing: no Enter after it is its own.
+  d.EnterOwedToAnswer = false;
   if (ansi) {
     CLREOL(d, 23, 1, 0);
     d.CurRow = keptRow;

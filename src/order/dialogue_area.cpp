@@ -1,5 +1,7 @@
 #include "order/dialogue_area.h"
 
+#include "console/cp437.h"
+#include "display/CLREOL.h"
 #include "display/CLRMOL.h"
 #include "display/DISPLAY.h"
 #include "framework/input.h"
@@ -14,15 +16,35 @@ void ShowQuestionLine(Door& d, const std::string& text, int row) {
   DisplayText(d, text, 3, 0, 0, 0, row, 5, 1, 0, 0, 1);
 }
 
+namespace {
+
+// The row under the dialogue area where a refused entry says why.
+constexpr int kRefusalRow = 21;
+
+}  // namespace
+
+void ShowRefusal(Door& d, const std::string& why) {
+  CLREOL(d, kRefusalRow, 1, 0);
+  DisplayText(d, why, 12, 0, 0, 0, kRefusalRow, 5, 1, 0, 0, 0);
+}
+
+void ClearRefusal(Door& d) {
+  CLREOL(d, kRefusalRow, 1, 0);
+  // Drawn where it stood, as the form screen drew it; a caller whose screen
+  // takes no positioning would get it as a new line instead.
+  const std::vector<std::string>& form = d.os.FormScreen;
+  if (form.size() >= size_t(kRefusalRow) && (d.rec.AnsiOn == -1 || d.rec.LocalMode != 0)) {
+    DisplayText(d, form[kRefusalRow - 1], 13, 0, 0, 0, kRefusalRow, 1, 0, 1, 0, 1);
+  }
+}
+
 void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,
-               std::string_view skipped) {
-  GetInput(d, maxLen, 380, 15, 0, 1, prompt, 7, 0, row, col, 1, skipped);
+               const InputEdit& edit) {
+  GetInput(d, maxLen, 380, 15, 0, 1, prompt, 7, 0, row, col, 1, edit);
 }
 
 std::string UpperText(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = static_cast<char>(Cp437Upper(static_cast<uint8_t>(c)));
   return text;
 }
 

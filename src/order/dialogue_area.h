@@ -1,12 +1,13 @@
 // What every step of the dialogue shares: the dialogue area under the order
-// form (rows 18 to 20), its question lines and answers, and the three screens.
+// form (rows 18 to 20), its question lines and answers, the line under it
+// that says why an entry was refused, and the three screens.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "door.h"
+#include "framework/input.h"
 
 namespace tallimar {
 
@@ -14,12 +15,18 @@ namespace tallimar {
 void ClearDialogueArea(Door& d);
 /// A question line of the dialogue area, in cyan from column 5 of `row`.
 void ShowQuestionLine(Door& d, const std::string& text, int row);
+/// The line under the dialogue area (row 21) that says, in light red, why
+/// an entry was refused; the row is blanked for it.
+void ShowRefusal(Door& d, const std::string& why);
+/// Takes the refusal's line away: the form screen's own text of that row
+/// comes back.
+void ClearRefusal(Door& d);
 /// Reads an answer of the questions after the first three (380 seconds,
 /// bright white echo, ends by itself at `maxLen`); the result is in InputText.
-/// Keys in `skipped` are passed over.
 void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,
-               std::string_view skipped = {});
-/// Upper case of the letters a to z; every other byte unchanged.
+               const InputEdit& edit = {});
+/// Upper case of the letters, the code page's accented ones included where
+/// it has their capital; every other byte unchanged.
 std::string UpperText(std::string text);
 /// Clears the screen and shows a screen text's 22 lines centred in light magenta.
 void ShowScreen(Door& d, const std::vector<std::string>& lines);

@@ -2,6 +2,7 @@
 // month of the system date as four-digit numbers YYMM. A month above 12 counts
 // as expired; a MasterCard expires in its own expiration month.
 #include <string>
+#include <string_view>
 
 #include "display/CLRMOL.h"
 #include "framework/exit.h"
@@ -14,6 +15,10 @@
 namespace tallimar {
 
 namespace {
+
+// What callers type between month and year, as the question shows the date
+// (MM/YY) or as it is printed on the card.
+constexpr std::string_view kDateSeparators = " -/.";
 
 std::string FirstTwo(const std::string& s) {
   return s.substr(0, 2);
@@ -49,9 +54,9 @@ Step ExpiryStep(Door& d) {
   for (;;) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your expiration date (MM/YY):", 18);
-    AskAnswer(d, 2, "", 19, 6);
+    AskAnswer(d, 2, "", 19, 6, {.skipped = kDateSeparators});
     std::string month = d.InputText;
-    AskAnswer(d, 2, "/", 19, 8);
+    AskAnswer(d, 2, "/", 19, 8, {.skipped = kDateSeparators});
     std::string year = d.InputText;
     o.ExpiryMMYY = month + year;
     o.ExpiryText = month + "/" + year;

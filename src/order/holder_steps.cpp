@@ -56,11 +56,11 @@ Step PhoneStep(Door& d) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your Phone number in case of a problem:", 18);
     ShowQuestionLine(d, "(XXX) XXX-XXXX", 19);
-    AskAnswer(d, 3, "(", 20, 5, kPhoneSeparators);
+    AskAnswer(d, 3, "(", 20, 5, {.skipped = kPhoneSeparators});
     std::string area = d.InputText;
-    AskAnswer(d, 3, ") ", 20, 9, kPhoneSeparators);
+    AskAnswer(d, 3, ") ", 20, 9, {.skipped = kPhoneSeparators});
     std::string exchange = d.InputText;
-    AskAnswer(d, 4, "-", 20, 14, kPhoneSeparators);
+    AskAnswer(d, 4, "-", 20, 14, {.skipped = kPhoneSeparators});
     std::string line = d.InputText;
     o.Phone = "(" + area + ")" + exchange + "-" + line;
     DrawFormValue(d, FormField::kPhone, o.Phone, 7, 61);

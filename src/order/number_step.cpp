@@ -1,7 +1,8 @@
 // The card number: typed twice, group by group under the card's mask, and
 // taken when both entries agree, the leading digits fit the card and the first
-// group is not empty. Any failed test asks both entries again, without a word.
+// group is not empty. A refused pair is asked again with one line saying why.
 #include <string>
+#include <string_view>
 
 #include "framework/exit.h"
 #include "framework/input.h"
@@ -13,7 +14,14 @@ namespace tallimar {
 
 namespace {
 
-// One entry of the number; "A" as the whole first group leaves the door.
+// What callers type between the groups of a card number, as it is printed on
+// the card and shown by the mask. Taken as characters they would fill a group
+// early and push the rest of the number into the groups after it.
+constexpr std::string_view kNumberSeparators = " -/.";
+
+// One entry of the number; "A" as the whole first group leaves the door. A
+// backspace in an empty group goes back into the group before it, with its
+// text, so that a group that ended itself when full can still be mended.
 void EnterNumber(Door& d, int pass) {
   Order& o = d.os.order;
   ClearDialogueArea(d);
@@ -22,19 +30,45 @@ void EnterNumber(Door& d, int pass) {
                              : "Please re-enter your card number to verify:",
                    18);
   ShowQuestionLine(d, o.CardMask, 19);
-  AskAnswer(d, o.GroupLen1, "", 20, 6);
-  if (UpperText(d.InputText) == "A") ExitDoor(d, "N");
-  std::string g1 = d.InputText;
-  AskAnswer(d, o.GroupLen2, "-", 20, o.GroupLen1 + 6);
-  std::string g2 = d.InputText;
-  AskAnswer(d, o.GroupLen3, "-", 20, o.GroupLen1 + o.GroupLen2 + 7);
-  std::string g3 = d.InputText;
-  o.CardNumber = g1 + "-" + g2 + "-" + g3;
-  o.CardDigits = g1 + g2 + g3;
-  if (o.GroupLen4 > 0) {
-    AskAnswer(d, o.GroupLen4, "-", 20, o.GroupLen1 + o.GroupLen2 + o.GroupLen3 + 8);
-    o.CardNumber += "-" + d.InputText;
-    o.CardDigits += d.InputText;
+  const int lengths[4] = {o.GroupLen1, o.GroupLen2, o.GroupLen3, o.GroupLen4};
+  const int count = o.GroupLen4 > 0 ? 4 : 3;
+  // Each group after the first has its "-" on a dash of the mask, right
+  // after the group before; its text starts after the dash.
+  int promptCol[4] = {6, 0, 0, 0};
+  int textCol[4] = {6, 0, 0, 0};
+  for (int i = 1; i < 4; ++i) {
+    promptCol[i] = textCol[i - 1] + lengths[i - 1];
+    textCol[i] = promptCol[i] + 1;
+  }
+  std::string groups[4];
+  bool resumed = false;  // the group is asked again with its text, the caller having come back
+  for (int i = 0; i < count;) {
+    const InputEdit edit{.skipped = kNumberSeparators,
+                         .initial = resumed ? std::string_view(groups[i]) : std::string_view(),
+                         .backOut = i > 0};
+    if (resumed) {
+      AskAnswer(d, lengths[i], "", 20, textCol[i] + int(groups[i].size()), edit);
+    } else {
+      AskAnswer(d, lengths[i], i == 0 ? "" : "-", 20, promptCol[i], edit);
+    }
+    if (d.InputBackedOut) {
+      // Without positioning the caller's cursor stands after this group's
+      // dash: it is taken back, so the cursor is after the group before.
+      if (d.rec.AnsiOn != -1 && d.rec.LocalMode == 0) d.comm.ComSend(kBsStr + kEraseStr + kBsStr);
+      --i;
+      resumed = true;
+      continue;
+    }
+    groups[i] = d.InputText;
+    if (i == 0 && UpperText(groups[0]) == "A") ExitDoor(d, "N");
+    ++i;
+    resumed = false;
+  }
+  o.CardNumber = groups[0];
+  o.CardDigits = groups[0];
+  for (int i = 1; i < count; ++i) {
+    o.CardNumber += "-" + groups[i];
+    o.CardDigits += groups[i];
   }
   o.EntryDigits[pass - 1] = o.CardDigits;
 }
@@ -51,18 +85,39 @@ bool PrefixFits(const Order& o) {
   return false;
 }
 
+std::string PrefixRule(const Order& o) {
+  if (o.CardType == "VISA") return "A VISA number starts with 4.";
+  if (o.CardType == "MasterCard") return "A MasterCard number starts with 5.";
+  if (o.CardType == "AmEx/Optima") return "An AmEx/Optima number starts with 34 or 37.";
+  return "A JCB number starts with 35.";
+}
+
+// Why the two entries are refused, or "" when the number is taken. An empty
+// first group is named before the prefix, which it would fail as well.
+std::string Refusal(const Order& o) {
+  if (o.EntryDigits[0] != o.EntryDigits[1]) {
+    return "The two entries do not match. Please type the number again.";
+  }
+  if (o.CardNumber.starts_with("-")) return "Please type the card number.";
+  if (!PrefixFits(o)) return PrefixRule(o);
+  return "";
+}
+
 }  // namespace
 
 Step NumberStep(Door& d) {
   Order& o = d.os.order;
+  bool refusalShown = false;
   for (;;) {
     EnterNumber(d, 1);
+    if (refusalShown) ClearRefusal(d);
+    refusalShown = false;
     EnterNumber(d, 2);
-    if (o.EntryDigits[0] == o.EntryDigits[1] && PrefixFits(o) &&
-        !o.CardNumber.starts_with("-")) {
-      break;
-    }
+    const std::string why = Refusal(o);
+    if (why.empty()) break;
     DropTypedAhead(d);
+    ShowRefusal(d, why);
+    refusalShown = true;
   }
   DrawFormValue(d, FormField::kCardNumber, o.CardNumber, 13, 5);
   return Step::kExpiry;

@@ -95,6 +95,23 @@ TEST(Cp437Test, HighBytesAreFoundAgainByTheirGlyph) {
   }
 }
 
+// The capital of each letter from the chart: ASCII, and the Latin-1 small
+// letters whose capital (32 code points lower) the code page also has.
+TEST(Cp437Test, UpperCaseTakesTheCapitalTheCodePageHas) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const long cp = kCodePoints[b];
+    uint8_t want = uint8_t(b);
+    if (b >= 'a' && b <= 'z') want = uint8_t(b - 32);
+    if (b >= 0x80 && cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) {
+      want = Cp437HighByteOf(char32_t(cp - 0x20)).value_or(uint8_t(b));
+    }
+    EXPECT_EQ(Cp437Upper(uint8_t(b)), want);
+  }
+  EXPECT_EQ(Cp437Upper(0x81), 0x9A);  // u umlaut
+  EXPECT_EQ(Cp437Upper(0xE1), 0xE1);  // sharp s has no capital here
+}
+
 TEST(Cp437Test, AppendsARun) {
   std::string out = "x";
   AppendCp437AsUtf8(out, std::string("\xaf V\x00", 4));

@@ -123,7 +123,7 @@ class CallerCharsetTest(harness.DoorTestCase):
         door.send("n")
         self.assertEqual(door.wait_exit(), 0)
 
-    def test_utf8_letter_typed_at_the_name_leaves_no_stray_character(self):
+    def test_utf8_letter_the_code_page_lacks_leaves_no_stray_character(self):
         door = self.door(caller_encoding="utf-8")
         caller = Caller(door)
         order = Order(month="12", year="28")
@@ -133,13 +133,13 @@ class CallerCharsetTest(harness.DoorTestCase):
         caller.number(order.number, (4, 4, 4, 4))
         caller.expiry(order.month, order.year)
         door.wait_prompt(18, 5, NAME_Q)
-        door.send("Jos\u00e9 Q\r".encode("utf-8"))
+        door.send("Jos\u0119 Q\r".encode("utf-8"))  # e with ogonek: not in CP437
         door.wait_for(lambda: door.caller.text_at(6, 45, 6) == "JOS Q ",
                       what="the name drawn on the form")
         door.settle()
         self.assertNotIn("\ufffd", "".join(door.caller.rows()))
         for row in door.caller.rows():
-            self.assertNotIn("Jos\u00e9", row)
+            self.assertNotIn("Jos\u0119", row)
             self.assertIsNone(re.search("Jos[^ ]", row), row)
 
 

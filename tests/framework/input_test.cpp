@@ -1,6 +1,8 @@
 // The input loop: line editing from both keyboards, the caller mends, the
 // time-out, the word wrap and the loop's waiting.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/caller_escape.h"
 #include "framework/framework_fixture.h"
@@ -30,6 +32,8 @@ TEST_F(InputTest, CallerBytesMakeTheLine) {
       {"a lone ESC drops only itself", 1, 1, "\x1bx", "x"},
       {"control bytes are not taken", 0, 0, "\x01\x02" "a\x1f\r", "a"},
       {"bytes above 127 are not taken", 0, 0, "\xe9\xffok\r", "ok"},
+      {"the code page's letters are", 0, 0, "M\x81ller \x80\xa8\xa9\xe0\xe1\r",
+       "M\x81ller \x80\xa8\xe1"},
       {"colour codes are typed as they are", 0, 0, "@{^|\r", "@{^|"},
       {"backspace on an empty line does nothing", 0, 0, "\b\bq\r", "q"},
   };
@@ -38,10 +42,85 @@ TEST_F(InputTest, CallerBytesMakeTheLine) {
     t.comm.script.Clear();
     t.comm.sent.clear();
     d.CallerEscState = kEscNone;
+    d.EnterOwedToAnswer = false;  // each case is a fresh question
     Remote();
     t.comm.Type(c.typed);
     EXPECT_EQ(Ask(c.maxLen, c.autoReturn), std::nullopt);
     EXPECT_EQ(d.InputText, c.line);
+  }
+}
+
+// Each question of a case is asked in turn; `typed` arrives after the one
+// before has been answered (an Idle in between stands for a late key).
+TEST_F(InputTest, AnEnterRightAfterAFullAnswerIsThatAnswersOwn) {
+  struct Question {
+    int maxLen;
+    std::string typed;
+    std::string answer;
+    std::string_view skipped = {};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Question> questions;
+    int64_t idleMs = 0;  // before the second question's keys
+  };
+  const Case cases[] = {
+      {"CR after a one-key answer", {{1, "y\r", "y"}, {1, "n", "n"}}},
+      {"LF after it", {{1, "y\n", "y"}, {1, "n", "n"}}},
+      {"CR LF after it", {{1, "y\r\n", "y"}, {1, "n", "n"}}},
+      {"however late the Enter comes", {{1, "y", "y"}, {1, "\rn", "n"}}, 60000},
+      {"across questions of several keys", {{4, "4111\r", "4111"}, {4, "\r", ""}}},
+      {"only the very next key", {{1, "y", "y"}, {2, "x\r", "x"}, {1, "\r", ""}}},
+      {"an Enter before the field is full ends it", {{4, "41\r", "41"}, {1, "\r", ""}}},
+      {"separators passed over come between", {{2, "12", "12"}, {2, "/\r29", "29", "/"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.comm.script.Clear();
+    d.EnterOwedToAnswer = false;
+    Remote();
+    for (size_t i = 0; i < c.questions.size(); ++i) {
+      const Question& q = c.questions[i];
+      if (i == 1 && c.idleMs > 0) t.comm.Idle(c.idleMs);
+      t.comm.Type(q.typed);
+      EXPECT_EQ(t.Run([&] {
+        GetInput(d, q.maxLen, 0, 11, 0, 1, "", 7, 0, 0, 0, 1, {.skipped = q.skipped});
+      }),
+                std::nullopt);
+      EXPECT_EQ(d.InputText, q.answer) << "question " << i + 1;
+    }
+  }
+}
+
+TEST_F(InputTest, ALineMayStartWithTextAndBackOutWhenEmpty) {
+  struct Case {
+    const char* name;
+    std::string initial;
+    bool backOut;
+    std::string typed;
+    std::string line;
+    bool backedOut;
+  };
+  const Case cases[] = {
+      {"backspace on the empty line backs out", "", true, "\b", "", true},
+      {"without the option it does nothing", "", false, "\b7\r", "7", false},
+      {"the starting text is edited", "4111", true, "\b2", "4112", false},
+      {"backing out through the starting text", "41", true, "\b\b\b", "", true},
+      {"a full starting text refuses more", "4111", true, "5\r", "4111", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.comm.script.Clear();
+    t.comm.sent.clear();
+    Remote();
+    t.comm.Type(c.typed);
+    EXPECT_EQ(t.Run([&] {
+      GetInput(d, 4, 0, 11, 0, 1, "", 7, 0, 0, 0, 1, {.initial = c.initial, .backOut = c.backOut});
+    }),
+              std::nullopt);
+    EXPECT_EQ(d.InputText, c.line);
+    EXPECT_EQ(d.InputBackedOut, c.backedOut);
+    EXPECT_EQ(t.comm.sent.find('5'), std::string::npos);
   }
 }
 

@@ -31,7 +31,8 @@ TEST_F(HolderStepsTest, TimedOutNameIsStoredAsTyped) {
 }
 
 TEST_F(HolderStepsTest, PhoneInThreePartsUnderItsMask) {
-  for (const char* p : {"555", "\r", "0100"}) Type(p);  // empty exchange: all again
+  // Empty exchange: all again. The first Enter is the full area code's own.
+  for (const char* p : {"555", "\r\r", "0100"}) Type(p);
   for (const char* p : {"555", "123", "0100"}) Type(p);
   StepResult r = RunStep(PhoneStep);
   EXPECT_EQ(r.next, Step::kAddress);

@@ -33,6 +33,7 @@ struct NumberCase {
 std::vector<const char*> ValidGroups(const std::string& type) {
   if (type == "AmEx/Optima") return {"3700", "000000", "00000"};
   if (type == "JCB") return {"3500", "0000", "0000", "0000"};
+  if (type == "MasterCard") return {"5500", "0000", "0000", "0004"};
   return {"4000", "0000", "0000", "0000"};
 }
 
@@ -126,7 +127,7 @@ TEST(NumberStep, EntriesAcceptedOrAskedAgain) {
        {4, 4, 4, 4},
        "4",
        {"\r", "4111", "2222", "3333"},
-       {"\r", "4111", "2222", "3333"},
+       {"\r\r", "4111", "2222", "3333"},  // the first Enter is the full group's before it
        false,
        "",
        ""},
@@ -181,6 +182,106 @@ TEST(NumberStep, EntriesAcceptedOrAskedAgain) {
       EXPECT_EQ(rig.Cells(13, 5, std::string(c.number).size()), c.number);
     }
   }
+}
+
+// The line says why, in light red at row 21, column 5, while the number is
+// typed again, and is gone once that entry is in.
+TEST(NumberStep, ARefusedPairSaysWhy) {
+  struct Case {
+    const char* type;
+    int groups[4];
+    const char* prefix;
+    std::vector<const char*> entries;  // both entries' groups
+    const char* line;
+  };
+  const Case cases[] = {
+      {"VISA",
+       {4, 4, 4, 4},
+       "4",
+       {"4111", "1111", "2222", "3333", "4111", "1111", "2222", "3334"},
+       "The two entries do not match. Please type the number again."},
+      // The prefix fails too; the empty group is what the caller must hear.
+      {"VISA",
+       {4, 4, 4, 4},
+       "4",
+       {"\r", "1111", "2222", "3333", "\r\r", "1111", "2222", "3333"},
+       "Please type the card number."},
+      {"VISA",
+       {4, 4, 4, 4},
+       "4",
+       {"5111", "1111", "1111", "1111", "5111", "1111", "1111", "1111"},
+       "A VISA number starts with 4."},
+      {"MasterCard",
+       {4, 4, 4, 4},
+       "5",
+       {"4111", "1111", "1111", "1111", "4111", "1111", "1111", "1111"},
+       "A MasterCard number starts with 5."},
+      {"AmEx/Optima",
+       {4, 6, 5, 0},
+       "",
+       {"3512", "345678", "90123", "3512", "345678", "90123"},
+       "An AmEx/Optima number starts with 34 or 37."},
+      {"JCB",
+       {4, 4, 4, 4},
+       "35",
+       {"3612", "3456", "7890", "1234", "3612", "3456", "7890", "1234"},
+       "A JCB number starts with 35."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    OrderRig rig;
+    SetCard(rig.o(), c.type, c.groups[0], c.groups[1], c.groups[2], c.groups[3], c.prefix);
+    for (const char* g : c.entries) rig.Type(g);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const char* g : ValidGroups(c.type)) rig.Type(g);
+    }
+    ASSERT_FALSE(rig.RunStep(NumberStep).exitCode);
+    const std::string& sent = rig.t.comm.sent;
+    const size_t line = sent.find(c.line);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(rig.SentCount(c.line), 1);
+    const size_t at = sent.rfind("\x1b[21;5f", line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(sent.substr(at, line - at), "\x1b[21;5f\x1b[1;31;40m");
+    // Shown before the question asked again, cleared once its first entry is
+    // in, before the verification.
+    const size_t again = sent.find("Please enter your card number or ", line);
+    const size_t verify = sent.find("Please re-enter your card number", again);
+    ASSERT_NE(verify, std::string::npos);
+    const size_t cleared = sent.find("\x1b[21;1f", again);
+    EXPECT_LT(cleared, verify);
+    EXPECT_GT(cleared, sent.find("\x1b[20;6f", again));  // the first group asked
+    EXPECT_EQ(rig.Cells(21, 1, 80), std::string(80, ' '));
+  }
+}
+
+TEST_F(NumberStepTest, BackspaceInAnEmptyGroupGoesBackIntoTheOneBefore) {
+  ChooseVisa16();
+  // Group 1 full, group 2 full, then back through the empty third, all of
+  // the second and the last digit of the first.
+  Type("41111111");
+  Type("\b\b\b\b\b\b\b");
+  Type("2");
+  for (const char* g : {"2222", "3333", "4444"}) Type(g);
+  for (const char* g : {"4112", "2222", "3333", "4444"}) Type(g);
+  StepResult r = RunStep(NumberStep);
+  ASSERT_FALSE(r.exitCode);
+  EXPECT_EQ(o().CardNumber, "4112-2222-3333-4444");
+  EXPECT_EQ(SentCount("Please enter your card number or "), 1);
+}
+
+TEST_F(NumberStepTest, WithoutAnsiBackingOutTakesTheDashBack) {
+  ChooseVisa16();
+  d.rec.AnsiOn = 0;
+  Type("4111");
+  Type("\b\b2");
+  for (const char* g : {"2222", "3333", "4444"}) Type(g);
+  for (const char* g : {"4112", "2222", "3333", "4444"}) Type(g);
+  ASSERT_FALSE(RunStep(NumberStep).exitCode);
+  EXPECT_EQ(o().CardNumber, "4112-2222-3333-4444");
+  // Each answer ends its line; backing out rubs out the dash of the group
+  // left, and the next backspace the last digit of the group before.
+  EXPECT_NE(t.comm.sent.find("4111\r\n-\b \b\b \b2\r\n-2222"), std::string::npos);
 }
 
 TEST_F(NumberStepTest, GroupsLineUpUnderTheMask) {
