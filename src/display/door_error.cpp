@@ -149,8 +149,15 @@ void DoorError(Door& d, const DosError& e) {
   WaitSeconds(d, 2);
 
   try {
-    d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),
-                         0644, false);
+    std::string lines = ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText());
+    if (!e.note.empty()) {
+      std::string note = "Gatewright: " + e.note;
+      for (char& c : note) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      }
+      lines += note + kCrLf;
+    }
+    d.files.AppendLocked("GATEWR.ERR", lines, 0644, false);
   } catch (const DosError& failure) {
     // The log cannot be written: say so to the sysop and end all the same;
     // this path must never be entered a second time.
