@@ -27,8 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -68,7 +68,9 @@ std::string Fmt(const char* f, double v) {
   return buf;
 }
 
-std::vector<std::string> DoorArgv(const Options& o) { return {o.door, "tallimar.cfg", "/FD"}; }
+std::vector<std::string> DoorArgv(const Options& o) {
+  return {o.door, "tallimar.cfg", "/FD"};
+}
 
 void WriteFile(const fs::path& p, const std::string& text, mode_t mode) {
   std::ofstream(p, std::ios::binary) << text;
@@ -119,7 +121,8 @@ void WalkToProcess(PtySession& s, const std::function<void()>& typed = {}) {
   step("Country", "USA\r");
   step("information above correct?", "Y");
   step("as a charge from", "Y");
-  if (!s.WaitFor("process this charge?", mark, 20000)) throw std::runtime_error("no process question");
+  if (!s.WaitFor("process this charge?", mark, 20000))
+    throw std::runtime_error("no process question");
 }
 
 struct Crowd {
@@ -157,9 +160,9 @@ Crowd PressTogether(const Options& o, int n) {
       d.Pump(0);
       const std::string tail = d.received().substr(marks[i]);
       int got = tail.find("has been recorded") != std::string::npos ? 1
-                : tail.find("NOT recorded") != std::string::npos  ? 2
-                : (fds[i].revents & POLLHUP)                      ? 3
-                                                                  : 0;
+                : tail.find("NOT recorded") != std::string::npos    ? 2
+                : (fds[i].revents & POLLHUP)                        ? 3
+                                                                    : 0;
       if (got == 0) continue;
       outcome[i] = got;
       cpu[i] = bench::CpuNs(d.pid());
@@ -219,7 +222,9 @@ double AppendFloor(int n) {
   return ms;
 }
 
-bool HaveStrace() { return system("command -v strace >/dev/null 2>&1") == 0; }
+bool HaveStrace() {
+  return system("command -v strace >/dev/null 2>&1") == 0;
+}
 
 struct Calls {
   long all = 0, polls = 0, zero_polls = 0;
@@ -343,8 +348,9 @@ void StraceRows(const Options& o) {
   }
   Calls c = CountCalls(file);
   Add("system calls per order (strace)", std::to_string(c.all), "-", "-", true);
-  Add("polls per order, zero-timeout ones", std::to_string(c.polls) + ", " +
-      std::to_string(c.zero_polls), "-", "no poll before every key", c.zero_polls < 40);
+  Add("polls per order, zero-timeout ones",
+      std::to_string(c.polls) + ", " + std::to_string(c.zero_polls), "-",
+      "no poll before every key", c.zero_polls < 40);
   fs::remove_all(dir);
 }
 
@@ -363,9 +369,12 @@ long OrderPeak(const Options& o, int recipients, bool* sealed) {
     WalkToProcess(s);
     size_t mark = s.received().size();
     s.Send("P");
-    if (!s.WaitFor("has been recorded", mark, 20000)) throw std::runtime_error("order not recorded");
+    if (!s.WaitFor("has been recorded", mark, 20000))
+      throw std::runtime_error("order not recorded");
+    // Read while the outcome is held: the write-back is done by then.
+    peak = bench::PeakKib(s.pid());
     s.Send(" ");
-    peak = s.Wait(nullptr);
+    s.Wait(nullptr);
   }
   *sealed = fs::exists(fs::path(dir) / "sealed") && !fs::is_empty(fs::path(dir) / "sealed");
   fs::remove_all(dir);
@@ -390,7 +399,8 @@ void Run(const Options& o) {
     Crowd c = PressTogether(o, n);
     const double floor = AppendFloor(n);
     if (n == o.doors.front()) one_cpu = c.cpu_ms_per_order;
-    const std::string name = std::to_string(n) + (n == 1 ? " door" : " doors") + " given P together";
+    const std::string name =
+        std::to_string(n) + (n == 1 ? " door" : " doors") + " given P together";
     Add(name + ": refused / not told", std::to_string(c.refused) + " / " + std::to_string(c.other),
         "-", "0 / 0", c.refused == 0 && c.other == 0);
     Add(name + ": slowest outcome", Fmt("%.1f ms", c.slowest_ms), Fmt("%.1f ms", floor),
@@ -406,8 +416,8 @@ void Print() {
   std::printf("\n%-50s %-13s %-10s %-22s %s\n", "figure", "door", "floor", "target", "ok");
   std::printf("%s\n", std::string(102, '-').c_str());
   for (const auto& r : table) {
-    std::printf("%-50s %-13s %-10s %-22s %s\n", r.figure.c_str(), r.value.c_str(),
-                r.floor.c_str(), r.target.c_str(), r.ok ? "yes" : "NO");
+    std::printf("%-50s %-13s %-10s %-22s %s\n", r.figure.c_str(), r.value.c_str(), r.floor.c_str(),
+                r.target.c_str(), r.ok ? "yes" : "NO");
   }
   std::printf("\nmachine: %ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
 }

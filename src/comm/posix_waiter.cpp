@@ -28,8 +28,7 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
 
 void PosixWaiter::WaitForLine(int64_t deadline_ms) { Wait(deadline_ms, false, true, true); }
 
-void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys,
-                       bool until_sent) {
+void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent) {
   kit_.FlushSome();
   terminal_.Render();
   // A signal whose byte someone else drained (the kit's send loop) still counts.

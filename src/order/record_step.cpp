@@ -174,10 +174,9 @@ namespace {
 std::string UnrecordedOrder(Door& d, const RecordTime& at, const std::string& masked,
                             const std::string& sealed) {
   const Order& o = d.os.order;
-  std::string text = "order not recorded in the ledger: node " +
-                     std::to_string(d.rec.NodeNumber) + ", " + at.time + " " + at.date +
-                     ", item " + TrimBlanks(o.OrderItem) + " " + TrimBlanks(o.PriceText) +
-                     ", card " + masked;
+  std::string text = "order not recorded in the ledger: node " + std::to_string(d.rec.NodeNumber) +
+                     ", " + at.time + " " + at.date + ", item " + TrimBlanks(o.OrderItem) + " " +
+                     TrimBlanks(o.PriceText) + ", card " + masked;
   if (!sealed.empty()) text += ", sealed as " + sealed;
   return text;
 }

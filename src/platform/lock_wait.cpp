@@ -13,8 +13,8 @@ constexpr int64_t kLongestPauseMs = 500;
 
 }  // namespace
 
-LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock,
-                     const LockPause& pause, const LockBlock& block) {
+LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock, const LockPause& pause,
+                     const LockBlock& block) {
   if (try_lock()) return LockWait::kTaken;
   if (clock == nullptr || !pause) return LockWait::kStillHeld;
   const int64_t start = clock->MonotonicMs();

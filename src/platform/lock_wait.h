@@ -38,7 +38,7 @@ enum class LockWait { kTaken, kStillHeld, kCallEnded };
 /// with `clock` keeping the time; with `block`, blocks on it between looks
 /// at the call instead. Gives up after kLockPatienceMs or when a pause says
 /// the call ends. Without a pause the lock is tried only once.
-LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock,
-                     const LockPause& pause, const LockBlock& block = {});
+LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock, const LockPause& pause,
+                     const LockBlock& block = {});
 
 }  // namespace tallimar

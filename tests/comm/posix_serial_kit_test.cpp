@@ -335,7 +335,8 @@ TEST_F(PosixSerialKitTest, HangUpRunsTheCallbackExactlyOnce) {
   const Case cases[] = {
       {"ComCharReady", [](PosixSerialKit& k) { EXPECT_EQ(k.ComCharReady(), 0); }},
       // A send only queues; the look that follows finds the hang-up.
-      {"ComSend", [](PosixSerialKit& k) {
+      {"ComSend",
+       [](PosixSerialKit& k) {
          k.ComSend("after the call");
          k.PollCarrier();
        }},

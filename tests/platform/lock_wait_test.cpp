@@ -94,23 +94,23 @@ TEST(LockWaitTest, ABlockingWaitLooksAtTheCallBetweenBlocks) {
     FakeClock clock;
     const int64_t start = clock.MonotonicMs();
     int looks = 0;
-    const LockWait got = WaitForLock(
-        [] { return false; }, &clock,
-        [&](int64_t ms, int64_t waited_ms) {
-          EXPECT_EQ(ms, 0);
-          EXPECT_EQ(waited_ms, clock.MonotonicMs() - start);
-          ++looks;
-          return c.signal_after_ms < 0 || waited_ms < c.signal_after_ms;
-        },
-        [&] {
-          const int64_t waited = clock.MonotonicMs() - start;
-          if (c.free_after_ms >= 0 && waited + kLockTickMs > c.free_after_ms) {
-            clock.AdvanceTo(start + c.free_after_ms);
-            return true;
-          }
-          clock.Advance(kLockTickMs);
-          return false;
-        });
+    const LockWait got =
+        WaitForLock([] { return false; }, &clock,
+                    [&](int64_t ms, int64_t waited_ms) {
+                      EXPECT_EQ(ms, 0);
+                      EXPECT_EQ(waited_ms, clock.MonotonicMs() - start);
+                      ++looks;
+                      return c.signal_after_ms < 0 || waited_ms < c.signal_after_ms;
+                    },
+                    [&] {
+                      const int64_t waited = clock.MonotonicMs() - start;
+                      if (c.free_after_ms >= 0 && waited + kLockTickMs > c.free_after_ms) {
+                        clock.AdvanceTo(start + c.free_after_ms);
+                        return true;
+                      }
+                      clock.Advance(kLockTickMs);
+                      return false;
+                    });
     EXPECT_EQ(got, c.outcome);
     EXPECT_EQ(clock.MonotonicMs() - start, c.waited_ms);
     EXPECT_EQ(looks, c.waited_ms / kLockTickMs + 1);
