@@ -5,7 +5,6 @@ affirmation, the sysop's one-line report and the debug log."""
 
 import fcntl
 import os
-import re
 import signal
 import stat
 import subprocess
@@ -27,14 +26,8 @@ MIB = 1024 * 1024
 def error_number(scratch):
     """The number of the error log's one entry: its line, and for an order
     that could not be recorded the line naming it."""
-    log = scratch.read("GATEWR.ERR")
-    m = ERROR_LINE.match(log)
-    if not m:
-        return None
-    rest = log[m.end():]
-    if rest and not re.fullmatch(rb"Gatewright: order not recorded in the ledger: [^\r\n]+\r\n", rest):
-        return None
-    return int(m.group("number"))
+    m = fault_tools.error_entry(scratch.read("GATEWR.ERR"))
+    return int(m.group("number")) if m else None
 
 
 class OrderOutcomeTest(harness.DoorTestCase):
