@@ -166,6 +166,16 @@ int64_t WriteCalls(pid_t pid) {
   return -1;
 }
 
+long PeakKib(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  const std::string key = "VmHWM:";
+  while (std::getline(f, line)) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  }
+  return -1;
+}
+
 const std::vector<std::string> kDoorEnv = {"GATEWRIGHT_CONSOLE=none", "TERM=ansi"};
 
 std::string MakeNodeDir(const std::string& examples, const char* prefix) {

@@ -37,7 +37,8 @@ class PtySession {
   const std::string& received() const { return received_; }
   int64_t first_byte_us() const { return first_byte_us_; }
   int64_t dsr_answered_us() const { return dsr_answered_us_; }
-  /// Waits for the program to end; returns its peak resident set in KiB.
+  /// Waits for the program to end; returns its peak resident set in KiB as
+  /// wait4 tells it (the forked benchmark's pages before exec included).
   long Wait(int* status);
 
   bool answer_dsr = true;
@@ -75,5 +76,9 @@ int64_t CpuNs(pid_t pid);
 int64_t VoluntarySwitches(pid_t pid);
 /// Write system calls the process has made (from /proc/PID/io).
 int64_t WriteCalls(pid_t pid);
+/// The peak resident set of the program the process runs, in KiB (VmHWM of
+/// /proc/PID/status). Unlike the ru_maxrss of wait4, it leaves out the
+/// benchmark's own pages that the child held between fork and exec.
+long PeakKib(pid_t pid);
 
 }  // namespace bench

@@ -194,8 +194,11 @@ OrderFigures WholeOrder(const Options& o) {
   s.Send("P");
   // The outcome is held until a key, as a caller who has read it presses one.
   wait("has been recorded");
+  // Read while the outcome is held, the write-back done: the door's own
+  // peak, without the benchmark's pages the child held before exec.
+  f.peak_kib = bench::PeakKib(s.pid());
   s.Send(" ");
-  f.peak_kib = s.Wait(&f.status);
+  s.Wait(&f.status);
   f.wall_ms = double(NowUs() - s.started_us()) / 1000.0;
   fs::remove_all(dir);
   return f;

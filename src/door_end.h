@@ -23,6 +23,9 @@ struct DosError {
   /// operation failed and no line of a file is to blame; the error log's line
   /// field names them then.
   std::string failed = {};
+  /// What the failure cost, in a line of its own after the error's line in
+  /// "GATEWR.ERR" (an order that could not be recorded, named); empty: none.
+  std::string note = {};
 };
 
 }  // namespace tallimar

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "comm/link_address.h"
 
@@ -16,6 +17,17 @@ namespace tallimar {
 namespace {
 
 constexpr int16_t kDriverPresent = 0x1954;
+
+// How long what the waiter's poll saw on the line stands in for a poll of
+// its own: the kit's steps right after a wait (the key read, its echo, the
+// carrier watch) cost no system call; a loop that reads keys without waiting
+// still polls once this is over.
+constexpr int64_t kLineSeenFreshMs = 20;
+
+int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 /// Two descriptors on one terminal share its settings.
 bool SameTerminal(int a, int b) {
@@ -131,11 +143,66 @@ void PosixSerialKit::Release() noexcept {
   in_.clear();
   pos_ = 0;
   out_.clear();
+  line_seen_ms_ = -1;
+  seen_readable_ = false;
 }
 
 void PosixSerialKit::ComClose() { Release(); }
 
-bool PosixSerialKit::NoteLoss(bool* readable) {
+bool PosixSerialKit::LineSeenFresh() const {
+  return line_seen_ms_ >= 0 && SteadyMs() - line_seen_ms_ < kLineSeenFreshMs;
+}
+
+void PosixSerialKit::NoteLineSeen(short revents, bool asked_input) {
+  if (!link_ || lost_) return;
+  if (revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
+    NoteHangUp(revents);
+    line_seen_ms_ = -1;
+    return;
+  }
+  line_seen_ms_ = SteadyMs();
+  seen_input_ = asked_input;
+  seen_readable_ = asked_input && (revents & POLLIN);
+}
+
+void PosixSerialKit::NoteHangUp(short revents) {
+  if (!link_ || lost_) return;
+  constexpr short kBroken = POLLERR | POLLNVAL;
+  if (revents & kBroken) {
+    lost_ = true;
+    return;
+  }
+  if (input_ended_) {
+    if (!InputBuffered()) lost_ = true;
+    return;
+  }
+  // Hung up with bytes still to read (a pipe whose writer is gone, a socket
+  // whose peer closed after typing): keep them for the door. Each read comes
+  // after poll says it will not block, and what the peer left is bounded by
+  // the kernel's buffer.
+  const int in = link_->InFd();
+  short ev = revents;
+  if (!(ev & POLLIN)) {
+    pollfd again{in, POLLIN, 0};
+    ev = poll(&again, 1, 0) > 0 ? again.revents : 0;
+  }
+  for (int i = 0; i < 64 && (ev & POLLIN) && !input_ended_ && !lost_; ++i) {
+    Fill();
+    pollfd again{in, POLLIN, 0};
+    ev = poll(&again, 1, 0) > 0 ? again.revents : 0;
+  }
+  input_ended_ = true;
+  if (!InputBuffered()) lost_ = true;
+}
+
+bool PosixSerialKit::DcdDropped() {
+  if (!link_ || !serial_ || lost_) return lost_;
+  std::optional<bool> dcd = modem_.CarrierDetect(link_->InFd());
+  if (dcd && !*dcd) lost_ = true;
+  return lost_;
+}
+
+bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
   if (readable) *readable = false;
   if (!link_) {
     // No line open yet (a start-up failure's pauses): the board's signals
@@ -155,35 +222,33 @@ bool PosixSerialKit::NoteLoss(bool* readable) {
       return lost_ = true;
     }
   }
-  int in = link_->InFd(), out = link_->OutFd();
-  if (serial_) {
-    std::optional<bool> dcd = modem_.CarrierDetect(in);
-    if (dcd && !*dcd) return lost_ = true;
-  }
   if (input_ended_) {
     // The peer sent its last byte; the call is over once that is taken.
     if (!InputBuffered()) lost_ = true;
     return lost_;
   }
-  pollfd p[2] = {{in, POLLIN, 0}, {out, 0, 0}};
+  // The waits watch the line: right after one, or where only what is known
+  // counts (a send, which only queues), no poll is made here.
+  if (!look) return false;
+  const bool fresh = LineSeenFresh();
+  if (fresh && (seen_input_ || readable == nullptr)) {
+    if (readable) *readable = seen_readable_;
+    return false;
+  }
+  int in = link_->InFd(), out = link_->OutFd();
+  if (serial_) {
+    std::optional<bool> dcd = modem_.CarrierDetect(in);
+    if (dcd && !*dcd) return lost_ = true;
+  }
+  pollfd p[2] = {{in, POLLIN | POLLRDHUP, 0}, {out, 0, 0}};
   int n = out == in ? 1 : 2;
   if (poll(p, n, 0) <= 0) return false;
   constexpr short kBroken = POLLERR | POLLNVAL;
   if ((p[0].revents & kBroken) || (n == 2 && (p[1].revents & (kBroken | POLLHUP)))) {
     return lost_ = true;
   }
-  if (p[0].revents & POLLHUP) {
-    // Hung up with bytes still to read (a pipe whose writer is gone): keep
-    // them for the door. Each read comes after poll says it will not block,
-    // and what the peer left is bounded by the kernel's buffer.
-    short ev = p[0].revents;
-    for (int i = 0; i < 64 && (ev & POLLIN) && !input_ended_ && !lost_; ++i) {
-      Fill();
-      pollfd again{in, POLLIN, 0};
-      ev = poll(&again, 1, 0) > 0 ? again.revents : 0;
-    }
-    input_ended_ = true;
-    if (!InputBuffered()) lost_ = true;
+  if (p[0].revents & (POLLHUP | POLLRDHUP)) {
+    NoteHangUp(p[0].revents);
     return lost_;
   }
   if (readable) *readable = (p[0].revents & POLLIN) != 0;
@@ -202,6 +267,7 @@ void PosixSerialKit::Fill() noexcept {
     pos_ = 0;
   }
   char buf[kReadChunk];
+  seen_readable_ = false;  // what the last wait saw is being read now
   ssize_t n = read(link_->InFd(), buf, sizeof buf);
   if (n > 0) {
     std::string_view got(buf, size_t(n));
@@ -220,6 +286,7 @@ void PosixSerialKit::Fill() noexcept {
 void PosixSerialKit::ComPurge() {
   in_.clear();
   pos_ = 0;
+  seen_readable_ = false;
   if (!link_) return;
   // What has arrived goes; a flood is not chased further than this.
   for (int i = 0; i < 64 && !lost_ && !input_ended_; ++i) {
@@ -252,8 +319,12 @@ int PosixSerialKit::ComCharReady() {
 int PosixSerialKit::ComReadChar() {
   if (!link_) return 0;
   if (!InputBuffered() && !lost_ && !input_ended_) {
-    pollfd p{link_->InFd(), POLLIN, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) Fill();
+    if (LineSeenFresh() && seen_input_) {
+      if (seen_readable_) Fill();
+    } else {
+      pollfd p{link_->InFd(), POLLIN, 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) Fill();
+    }
   }
   if (!InputBuffered()) return 0;
   return static_cast<unsigned char>(in_[pos_++]);
@@ -261,7 +332,8 @@ int PosixSerialKit::ComReadChar() {
 
 void PosixSerialKit::ComSend(std::string_view bytes) {
   if (!link_) return;
-  if (NoteLoss()) {
+  // Only queued here: the next wait, which polls the line, finds a hang-up.
+  if (NoteLoss(nullptr, false)) {
     Deliver();
     return;
   }

@@ -85,6 +85,17 @@ class PosixSerialKit : public SerialKit {
 
   /// Bytes already read from the line and not yet taken (poll cannot see them).
   bool InputBuffered() const { return pos_ < in_.size(); }
+  /// What the waiter's poll saw on PollFd() (`revents`, with `asked_input`
+  /// when it polled for POLLIN): for a moment after, the kit's own steps
+  /// trust it instead of polling the line again before every key and send.
+  /// A hang-up in it is judged at once.
+  void NoteLineSeen(short revents, bool asked_input);
+  /// A hang-up poll saw on PollFd() (POLLHUP, POLLRDHUP, POLLERR): what the
+  /// peer sent before it is kept for the door, and the loss recorded once
+  /// that is taken.
+  void NoteHangUp(short revents);
+  /// DCD has dropped on a line with modem lines (looked at now).
+  bool DcdDropped();
   /// The loss is recorded (whether or not the callback has run).
   bool LossRecorded() const { return link_ && lost_; }
   /// The carrier is DCD, which poll cannot see drop (on a line with CLOCAL
@@ -100,8 +111,11 @@ class PosixSerialKit : public SerialKit {
 
   void Release() noexcept;
   /// Looks at the line and records a loss; true when the carrier is gone.
-  /// `readable` tells whether a byte waits in the kernel.
-  bool NoteLoss(bool* readable = nullptr);
+  /// `readable` tells whether a byte waits in the kernel. With `look` false
+  /// only what is known already counts (no system call).
+  bool NoteLoss(bool* readable = nullptr, bool look = true);
+  /// The waiter polled the line a moment ago and saw no hang-up.
+  bool LineSeenFresh() const;
   /// Runs the callback once when it is armed, switched on and not ending.
   void Deliver();
   /// One read of what waits; records end of input and errors.
@@ -130,6 +144,9 @@ class PosixSerialKit : public SerialKit {
   std::string out_;
   bool input_ended_ = false;
   bool lost_ = false;
+  int64_t line_seen_ms_ = -1;   // when the waiter last polled the line (steady clock)
+  bool seen_input_ = false;     // that poll asked for input
+  bool seen_readable_ = false;  // and a byte waited
   bool line_is_ctty_ = false;  // the caller's line is the door's controlling terminal
   unsigned long kernel_hups_seen_ = 0;
   std::function<bool()> local_gone_;

@@ -28,9 +28,7 @@ void PosixWaiter::WaitUntil(int64_t deadline_ms, bool wake_on_input) {
 
 void PosixWaiter::WaitForLine(int64_t deadline_ms) { Wait(deadline_ms, false, true, true); }
 
-void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys,
-                       bool until_sent) {
-  const bool lost_before = kit_.LossRecorded();
+void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent) {
   kit_.FlushSome();
   terminal_.Render();
   // A signal whose byte someone else drained (the kit's send loop) still counts.
@@ -38,12 +36,16 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
     arrivals_seen_ = signals_.Arrivals();
     signals_.Drain();
     last_wake_ = Wake::kSignal;
+    if (kit_.LossRecorded()) loss_told_ = true;  // a signal that ended the call
     AfterSignal();
     return;
   }
-  if (!lost_before && kit_.LossRecorded()) {
-    // A write the line refused (EPIPE, ECONNRESET, EIO) is carrier loss at
-    // once, even while the connection still reads.
+  if (kit_.LossRecorded() && !loss_told_) {
+    // A loss found since the last wait (a write the line refused, the end of
+    // input a read met, a socket's peer gone) ends this wait at once, even
+    // while the connection still reads: the caller's step looks at the
+    // carrier next. Told once, so a wait after that waits.
+    loss_told_ = true;
     last_wake_ = Wake::kHangUp;
     return;
   }
@@ -57,7 +59,8 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
   }
 
   for (;;) {
-    if (kit_.SamplesCarrier() && kit_.ComCarrierLost()) {
+    if (kit_.SamplesCarrier() && kit_.DcdDropped()) {
+      loss_told_ = true;
       last_wake_ = Wake::kHangUp;
       return;
     }
@@ -68,8 +71,10 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
     int conn = -1, out = -1, console = -1;
     if (int fd = kit_.PollFd(); fd >= 0) {
       conn = n++;
-      // Events 0 still reports POLLHUP and POLLERR: a hang-up always wakes.
-      fds[conn] = {fd, short(caller_input ? POLLIN : 0), 0};
+      // Events 0 still reports POLLHUP and POLLERR, and POLLRDHUP a socket
+      // whose peer closed (no POLLHUP while the door's side still sends): a
+      // hang-up always wakes.
+      fds[conn] = {fd, short((caller_input ? POLLIN : 0) | POLLRDHUP), 0};
     }
     if (kit_.OutputPending()) {
       // The line took only part of the output: the rest goes as it takes more.
@@ -93,6 +98,9 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
       last_wake_ = Wake::kDeadline;
       return;
     }
+    // What poll saw on the line serves the kit's steps that follow (the key
+    // read, the carrier watch) in place of polls of their own.
+    if (r >= 0 && conn >= 0) kit_.NoteLineSeen(fds[conn].revents, caller_input);
     if (r == 0) {
       if (sampling) continue;
       last_wake_ = Wake::kDeadline;
@@ -108,11 +116,13 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
       if (extra_serve_) extra_serve_(fds + extra, n - extra);
       break;
     }
-    if ((conn >= 0 && (fds[conn].revents & (POLLHUP | POLLERR | POLLNVAL))) ||
+    if ((conn >= 0 && (fds[conn].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) ||
         (out >= 0 && (fds[out].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
-      // Recorded now, so the next wait does not wake for it again; the
-      // callback is left to the caller's next step.
-      kit_.ComCarrierLost();
+      // Recorded now (the line's side by NoteLineSeen above), so the next
+      // wait does not wake for it again; the callback is left to the
+      // caller's next step.
+      if (out >= 0 && (fds[out].revents & (POLLHUP | POLLERR | POLLNVAL))) kit_.NoteHangUp(POLLERR);
+      if (kit_.LossRecorded()) loss_told_ = true;
       last_wake_ = Wake::kHangUp;
       woke = true;
     }
@@ -121,6 +131,7 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
       arrivals_seen_ = signals_.Arrivals();
       last_wake_ = Wake::kSignal;
       woke = true;
+      if (kit_.LossRecorded()) loss_told_ = true;
       AfterSignal();
     }
     if (woke) return;
@@ -131,6 +142,7 @@ void PosixWaiter::Wait(int64_t deadline_ms, bool caller_input, bool console_keys
         return;
       }
       if (kit_.LossRecorded()) {
+        loss_told_ = true;
         last_wake_ = Wake::kHangUp;
         return;
       }

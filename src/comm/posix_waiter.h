@@ -65,6 +65,7 @@ class PosixWaiter : public Waiter {
   std::function<int(pollfd*)> extra_fill_;
   std::function<void(const pollfd*, int)> extra_serve_;
   unsigned long arrivals_seen_ = 0;
+  bool loss_told_ = false;  // a wait has ended for the recorded loss
   Wake last_wake_ = Wake::kDeadline;
   int sample_ms_ = 250;
 };

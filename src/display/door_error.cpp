@@ -148,12 +148,25 @@ void DoorError(Door& d, const DosError& e) {
 
   PauseAfterLastScreen(d, 2);
 
+  const std::string line = ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText());
+  std::string note;
+  if (!e.note.empty()) {
+    note = "Gatewright: " + e.note;
+    for (char& c : note) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    note += kCrLf;
+  }
   try {
-    d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),
-                         0644, false);
+    try {
+      // One append: another node's line never comes between the two.
+      d.files.AppendLocked("GATEWR.ERR", line + note, 0644, false);
+    } catch (const DosError& failure) {
+      // Too long for a full disk or a file-size limit: the error's line alone.
+      if (note.empty() || failure.number != 61) throw;
+      d.files.AppendLocked("GATEWR.ERR", line, 0644, false);
+    }
   } catch (const DosError& failure) {
-    // The log cannot be written: say so to the sysop and end all the same;
-    // this path must never be entered a second time.
     LogWriteFailed(d, ErrorMessage(failure.number) +
                           (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
   } catch (const std::exception& failure) {

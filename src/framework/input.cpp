@@ -29,6 +29,7 @@ struct Entry {
   std::vector<std::string> wrapped;
   size_t wrappedLen = 0;
   int16_t startCol = 1;
+  bool full = false;  // a line of no set length reached its end (the bell rang)
 
   size_t Length(const Door& d) const { return d.InputText.size() + wrappedLen; }
 };
@@ -128,6 +129,18 @@ bool TakeCharacter(Door& d, Entry& e, char c, int maxLen, int echoFg, int echoBg
   d.LastKeyTime = SecondsOfDay(d);
   d.LastKeyMono = d.clock.MonotonicMs();
   d.SkipCodes = 1;
+  // An entry of no set length (the chat's line) is full once its echo has
+  // reached the last column with no blank left to wrap at, or after its
+  // last wrapped line: from then on the line no longer grows, and the keys
+  // that follow cost one bell in all, so a paste gets nothing more back
+  // however long it is.
+  if (maxLen == 0 && d.CurCol >= 80 &&
+      (e.wrapped.size() >= kMaxWrappedLines || d.InputText.find(' ') == std::string::npos)) {
+    if (!e.full) DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    e.full = true;
+    d.SkipCodes = 0;
+    return false;
+  }
   // Full with auto-return only when the line started full (InputEdit::initial).
   if (maxLen > 0 && e.Length(d) >= size_t(maxLen)) {
     DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the bell alone

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -113,17 +114,24 @@ int RunDoor(const std::vector<std::string>& args) {
   PosixSerialKit kit(env, signals);
   // A lock another process holds on a shared file (the ledger, the error log,
   // the users file) is waited for while the signals and the caller's line are
-  // watched: the BBS's SIGTERM or SIGHUP, or a hang-up, takes the carrier-loss
-  // path from inside the wait. Once the call is over (the door finishing its
-  // write-back or its error log) another node's lock is given a second, not
-  // ten: the BBS kills a door a few seconds after the call.
+  // watched. The BBS's SIGTERM or SIGHUP, or a hang-up, is only recorded
+  // there: the wait goes on, so an order the caller confirmed still reaches
+  // the ledger, and the door takes its carrier-loss path once the append is
+  // done. Once the call is over another node's lock is given a second more,
+  // not ten: the BBS kills a door a few seconds after the call.
+  int64_t call_over_at = -1;
   files.SetLockWait(clock, [&](int64_t ms, int64_t waited_ms) {
-    pollfd p[2] = {{signals.Fd(), POLLIN, 0}, {kit.PollFd(), 0, 0}};
+    const int64_t began = clock.MonotonicMs() - waited_ms;
+    pollfd p[2] = {{signals.Fd(), POLLIN, 0}, {kit.PollFd(), POLLRDHUP, 0}};
     const nfds_t n = p[1].fd >= 0 ? 2 : 1;
-    if (poll(p, n, int(ms)) > 0 && p[0].revents) signals.Drain();
-    kit.PollCarrier();
-    if (signals.Term() || kit.LossRecorded()) return waited_ms + ms < kLockAfterTheCallMs;
-    return true;
+    if (poll(p, n, int(ms)) > 0) {
+      if (p[0].revents) signals.Drain();
+      if (n == 2 && p[1].revents) kit.NoteHangUp(p[1].revents);
+    }
+    if (!signals.Term() && kit.ComCarrierLost() == 0) return true;
+    const int64_t now = clock.MonotonicMs();
+    if (call_over_at < 0) call_over_at = now;
+    return now < std::max(call_over_at, began) + kLockAfterTheCallMs;
   });
   // In a local run the console is the caller: its hang-up ends the call.
   if (cl.local) kit.SetLocalCaller([&] { return console->HungUp(); });

@@ -138,7 +138,8 @@ void WipeCardDigits(Door& d) {
 }
 
 // The whole ledger line and notification, sealed into a new file under
-// "sealed/", whose path it returns. Nothing is written in the clear when this fails.
+// "sealed/", whose name is returned. Nothing is written in the clear when
+// this fails.
 std::string SealRecord(Door& d, const RecordTime& at) {
   const Order& o = d.os.order;
   const seal::SecretText ledger(LedgerLine(d, at, o.CardDigits));
@@ -153,10 +154,10 @@ std::string SealRecord(Door& d, const RecordTime& at) {
     // The name's random part keeps two orders of one second and node apart;
     // a name taken all the same is tried again, never replaced.
     for (int attempt = 0;; ++attempt) {
+      const std::string name = SealedRecordPath(at.date, at.time, d.rec.NodeNumber);
       try {
-        const std::string path = SealedRecordPath(at.date, at.time, d.rec.NodeNumber);
-        d.files.CreateNew(path, sealed, 0600, 0700);
-        return path;
+        d.files.CreateNew(name, sealed, 0600, 0700);
+        return name;
       } catch (const DosError& e) {
         if (e.number != 58 || attempt == 9) throw;
       }
@@ -166,32 +167,58 @@ std::string SealRecord(Door& d, const RecordTime& at) {
   }
 }
 
+namespace {
+
+// The order named for the sysop when its ledger line could not be written
+// (the call ended while another node held the ledger, a full disk): enough to
+// find it again with the caller or the card's issuer, never the whole number.
+std::string UnrecordedOrder(Door& d, const RecordTime& at, const std::string& masked,
+                            const std::string& sealed) {
+  const Order& o = d.os.order;
+  std::string text = "order not recorded in the ledger: node " + std::to_string(d.rec.NodeNumber) +
+                     ", " + at.time + " " + at.date + ", item " + TrimBlanks(o.OrderItem) + " " +
+                     TrimBlanks(o.PriceText) + ", card " + masked;
+  if (!sealed.empty()) text += ", sealed as " + sealed;
+  return text;
+}
+
+}  // namespace
+
 void RecordStep(Door& d) {
   Order& o = d.os.order;
   o.PriceText = ChosenPrice(d);
   o.LedgerAmount = LedgerAmountOf(o.PriceText);
   const RecordTime at = RecordTimeNow(d);
   const bool sealing = !d.os.Recipients.empty();
-  const std::string masked = seal::MaskCardNumber(o.CardNumber);
-  std::string ledger, notice, sealedPath;
+  // The ledger's form of the masked number, and the dashed one of the notification.
+  const std::string masked = seal::MaskCardNumber(o.CardDigits);
+  const std::string maskedNumber = seal::MaskCardNumber(o.CardNumber);
+  std::string ledger, notice, sealed;
   if (sealing) {
     try {
-      sealedPath = SealRecord(d, at);
+      sealed = SealRecord(d, at);
     } catch (const DosError&) {
       WipeCardDigits(d);
       TellFailure(d, kNotRecordedLine);
       throw;
     }
-    ledger = LedgerLine(d, at, seal::MaskCardNumber(o.CardDigits));
-    notice = NotificationText(d, at, masked);
+    ledger = LedgerLine(d, at, masked);
+    notice = NotificationText(d, at, maskedNumber);
     WipeCardDigits(d);
   } else {
     ledger = LedgerLine(d, at, o.CardDigits);
     notice = NotificationText(d, at, o.CardNumber);
   }
   try {
+    // A hang-up or the board's signal while another node holds the ledger
+    // is only recorded meanwhile: the order confirmed goes in all the same,
+    // and the carrier-loss path follows the outcome's line.
     d.files.AppendLocked("BBSTALLY.TLY", ledger, 0600, true);
-  } catch (const DosError&) {
+  } catch (DosError& e) {
+    // Named in the error log, the system log and the debug log, so no
+    // order confirmed is lost without a trace.
+    e.note = UnrecordedOrder(d, at, masked, sealed);
+    e.detail += "; " + e.note;
     // A sealed order is recorded whole; saying otherwise would invite a second one.
     TellFailure(d, sealing ? kNoticeFailedLine : kNotRecordedLine);
     throw;
@@ -204,7 +231,7 @@ void RecordStep(Door& d) {
     throw;
   }
   // Every file of the record is written: what the command does cannot change it.
-  StartDelivery(d, DeliveredOrder{at, notice, masked, sealedPath});
+  StartDelivery(d, DeliveredOrder{at, notice, maskedNumber, sealed});
   TellCaller(d, kRecordedLine);
   ExitDoor(d, "N");
 }

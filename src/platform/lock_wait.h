@@ -1,9 +1,15 @@
 // Waiting for a lock another process holds (a sysop's script, a backup tool,
-// a door on another node): the lock is tried without blocking and tried
-// again after a pause that grows from a few milliseconds to half a second,
-// for at most kLockPatienceMs. Each pause watches the signals, so the BBS's
-// SIGTERM or SIGHUP ends the wait at once instead of waiting on a lock no one
-// may ever let go.
+// a door on another node): for at most kLockPatienceMs, each step of the wait
+// watching the signals, so the BBS's SIGTERM or SIGHUP ends the wait at once
+// instead of waiting on a lock no one may ever let go.
+//
+// On Linux the wait is the kernel's own: a blocking lock that a timer
+// interrupts every kLockTickMs, so a waiter takes the lock the moment its
+// holder lets go, however many wait beside it (a schedule of tries leaves a
+// crowd of doors retrying at the same instants, one or two winning each
+// time). Between two blocks the wait looks at the signals and the line.
+// Without a blocking form the lock is tried again after a pause that grows
+// from a few milliseconds to half a second.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +21,24 @@ namespace tallimar {
 
 /// How long a lock held by someone else is waited for.
 inline constexpr int64_t kLockPatienceMs = 10000;
+/// How often a blocking wait for a lock comes back to look at the call.
+inline constexpr int64_t kLockTickMs = 50;
 
-/// Waits up to `ms` milliseconds, `waited_ms` into the wait; false when the
-/// wait is to end now.
+/// Waits up to `ms` milliseconds (0: only looks), `waited_ms` into the wait;
+/// false when the wait is to end now.
 using LockPause = std::function<bool(int64_t ms, int64_t waited_ms)>;
+
+/// Waits for the lock itself until it is taken (true) or the wait's timer
+/// or a signal interrupts it (false).
+using LockBlock = std::function<bool()>;
 
 enum class LockWait { kTaken, kStillHeld, kCallEnded };
 
 /// Calls `try_lock` until it answers true, pausing between tries on `pause`
-/// with `clock` keeping the time; gives up after kLockPatienceMs or when a
-/// pause says the call ends. Without a pause the lock is tried only once.
-LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock,
-                     const LockPause& pause);
+/// with `clock` keeping the time; with `block`, blocks on it between looks
+/// at the call instead. Gives up after kLockPatienceMs or when a pause says
+/// the call ends. Without a pause the lock is tried only once.
+LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock, const LockPause& pause,
+                     const LockBlock& block = {});
 
 }  // namespace tallimar

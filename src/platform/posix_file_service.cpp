@@ -1,11 +1,13 @@
 #include "platform/posix_file_service.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,12 +61,80 @@ int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// The SIGALRM action the lock timer stood in for, and whether it is in place.
+struct sigaction g_alarm_before {};
+
+void PassOnAlarm(int sig, siginfo_t* info, void* context) {
+  if (g_alarm_before.sa_flags & SA_SIGINFO) {
+    if (g_alarm_before.sa_sigaction) g_alarm_before.sa_sigaction(sig, info, context);
+  } else if (g_alarm_before.sa_handler != SIG_IGN && g_alarm_before.sa_handler != SIG_DFL &&
+             g_alarm_before.sa_handler != nullptr) {
+    g_alarm_before.sa_handler(sig);
+  }
+}
+
+/// The timer's own ticks only interrupt the blocked lock (no SA_RESTART); a
+/// SIGALRM someone sent goes where it went before.
+extern "C" void OnLockTick(int sig, siginfo_t* info, void* context) {
+  if (info != nullptr && info->si_code == SI_TIMER) return;
+  PassOnAlarm(sig, info, context);
+}
+
+/// A timer that interrupts a blocking lock every kLockTickMs while it lives.
+/// Without one (no timer to be had) the wait falls back to tries and pauses.
+class LockTimer {
+ public:
+  LockTimer() {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnLockTick;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO;
+    if (sigaction(SIGALRM, &sa, &g_alarm_before) != 0) return;
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    if (timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) {
+      sigaction(SIGALRM, &g_alarm_before, nullptr);
+      return;
+    }
+    constexpr long kTickNs = kLockTickMs * 1000000L;
+    itimerspec every{{0, kTickNs}, {0, kTickNs}};
+    timer_settime(timer_, 0, &every, nullptr);
+    armed_ = true;
+  }
+  LockTimer(const LockTimer&) = delete;
+  LockTimer& operator=(const LockTimer&) = delete;
+  ~LockTimer() {
+    if (!armed_) return;
+    // A tick already queued is taken here, with SIGALRM blocked, so none
+    // reaches the action put back.
+    sigset_t alarm, before;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, &before);
+    timer_delete(timer_);
+    const timespec now{0, 0};
+    siginfo_t info{};
+    while (sigtimedwait(&alarm, &info, &now) == SIGALRM) {
+      if (info.si_code != SI_TIMER) PassOnAlarm(SIGALRM, &info, nullptr);
+    }
+    sigaction(SIGALRM, &g_alarm_before, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  bool Armed() const { return armed_; }
+
+ private:
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
 /// Takes an exclusive open-file-description lock over [start, start + len)
 /// (len 0: to the end and beyond). Unlike a process-associated lock, a close
 /// of another descriptor of the same file elsewhere in the door does not drop
-/// it. A lock another process holds is waited for as lock_wait.h says, never
-/// in a blocking call; one still held is a failure (70, as DOS reports a
-/// locked file) that names the file.
+/// it. A lock another process holds is waited for as lock_wait.h says: the
+/// kernel's blocking lock, interrupted by a timer and by every signal so the
+/// wait can look at the call; one still held is a failure (70, as DOS
+/// reports a locked file) that names the file.
 void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Clock* clock,
                const LockPause& pause) {
   struct flock fl {};
@@ -83,7 +153,22 @@ void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Cl
       return true;
     }
   };
-  const LockWait outcome = WaitForLock(try_lock, clock, pause);
+  auto block = [&] {
+    if (fcntl(fd, F_OFD_SETLKW, &fl) == 0) return true;
+    if (errno == EINTR) return false;
+    err = errno;
+    return true;
+  };
+  LockWait outcome;
+  if (try_lock()) {
+    outcome = LockWait::kTaken;
+  } else if (clock == nullptr || !pause) {
+    outcome = LockWait::kStillHeld;
+  } else {
+    LockTimer timer;
+    outcome = timer.Armed() ? WaitForLock(try_lock, clock, pause, block)
+                            : WaitForLock(try_lock, clock, pause);
+  }
   if (err != 0) Fail(err, "lock", path);
   if (outcome == LockWait::kStillHeld) {
     Fail(70, path + " is locked by another process (still held after " +

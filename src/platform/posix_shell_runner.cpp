@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,43 @@ void TakeForegroundBack(const std::string& path) {
   close(fd);
 }
 
+// How long the shell's process group has, after SIGHUP and SIGTERM, before
+// SIGKILL ends what is left of it.
+constexpr long kShellGraceNs = 2000000000L;
+
+/// The call ended with the sysop's shell still running: nobody is left to
+/// type into it, and a program that ignores the console's hang-up would run
+/// on, orphaned. Its process group gets SIGHUP and SIGTERM now, and SIGKILL
+/// from a process of its own 2 s later, so the door need not stay for it.
+void EndShellGroup(pid_t group) {
+  kill(-group, SIGHUP);
+  kill(-group, SIGTERM);
+  kill(-group, SIGCONT);  // a stopped job hears the two only once it runs
+  pid_t first = fork();
+  if (first < 0) {
+    kill(-group, SIGKILL);  // no one to wait the grace out: at once
+    return;
+  }
+  if (first == 0) {
+    // The undertaker: its own session, so the board's signal to the door's
+    // group leaves it, nothing of the door open, and orphaned at once.
+    if (fork() != 0) _exit(0);
+    setsid();
+    syscall(SYS_close_range, 0U, ~0U, 0U);
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    timespec grace{kShellGraceNs / 1000000000L, kShellGraceNs % 1000000000L};
+    while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {
+    }
+    kill(-group, SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(first, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 PosixShellRunner::PosixShellRunner(std::function<std::string()> console_path,
@@ -144,10 +182,15 @@ ShellRunner::Outcome PosixShellRunner::RunInteractive() {
       }
     }
     if (gone) {
-      // The sysop's shell keeps running; the door ends with the call.
+      // The door ends with the call, and the sysop's shell with it.
       outcome = Outcome::kCallGone;
       break;
     }
+  }
+  if (outcome == Outcome::kCallGone && !reaped) {
+    EndShellGroup(pid);
+    // Reaped now if SIGTERM was enough, so no zombie waits for the door's end.
+    waitpid(pid, nullptr, WNOHANG);
   }
   if (pidfd >= 0) close(pidfd);
   if (reaped && !plan.ownSession) TakeForegroundBack(plan.console);

@@ -2,7 +2,8 @@
 // on the console terminal, in a session of its own with that terminal as its
 // controlling terminal and descriptors 0 to 2, inheriting nothing else. The
 // door waits for it, watching the caller's connection and the signal pipe: a
-// hang-up or SIGTERM ends the wait at once and leaves the shell running.
+// hang-up or SIGTERM ends the wait at once, and the shell's process group
+// with it: SIGHUP and SIGTERM then, SIGKILL 2 s later.
 #pragma once
 
 #include <poll.h>

@@ -334,7 +334,12 @@ TEST_F(PosixSerialKitTest, HangUpRunsTheCallbackExactlyOnce) {
   };
   const Case cases[] = {
       {"ComCharReady", [](PosixSerialKit& k) { EXPECT_EQ(k.ComCharReady(), 0); }},
-      {"ComSend", [](PosixSerialKit& k) { k.ComSend("after the call"); }},
+      // A send only queues; the look that follows finds the hang-up.
+      {"ComSend",
+       [](PosixSerialKit& k) {
+         k.ComSend("after the call");
+         k.PollCarrier();
+       }},
       {"PollCarrier", [](PosixSerialKit& k) { k.PollCarrier(); }},
   };
   for (const Case& c : cases) {
@@ -378,13 +383,15 @@ TEST_F(PosixSerialKitTest, LossOnlyRecordedWhenEndingOrSwitchedOff) {
   }
 }
 
-TEST_F(PosixSerialKitTest, CallbackThatEndsTheDoorLeavesComSend) {
+TEST_F(PosixSerialKitTest, CallbackThatEndsTheDoorLeavesTheLook) {
   SocketPair sockets;
   auto kit = Direct("fd:" + std::to_string(sockets.door));
   kit->SetCarrierCallback([] { throw DoorEnd{0}; });
   CloseFd(sockets.bbs);
-  EXPECT_THROW(kit->ComSend("not sent"), DoorEnd);
+  kit->ComSend("not sent");  // queued: the next look finds the hang-up
+  EXPECT_THROW(kit->ComCharReady(), DoorEnd);
   kit->ComSend("not sent either");  // disarmed: no second throw
+  kit->PollCarrier();
   kit->ComClose();
 }
 
@@ -404,7 +411,9 @@ TEST_F(PosixSerialKitTest, VanishedReaderIsCarrierLossNoticedWithoutCallbackInFl
   auto kit = Fossil(in.read_end, out.write_end);
   CloseFd(out.read_end);
   kit->Flush();  // nothing buffered
-  kit->ComSend("x");  // the send side's POLLERR
+  kit->ComSend("x");
+  EXPECT_EQ(callbacks, 0) << "a send only queues";
+  kit->PollCarrier();  // the send side's POLLERR
   EXPECT_EQ(callbacks, 1);
 }
 

@@ -21,6 +21,17 @@ NOBODY = 65534
 ERROR_LINE = re.compile(
     rb"Gatewright: ERROR # (?P<number> \d+|-\d+)  in Line(?: \d+|-\d+| [^\r\n]+?)  "
     rb"ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n")
+# The line after the error's that names an order the ledger could not take.
+ORDER_NOTE = re.compile(rb"Gatewright: order not recorded in the ledger: node \d+, [^\r\n]+\r\n")
+
+
+def error_entry(log):
+    """The error log's one entry (the error's line, and the line naming an
+    order not recorded): the match of the error's line, or None."""
+    m = ERROR_LINE.match(log)
+    if m is None or (log[m.end():] and not ORDER_NOTE.fullmatch(log, m.end())):
+        return None
+    return m
 
 LEDGER_FIELDS = 12
 

@@ -272,8 +272,9 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
         self.assertFalse(self.scratch.exists("lastcall.tly"))
         if log_written:
             log = self.scratch.read("GATEWR.ERR")
-            m = ERROR_LINE.fullmatch(log)
+            m = fault_tools.error_entry(log)
             self.assertIsNotNone(m, log)
+            self.assertTrue(fault_tools.ORDER_NOTE.search(log), "the order is not named")
             self.assertEqual(int(m.group("number")), error_number)
         self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys, "written back on the fatal path")
         left = set(os.listdir(self.scratch.path)) - set(harness.EXAMPLE_FILES) - {

@@ -24,7 +24,9 @@ MIB = 1024 * 1024
 
 
 def error_number(scratch):
-    m = ERROR_LINE.fullmatch(scratch.read("GATEWR.ERR"))
+    """The number of the error log's one entry: its line, and for an order
+    that could not be recorded the line naming it."""
+    m = fault_tools.error_entry(scratch.read("GATEWR.ERR"))
     return int(m.group("number")) if m else None
 
 
@@ -83,23 +85,70 @@ class OrderOutcomeTest(harness.DoorTestCase):
         self.addCleanup(f.close)
         fcntl.lockf(f, fcntl.LOCK_EX)
 
-    def test_a_locked_ledger_holds_the_door_no_longer_than_a_signal(self):
-        for signo in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=signal.Signals(signo).name):
+    def test_a_signal_while_the_ledger_is_locked_loses_no_order(self):
+        """The board's SIGTERM or SIGHUP while another process holds the
+        ledger after P: the door waits a second more for the lock. Let go
+        within it, the order goes in whole; held on, the order is named (node,
+        time, item, masked number) in the error log, the system log and the
+        debug log before the door ends, within the usual bound plus that
+        second."""
+        shim = os.environ.get("TALLIMAR_SYSLOG_SHIM")
+        if not shim or not os.path.exists(shim):
+            self.skipTest("the syslog shim is not built (TALLIMAR_SYSLOG_SHIM)")
+        order = Order()
+        cases = [(signal.SIGTERM, None), (signal.SIGHUP, None), (signal.SIGTERM, 0.3)]
+        for signo, let_go_after in cases:
+            with self.subTest(signal=signal.Signals(signo).name, let_go_after=let_go_after):
                 self.scratch = harness.Scratch()
                 self.addCleanup(self.scratch.cleanup)
                 self.scratch.set_config_line(2, BOARD)
+                examples = Examples(self.scratch.path)
+                node = int(harness.dos_lines(self.scratch.read("DOOR.SYS"))[3])
                 before = b'"EARLIER","1"\r\n'
-                self.hold_lock("BBSTALLY.TLY", before)
-                door_sys = self.scratch.read("DOOR.SYS")
-                door = self.door()
+                held = open(self.scratch.file("BBSTALLY.TLY"), "ab")
+                self.addCleanup(held.close)
+                held.write(before)
+                held.flush()
+                fcntl.lockf(held, fcntl.LOCK_EX)
+                record, log = self.scratch.file("syslog.record"), self.scratch.file("debug.log")
+                door = self.door(env={"LD_PRELOAD": harness.faketime_library() + ":" + shim,
+                                      "TALLIMAR_SYSLOG_RECORD": record,
+                                      "GATEWRIGHT_DEBUG_LOG": log})
                 walk(door, self.path_to_process())
                 door.settle(0.5, 1.0)
                 self.assertIsNone(door.exit_code,
                                   "the door did not wait for the lock\n" + door.describe())
                 door.signal(signo)
-                fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,
-                                                         writeback.door_sys(door_sys), before)
+                if let_go_after is not None:
+                    time.sleep(let_go_after)
+                    held.close()
+                    self.assertEqual(door.wait_exit(END_LIMIT + 5.0), 0, door.describe())
+                    self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
+                                     before + order.ledger_line(examples.config, examples.items))
+                    self.assertTrue(self.scratch.exists("lastcall.tly"))
+                    self.assertFalse(self.scratch.exists("GATEWR.ERR"))
+                    continue
+                self.assertEqual(door.wait_exit(END_LIMIT + 6.0), 1, door.describe())
+                took = door.ended - door.signal_at
+                self.assertLess(took, END_LIMIT + 1.0, "the door took %.2f s to end" % took)
+                self.assertEqual(self.scratch.read("BBSTALLY.TLY"), before)
+                masked = order.number[0] + order.number[1][:2] + "******" + order.number[3]
+                named = ("order not recorded in the ledger: node %d, " % node).encode()
+                error_log = self.scratch.read("GATEWR.ERR")
+                lines = error_log.split(b"\r\n")
+                self.assertEqual(len(lines), 3, error_log)
+                m = ERROR_LINE.fullmatch(lines[0] + b"\r\n")
+                self.assertIsNotNone(m, error_log)
+                self.assertEqual(int(m.group("number")), 70)
+                self.assertTrue(lines[1].startswith(b"Gatewright: " + named), error_log)
+                self.assertIn(b", card " + masked.encode(), lines[1])
+                with open(record, "rb") as f:
+                    logged = f.read()
+                for where, text in (("system log", logged), ("debug log", self.scratch.read("debug.log"))):
+                    self.assertIn(named, text, where)
+                    self.assertIn(masked.encode(), text, where)
+                for text in (error_log, logged):
+                    self.assertNotIn("".join(order.number).encode(), text, "the whole number")
 
     def test_a_ledger_locked_for_good_is_a_failed_record_after_ten_seconds(self):
         self.hold_lock("BBSTALLY.TLY")

@@ -10,6 +10,7 @@ lines are whole."""
 import os
 import shutil
 import threading
+import time
 import unittest
 
 import fault_tools
@@ -17,9 +18,12 @@ import harness
 import writeback
 from caller import Caller
 from fault_tools import ERROR_LINE
-from order_model import PROCESS_Q1, Examples, Order
+from order_model import PROCESS_Q1, RECORDED_LINE, Examples, Order
 
 ORDER_NODES = 12 if harness.sanitized() else 50
+# Callers who press "P" together and are all to be told at once.
+TOGETHER_NODES = 12 if harness.sanitized() else 40
+TOGETHER_WITHIN = 2.0
 ERROR_NODES = 3 if harness.sanitized() else 8
 
 # Earlier orders already in the ledger: more than the error nodes' file-size
@@ -126,15 +130,19 @@ class ManyNodesTest(unittest.TestCase):
         self.assertIn(note_lines[3], names)
         self.assertEqual(fault_tools.mode_of(self.scratch.file("lastcall.tly")), 0o600)
 
-        # The error log: one whole line per failed node, none interleaved.
+        # The error log: per failed node one whole entry, none interleaved:
+        # the error's line, then the line naming the order it could not record.
         log = self.scratch.read("GATEWR.ERR")
-        entries = log.split(b"\r\n")[:-1]
+        lines_of_log = log.split(b"\r\n")[:-1]
         self.assertTrue(log.endswith(b"\r\n"))
-        self.assertEqual(len(entries), ERROR_NODES, log)
-        for entry in entries:
+        self.assertEqual(len(lines_of_log), 2 * ERROR_NODES, log)
+        entries = lines_of_log[0::2]
+        for entry, note in zip(entries, lines_of_log[1::2]):
             m = ERROR_LINE.fullmatch(entry + b"\r\n")
             self.assertIsNotNone(m, entry)
             self.assertEqual(int(m.group("number")), 61)
+            self.assertTrue(note.startswith(b"Gatewright: order not recorded in the ledger: node "),
+                            note)
 
         # Each order node's DOOR.SYS written back; the failed nodes' untouched.
         for node in self.nodes:
@@ -150,6 +158,51 @@ class ManyNodesTest(unittest.TestCase):
         self.assertEqual(left, {"node%d" % n for n in self.nodes}, "temporary files left behind")
         print("nodes: %d ordering, %d failing; ledger lines added: %d, torn: %d; error lines: %d"
               % (ORDER_NODES, ERROR_NODES, len(lines), len(torn), len(entries)))
+
+    def test_callers_pressing_p_together_are_all_told_at_once(self):
+        """Every caller pressing "P" in the same instant is told "has been
+        recorded" promptly: the doors take the ledger's lock one after the
+        other as each lets go, none refused after a wait."""
+        nodes = self.nodes[:TOGETHER_NODES]
+        outcome = {}
+        moment = threading.Barrier(len(nodes), action=lambda: outcome.setdefault("at", time.monotonic()))
+        failures = {}
+
+        def place(node):
+            door = self.start(node)
+            try:
+                caller = Caller(door)
+                caller.through_review(node_order(node), self.examples)
+                caller.review("Y")
+                caller.affirm("Y")
+                door.wait_prompt(18, 5, PROCESS_Q1, fresh="Do you want me to process this charge? Press ")
+                moment.wait(harness.scaled(60))
+                door.send("P")
+                door.wait_for_text(RECORDED_LINE, 15.0)
+                outcome[node] = time.monotonic() - outcome["at"]
+                door.wait_exit(15.0)
+            except threading.BrokenBarrierError:
+                failures[node] = "another node failed before the moment"
+            except BaseException as e:
+                moment.abort()
+                failures[node] = "%s\n%s" % (e, door.describe())
+
+        threads = [threading.Thread(target=place, args=(n,)) for n in nodes]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        first = {n: f for n, f in failures.items() if f != "another node failed before the moment"}
+        self.assertEqual(failures, {}, "\n".join("node %d: %s" % f for f in sorted(first.items())))
+        added = self.scratch.read("BBSTALLY.TLY")[len(self.ledger_before):]
+        self.assertEqual(sorted(added.split(b"\r\n")[:-1]),
+                         sorted(node_order(n).ledger_line(self.examples.config, self.examples.items)[:-2]
+                                for n in nodes))
+        self.assertFalse(self.scratch.exists("GATEWR.ERR"))
+        slowest = max(outcome[n] for n in nodes)
+        self.assertLess(slowest, harness.scaled(TOGETHER_WITHIN),
+                        "the slowest caller was told after %.2f s" % slowest)
+        print("%d callers pressing P together: slowest told after %.2f s" % (len(nodes), slowest))
 
 
 if __name__ == "__main__":

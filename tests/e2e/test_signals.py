@@ -179,41 +179,50 @@ class LocalRunTest(harness.DoorTestCase):
 
 
 SHELL_SCRIPT = """#!/bin/sh
+{trap}
 echo $$ > {dir}/shell.pid
 echo SHELL-IS-UP
 exec sleep 30
 """
+# How long the shell's group has after SIGHUP and SIGTERM before SIGKILL.
+SHELL_GRACE = 2.0
 
 
 class ShellAtTheEndTest(harness.DoorTestCase):
 
     def test_the_call_ends_while_the_shell_runs(self):
         """The caller hangs up during the sysop's shell: the drop file is
-        written back, and the shell keeps the console as it has it, with not
-        a byte of the door drawn over it."""
-        self.scratch.write("shell.sh", SHELL_SCRIPT.format(dir=self.scratch.path))
-        os.chmod(self.scratch.file("shell.sh"), 0o755)
-        door_sys = self.scratch.read("DOOR.SYS")
-        door = self.door(console=True, env={"SHELL": self.scratch.file("shell.sh")})
-        door.wait_prompt(19, 5, READY_Q, 10.0)
-        door.wait_for_console("Credit Card ready?")
-        door.console_send(F5)
-        door.wait_for(lambda: b"SHELL-IS-UP" in door.console.raw and self.scratch.exists("shell.pid")
-                      and self.scratch.read("shell.pid").strip(), 10.0, "the shell")
-        shell_pid = int(self.scratch.read("shell.pid"))
-        self.addCleanup(lambda: os.kill(shell_pid, signal.SIGKILL)
-                        if process_state(shell_pid) else None)
-        door.settle(0.1, 1.0)
-        mark = len(door.console.raw)
-        shell_attrs = termios.tcgetattr(door.console_slave)
+        written back, not a byte of the door is drawn over the shell, and the
+        shell's process group ends with the call: at SIGHUP or SIGTERM, or
+        by SIGKILL 2 s later when it ignores both."""
+        for label, trap in (("ends on SIGHUP", ""), ("ignores SIGHUP and SIGTERM", "trap '' HUP TERM")):
+            with self.subTest(label):
+                self.scratch = harness.Scratch()
+                self.addCleanup(self.scratch.cleanup)
+                self.scratch.write("shell.sh", SHELL_SCRIPT.format(dir=self.scratch.path, trap=trap))
+                os.chmod(self.scratch.file("shell.sh"), 0o755)
+                door_sys = self.scratch.read("DOOR.SYS")
+                door = self.door(console=True, env={"SHELL": self.scratch.file("shell.sh")})
+                door.wait_prompt(19, 5, READY_Q, 10.0)
+                door.wait_for_console("Credit Card ready?")
+                door.console_send(F5)
+                door.wait_for(lambda: b"SHELL-IS-UP" in door.console.raw and self.scratch.exists("shell.pid")
+                              and self.scratch.read("shell.pid").strip(), 10.0, "the shell")
+                shell_pid = int(self.scratch.read("shell.pid"))
+                self.addCleanup(lambda: os.kill(shell_pid, signal.SIGKILL)
+                                if process_state(shell_pid) not in (None, "Z") else None)
+                door.settle(0.1, 1.0)
+                mark = len(door.console.raw)
 
-        door.hang_up()
-        fault_tools.assert_ended_by_carrier_loss(self, door, door.hang_up_at,
-                                                 writeback.door_sys(door_sys))
-        door.settle(0.1, 0.5)
-        self.assertEqual(bytes(door.console.raw[mark:]), b"", "the door drew over the shell")
-        self.assertEqual(termios.tcgetattr(door.console_slave), shell_attrs)
-        self.assertIsNotNone(process_state(shell_pid), "the shell went with the door")
+                door.hang_up()
+                fault_tools.assert_ended_by_carrier_loss(self, door, door.hang_up_at,
+                                                         writeback.door_sys(door_sys))
+                self.assertEqual(bytes(door.console.raw[mark:]), b"", "the door drew over the shell")
+                deadline = door.hang_up_at + SHELL_GRACE + harness.scaled(2.0)
+                while process_state(shell_pid) not in (None, "Z") and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertIn(process_state(shell_pid), (None, "Z"), "the shell outlived the call")
+                door.close()
 
 
 class WalkAwayTest(harness.DoorTestCase):

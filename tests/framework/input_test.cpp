@@ -297,13 +297,39 @@ TEST_F(WrapTest, BackspaceStepsBackOverTheBreak) {
   EXPECT_EQ(t.screen.RowText(3).substr(0, 72), longWord + "yz");
 }
 
-TEST_F(WrapTest, TwentyWrappedLinesThenTheEchoStaysAtTheEnd) {
-  std::string typed;
-  for (int i = 0; i < 22 * 16; ++i) typed += "word ";
-  t.comm.Type(typed + "\r");
-  Ask(0, 0);
-  EXPECT_EQ(d.InputText, typed);
-  EXPECT_EQ(d.CurRow, 23);
+TEST_F(WrapTest, AChatLineIsFullAtItsLastColumnAndAPasteGetsNoMoreBack) {
+  // Twenty wrapped lines of words, or one word longer than the line: either
+  // way the line is full at column 80, and the keys after that ring the
+  // bell once: a paste twice as long gets not a byte more back.
+  struct Case {
+    const char* name;
+    std::string word;
+    int rows;
+    int last_row;
+  };
+  const Case cases[] = {
+      {"twenty wrapped lines, then full", "word ", 22 * 16, 23},
+      {"one word with no blank", "x", 20000, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<size_t> back;
+    for (int times : {1, 2}) {
+      d.CurRow = 3;
+      d.CurCol = 1;
+      t.comm.sent.clear();
+      std::string typed;
+      for (int i = 0; i < c.rows * times; ++i) typed += c.word;
+      t.comm.Type(typed + "\r");
+      Ask(0, 0);
+      EXPECT_EQ(d.CurRow, c.last_row);
+      ASSERT_LT(d.InputText.size(), typed.size());
+      EXPECT_EQ(typed.substr(0, d.InputText.size()), d.InputText);
+      EXPECT_EQ(Count(t.comm.sent, kBell), 1);
+      back.push_back(t.comm.sent.size());
+    }
+    EXPECT_EQ(back[0], back[1]);
+  }
 }
 
 TEST_F(InputTest, WaitsInsteadOfSpinning) {

@@ -75,6 +75,48 @@ TEST(LockWaitTest, ASignalEndsTheWaitAtOnce) {
   EXPECT_EQ(lock.Waited(), 1500);
 }
 
+TEST(LockWaitTest, ABlockingWaitLooksAtTheCallBetweenBlocks) {
+  // Each block ends on the wait's timer (a tick on the fake clock) or with
+  // the lock; a look at the call comes before every block.
+  struct Case {
+    const char* name;
+    int64_t free_after_ms, signal_after_ms;
+    LockWait outcome;
+    int64_t waited_ms;
+  };
+  const Case cases[] = {
+      {"let go during the third block", 120, -1, LockWait::kTaken, 120},
+      {"held for good", -1, -1, LockWait::kStillHeld, kLockPatienceMs},
+      {"the call ends", -1, 200, LockWait::kCallEnded, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeClock clock;
+    const int64_t start = clock.MonotonicMs();
+    int looks = 0;
+    const LockWait got =
+        WaitForLock([] { return false; }, &clock,
+                    [&](int64_t ms, int64_t waited_ms) {
+                      EXPECT_EQ(ms, 0);
+                      EXPECT_EQ(waited_ms, clock.MonotonicMs() - start);
+                      ++looks;
+                      return c.signal_after_ms < 0 || waited_ms < c.signal_after_ms;
+                    },
+                    [&] {
+                      const int64_t waited = clock.MonotonicMs() - start;
+                      if (c.free_after_ms >= 0 && waited + kLockTickMs > c.free_after_ms) {
+                        clock.AdvanceTo(start + c.free_after_ms);
+                        return true;
+                      }
+                      clock.Advance(kLockTickMs);
+                      return false;
+                    });
+    EXPECT_EQ(got, c.outcome);
+    EXPECT_EQ(clock.MonotonicMs() - start, c.waited_ms);
+    EXPECT_EQ(looks, c.waited_ms / kLockTickMs + 1);
+  }
+}
+
 TEST(LockWaitTest, WithoutAPauseTheLockIsTriedOnce) {
   int tries = 0;
   EXPECT_EQ(WaitForLock([&] { return ++tries > 1; }, nullptr, {}), LockWait::kStillHeld);

@@ -472,10 +472,13 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
     ASSERT_TRUE(other.held());
     int pauses = 0;
     const int64_t start = clock.MonotonicMs();
+    // The wait blocks in the kernel between its looks at the call (each a
+    // pause of no time); a second of the fake clock passes at each look.
     files.SetLockWait(clock, [&](int64_t ms, int64_t) {
+      EXPECT_EQ(ms, 0);
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n") << "written under another's lock";
       if (++pauses == c.release_at_pause) other.Release();
-      clock.Advance(ms);
+      clock.Advance(1000);
       return !c.signal_at_first_pause;
     });
     const DosError e = FailureOf([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, true); });
@@ -487,7 +490,7 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n");
       EXPECT_NE(e.detail.find(dir / "BBSTALLY.TLY"), std::string::npos) << e.detail;
       EXPECT_NE(e.detail.find("locked"), std::string::npos) << e.detail;
-      EXPECT_EQ(clock.MonotonicMs() - start, c.signal_at_first_pause ? 10 : kLockPatienceMs);
+      EXPECT_EQ(clock.MonotonicMs() - start, c.signal_at_first_pause ? 1000 : kLockPatienceMs);
     }
   }
 }
