@@ -49,7 +49,7 @@ namespace {
 struct Options {
   std::string door = TALLIMAR_DEFAULT_BIN;
   std::string examples = TALLIMAR_EXAMPLES;
-  std::vector<int> doors = {1, 10, 50, 300};
+  std::vector<int> doors = {1, 10, 50, 100, 300};
   int keys = 200;
   bool memory_only = false;
 };
@@ -544,11 +544,13 @@ void Run(const Options& o) {
     // Whole, and the dialogue alone (welcome screen to P): from P on the
     // order's durable writes cost the kernel more in a crowd, in the floor's
     // appenders as in the door (see the notes under the table).
-    Add(name + ": CPU per order", Fmt("%.1f ms", c.cpu_ms_per_order), Fmt("%.1f ms", one_cpu), "-",
-        true);
+    // Flat from one caller to a hundred: the whole order's CPU against one
+    // door alone.
+    Add(name + ": CPU per order", Fmt("%.1f ms", c.cpu_ms_per_order), Fmt("%.1f ms", one_cpu),
+        n <= 100 ? "<= 1.3x floor" : "-", n > 100 || c.cpu_ms_per_order <= 1.3 * one_cpu);
     const double walk = c.dialogue_ms - c.record_ms;
-    Add(name + ": CPU per order, welcome to P", Fmt("%.2f ms", walk), Fmt("%.2f ms", one_walk),
-        n <= 100 ? "<= 1.3x floor" : "-", n > 100 || walk <= 1.3 * one_walk);
+    Add(name + ": CPU per order, welcome to P", Fmt("%.2f ms", walk), Fmt("%.2f ms", one_walk), "-",
+        true);
     // The machine's own share: a bare echo program's CPU in the same crowd.
     const double echo_n = EchoCrowdCpuMs(n, kEchoKeys);
     notes.push_back(
