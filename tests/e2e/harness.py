@@ -16,6 +16,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import tempfile
@@ -140,6 +141,19 @@ def crlf(lines):
     return b"".join(line + b"\r\n" for line in lines)
 
 
+def remove_tree(path):
+    """Removes a scratch tree without following a symbolic link anywhere:
+    only this account's directories inside it are made writable first (a
+    test may have closed them), never what a link planted there leads to."""
+    for root, dirs, _ in os.walk(path, topdown=True, followlinks=False):
+        for name in dirs:
+            sub = os.path.join(root, name)
+            st = os.lstat(sub)
+            if stat.S_ISDIR(st.st_mode) and st.st_uid == os.geteuid():
+                os.chmod(sub, 0o700)
+    shutil.rmtree(path, ignore_errors=True)
+
+
 class Scratch:
     """A scratch directory holding copies of the example files."""
 
@@ -180,7 +194,7 @@ class Scratch:
         if os.environ.get("TALLIMAR_E2E_KEEP"):
             print("kept scratch directory", self.path)
             return
-        shutil.rmtree(self.path, ignore_errors=True)
+        remove_tree(self.path)
 
 
 class RecordingScreen(pyte.Screen):
