@@ -90,7 +90,7 @@ TEST(ConsoleSocketDirectory, OnlyAPrivateDirectoryOfTheUser) {
   mkdir((dir / "open").c_str(), 0700);
   chmod((dir / "open").c_str(), 0750);
   EXPECT_NE(PrepareSocketDirectory(dir / "open").find("0700"), std::string::npos);
-  symlink((dir / "new").c_str(), (dir / "link").c_str());
+  ASSERT_EQ(symlink((dir / "new").c_str(), (dir / "link").c_str()), 0);
   EXPECT_NE(PrepareSocketDirectory(dir / "link"), "");
   dir.Write("file", "x");
   EXPECT_NE(PrepareSocketDirectory(dir / "file"), "");
@@ -330,9 +330,9 @@ TEST_F(ConsoleSocketTest, SmallWindowShowsOneNoticeLine) {
     bool whole;
   };
   const int fd = Attach(20, 60);
-  for (const Case& c : {Case{20, 60, false}, Case{25, 80, true}, Case{30, 100, true},
-                        Case{24, 120, true}, Case{23, 120, false}, Case{50, 79, false},
-                        Case{0, 0, true}}) {
+  for (const Case& c :
+       {Case{20, 60, false}, Case{25, 80, true}, Case{30, 100, true}, Case{24, 120, true},
+        Case{23, 120, false}, Case{50, 79, false}, Case{0, 0, true}}) {
     const std::string size = frames::Encode(frames::kWindow, frames::SizePayload(c.rows, c.cols));
     send(fd, size.data(), size.size(), 0);
     pollfd p{console.Fd(), POLLIN, 0};

@@ -123,8 +123,9 @@ class ScratchDir {
       int sub = openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0 && st.st_uid == geteuid()) {
         // Not a link (lstat said a directory, and O_NOFOLLOW holds to it).
-        fchmodat(dir, n.c_str(), 0700, 0);
-        sub = openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fchmodat(dir, n.c_str(), 0700, 0) == 0) {
+          sub = openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
       }
       if (sub >= 0) {
         struct stat own {};
