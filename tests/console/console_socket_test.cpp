@@ -330,9 +330,9 @@ TEST_F(ConsoleSocketTest, SmallWindowShowsOneNoticeLine) {
     bool whole;
   };
   const int fd = Attach(20, 60);
-  for (const Case& c :
-       {Case{20, 60, false}, Case{25, 80, true}, Case{30, 100, true}, Case{24, 120, true},
-        Case{23, 120, false}, Case{50, 79, false}, Case{0, 0, true}}) {
+  for (const Case& c : {Case{20, 60, false}, Case{25, 80, true}, Case{30, 100, true},
+                        Case{24, 120, true}, Case{23, 120, false}, Case{50, 79, false},
+                        Case{0, 0, true}}) {
     const std::string size = frames::Encode(frames::kWindow, frames::SizePayload(c.rows, c.cols));
     send(fd, size.data(), size.size(), 0);
     pollfd p{console.Fd(), POLLIN, 0};
