@@ -1,7 +1,7 @@
 // The door's signal handling. SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP,
 // SIGCONT and every other signal whose default action ends a process
 // (SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-// SIGPOLL, SIGSTKFLT, SIGPWR) are caught: the handler notes what came and
+// SIGPOLL, SIGSTKFLT, SIGPWR, the real-time signals) are caught: the handler notes what came and
 // writes a byte to a self-pipe that every wait polls, so they reach the main
 // flow between two of its steps. The ending ones are carrier loss at once. A
 // SIGPIPE or SIGXFSZ the kernel raises for the door's own write to a vanished
