@@ -39,7 +39,7 @@ class ReadOnlyFiles : public FileService {
   void AppendLocked(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
   void ReplaceWhole(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
   void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
-  std::string ReadGuarded(std::string_view p) override { return base_.ReadGuarded(p); }
+  std::optional<std::string> ReadGuarded(std::string_view p) override { return base_.ReadGuarded(p); }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }
 
  private:

@@ -59,9 +59,11 @@ class FileService {
   virtual void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
                        bool lock) = 0;
   /// The whole of a file that decides where card data may go (the sysop's
-  /// recipients): refused with 75 unless it is a regular file, and with 70
-  /// when another account owns it or its group or others may write to it.
-  virtual std::string ReadGuarded(std::string_view path) = 0;
+  /// recipients), or nullopt when there is no such file. Every other failure
+  /// throws: a link that loops or leads nowhere, a folder this account cannot
+  /// search, 75 unless it is a regular file, and 70 when another account owns
+  /// it or its group or others may write to it.
+  virtual std::optional<std::string> ReadGuarded(std::string_view path) = 0;
   /// Puts the new file `path` holding `bytes` in place whole: written under a
   /// temporary name beside it, with `mode`, flushed to disk and linked in, so
   /// no reader sees a part and no file is ever replaced (58 when the name is

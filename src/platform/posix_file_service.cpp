@@ -47,8 +47,11 @@ class Fd {
                  what + " " + path};
 }
 
-[[noreturn]] void Fail(int number, const std::string& why) {
-  throw DosError{number, 0, why};
+/// A refusal of the door's own: `why` for the sysop, and the operation and
+/// the file for the error log's line field.
+[[noreturn]] void Refuse(int number, const std::string& what, const std::string& path,
+                         const std::string& why) {
+  throw DosError{number, 0, why, what + " " + path};
 }
 
 int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
@@ -86,11 +89,12 @@ void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Cl
   const LockWait outcome = WaitForLock(try_lock, clock, pause);
   if (err != 0) Fail(err, "lock", path);
   if (outcome == LockWait::kStillHeld) {
-    Fail(70, path + " is locked by another process (still held after " +
-                 std::to_string(kLockPatienceMs / 1000) + " s)");
+    Refuse(70, "lock", path,
+           path + " is locked by another process (still held after " +
+               std::to_string(kLockPatienceMs / 1000) + " s)");
   }
   if (outcome == LockWait::kCallEnded) {
-    Fail(70, path + " is locked by another process (the call ended meanwhile)");
+    Refuse(70, "lock", path, path + " is locked by another process (the call ended meanwhile)");
   }
 }
 
@@ -119,7 +123,7 @@ int OpenForRead(const std::string& path, struct stat& st) {
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    Fail(75, "a directory, not a file: " + path);
+    Refuse(75, "open", path, "a directory, not a file: " + path);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -193,14 +197,18 @@ std::optional<std::string> PosixFileService::Resolve(std::string_view path) {
 std::string PosixFileService::ResolveForWrite(std::string_view path) {
   PathLookup found = LookupDosPath(ParseDosPath(path, env_));
   if (found.error == 0 || found.error == ENOENT) return found.path;
-  if (found.error == ENOTDIR) Fail(76, "no such directory for " + std::string(path));
+  if (found.error == ENOTDIR) {
+    Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
+  }
   Fail(found.error, "resolve", std::string(path));
 }
 
 std::string PosixFileService::Existing(std::string_view path) {
   PathLookup found = LookupDosPath(ParseDosPath(path, env_));
   if (found.error == 0) return found.path;
-  if (found.error == ENOTDIR) Fail(76, "no such directory for " + std::string(path));
+  if (found.error == ENOTDIR) {
+    Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
+  }
   Fail(found.error, "find", std::string(path));
 }
 
@@ -220,8 +228,9 @@ std::string PosixFileService::ReadAll(std::string_view path) {
   struct stat st {};
   Fd fd(OpenForRead(p, st));
   auto too_large = [&] {
-    Fail(14, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) +
-                 " KiB; no real drop file or data file is");
+    Refuse(14, "read", p,
+           p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) +
+               " KiB; no real drop file or data file is");
   };
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) too_large();
   std::string data;
@@ -261,7 +270,7 @@ uint64_t PosixFileService::Size(std::string_view path) {
   std::string p = Existing(path);
   struct stat st {};
   if (stat(p.c_str(), &st) != 0) Fail(errno, "stat", p);
-  if (S_ISDIR(st.st_mode)) Fail(75, "a directory, not a file: " + p);
+  if (S_ISDIR(st.st_mode)) Refuse(75, "stat", p, "a directory, not a file: " + p);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -275,11 +284,11 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     // cleared again once the file is known to be a regular one.
     Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_NONBLOCK));
     if (fd.get() < 0) {
-      if (errno == ENXIO) Fail(75, p + " is a named pipe, not a regular file");
+      if (errno == ENXIO) Refuse(75, "open", p, p + " is a named pipe, not a regular file");
       if (errno != ENOENT) Fail(errno, "open", p);
       struct stat link {};
       if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        Fail(53, p + " is a symbolic link to a file that does not exist");
+        Refuse(53, "open", p, p + " is a symbolic link to a file that does not exist");
       }
       if (CreateWith(p, bytes, create_mode)) return;
       continue;
@@ -287,16 +296,19 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
     if (!S_ISREG(st.st_mode)) {
-      Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+      Refuse(75, "append to", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
     }
     if (narrow_mode) {
-      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) Fail(70, p + " " + why);
+      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) {
+        Refuse(70, "append to", p, p + " " + why);
+      }
       mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
       if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        Fail(70, p + " has mode " + mode + " and cannot be narrowed to 0600: " +
-                     std::strerror(errno));
+        Refuse(70, "narrow the mode of", p,
+               p + " has mode " + mode + " and cannot be narrowed to 0600: " +
+                   std::strerror(errno));
       }
     }
     fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -316,7 +328,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
     return;
   }
-  Fail(75, p + " kept changing while it was opened");
+  Refuse(75, "open", p, p + " kept changing while it was opened");
 }
 
 bool PosixFileService::CreateWith(const std::string& p, std::string_view bytes,
@@ -390,7 +402,7 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   struct stat old {};
   if (stat(p.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode)) {
-      Fail(75, p + " is " + FileKindText(old.st_mode) + ", not a regular file");
+      Refuse(75, "replace", p, p + " is " + FileKindText(old.st_mode) + ", not a regular file");
     }
     if (!force_mode) final_mode = old.st_mode & 07777;
   } else if (errno != ENOENT) {
@@ -434,29 +446,40 @@ void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::stri
   // Records are written only where they already are: a file is never extended.
   if (offset > static_cast<uint64_t>(st.st_size) ||
       bytes.size() > static_cast<uint64_t>(st.st_size) - offset) {
-    Fail(63, "record past the end of " + p);
+    Refuse(63, "write", p, "record past the end of " + p);
   }
   if (int err = PwriteAll(fd.get(), bytes, offset); err != 0) Fail(err, "write", p);
   if (int err = fd.Close(); err != 0) Fail(err, "close", p);
 }
 
-std::string PosixFileService::ReadGuarded(std::string_view path) {
-  std::string p = Existing(path);
+std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) {
+  // Only "no such file" means there is none: a link that loops or leads
+  // nowhere, or a folder this account cannot search, is a failure.
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  if (found.error == ENOENT) return std::nullopt;
+  if (found.error == ENOTDIR) {
+    Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
+  }
+  if (found.error != 0) Fail(found.error, "find", found.path);
+  const std::string& p = found.path;
   struct stat st {};
   Fd fd(OpenForRead(p, st));
-  if (!S_ISREG(st.st_mode))
-    Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  if (!S_ISREG(st.st_mode)) {
+    Refuse(75, "read", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  }
   if (st.st_uid != geteuid()) {
-    Fail(70, p + " belongs to another account (uid " + std::to_string(st.st_uid) +
-                 "); it must be this account's own");
+    Refuse(70, "read", p,
+           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+               "); it must be this account's own");
   }
   if ((st.st_mode & 022) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    Fail(70, p + " has mode " + mode + ": its group or others could change it; chmod 600 " + p);
+    Refuse(70, "read", p,
+           p + " has mode " + mode + ": its group or others could change it; chmod 600 " + p);
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
-    Fail(14, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
+    Refuse(14, "read", p, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
   }
   std::string data;
   char buf[4096];
@@ -465,7 +488,9 @@ std::string PosixFileService::ReadGuarded(std::string_view path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno, "read", p);
     if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) Fail(14, p + " keeps growing");
+    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) {
+      Refuse(14, "read", p, p + " keeps growing");
+    }
     data.append(buf, static_cast<size_t>(n));
   }
   return data;
@@ -482,11 +507,11 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
     if (!S_ISDIR(st.st_mode))
-      Fail(76, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
+      Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
   }
   std::string p = ResolveForWrite(path);
   std::string dir = DirectoryOf(p);
-  if (!LinkNewFile(p, bytes, mode, true)) Fail(58, p + " is already there");
+  if (!LinkNewFile(p, bytes, mode, true)) Refuse(58, "create", p, p + " is already there");
   int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);

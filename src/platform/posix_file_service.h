@@ -39,7 +39,7 @@ class PosixFileService : public FileService {
   void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                     bool force_mode) override;
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
-  std::string ReadGuarded(std::string_view path) override;
+  std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
 

@@ -79,14 +79,17 @@ def give_to_nobody(scratch, name, mode=0o644):
 
 
 def snapshot(directory):
-    """Every file under `directory` (relative path to bytes), the harness's
-    own stderr capture left out."""
+    """Every file under `directory` (relative path to bytes, or to ("link",
+    target) for a symbolic link), the harness's own stderr capture left out."""
     files = {}
     for root, _, names in os.walk(directory):
         for n in names:
             path = os.path.join(root, n)
             rel = os.path.relpath(path, directory)
             if rel == ".door-stderr":
+                continue
+            if os.path.islink(path):
+                files[rel] = ("link", os.readlink(path))
                 continue
             with open(path, "rb") as f:
                 files[rel] = f.read()

@@ -194,6 +194,9 @@ class RefusedRecipientsTest(SealingTestCase):
             ("a directory", None, 0o700, {}, "tallimar.recipients"),
             ("named and missing", None, 0, {"GATEWRIGHT_RECIPIENTS": "keys/orders.recipients"},
              "keys/orders.recipients"),
+            # Only "no such file" means sealing is off.
+            ("a link to itself", None, 0, {}, "tallimar.recipients"),
+            ("a link to nowhere", None, 0, {}, "tallimar.recipients"),
         ]
         if root:
             cases.append(("another account's", good + "\n", 0o600, {}, "another account"))
@@ -203,6 +206,10 @@ class RefusedRecipientsTest(SealingTestCase):
             self.addCleanup(scratch.cleanup)
             if name == "a directory":
                 os.mkdir(scratch.file("tallimar.recipients"))
+            elif name == "a link to itself":
+                os.symlink("tallimar.recipients", scratch.file("tallimar.recipients"))
+            elif name == "a link to nowhere":
+                os.symlink("keys/gone", scratch.file("tallimar.recipients"))
             elif text is not None:
                 self.install_recipients(scratch, text, mode)
             if name == "another account's":
@@ -222,6 +229,19 @@ class RefusedRecipientsTest(SealingTestCase):
             door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
             self.addCleanup(door.close)
             runs.append(("unreadable", scratch, before, door.start(), "tallimar.recipients"))
+            # In a folder the account cannot search.
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            os.mkdir(scratch.file("keys"), 0o700)
+            with open(scratch.file("keys/orders"), "w") as f:
+                f.write(good + "\n")
+            os.chmod(scratch.file("keys/orders"), 0o600)
+            os.symlink("keys/orders", scratch.file("tallimar.recipients"))
+            fault_tools.open_to_nobody(scratch, writable_dir=True)
+            before = fault_tools.snapshot(scratch.path)
+            door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
+            self.addCleanup(door.close)
+            runs.append(("closed folder", scratch, before, door.start(), "tallimar.recipients"))
 
         for name, scratch, before, door, names in runs:
             with self.subTest(name):
@@ -231,6 +251,8 @@ class RefusedRecipientsTest(SealingTestCase):
                 after = fault_tools.snapshot(scratch.path)
                 log = after.pop("GATEWR.ERR", b"")
                 self.assertRegex(log, fault_tools.ERROR_LINE)
+                # The line field names the operation and the file.
+                self.assertNotIn(b" in Line 0 ", log)
                 self.assertEqual(after, before, "files written")
 
 

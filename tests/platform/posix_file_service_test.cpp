@@ -273,13 +273,82 @@ TEST_F(PosixFileServiceTest, GuardedReadRefusesWhatOthersCouldChange) {
     chmod((dir / "keys").c_str(), mode);
     EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
   }
-  dir.Mkdir("folder", 0700);
-  EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\folder"); }), 75);
-  EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\missing"); }), 53);
   if (geteuid() == 0) {
     chmod((dir / "keys").c_str(), 0600);
     ASSERT_EQ(chown((dir / "keys").c_str(), 65534, 65534), 0);
     EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
+  }
+}
+
+// Only "no such file" means there is none; every other failure is one, and
+// names the operation and the file for the error log.
+TEST_F(PosixFileServiceTest, GuardedReadTakesOnlyNoSuchFileForAbsent) {
+  EXPECT_EQ(files.ReadGuarded("C:\\missing"), std::nullopt);
+  dir.Mkdir("folder", 0700);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  ASSERT_EQ(symlink("gone", (dir / "dangling").c_str()), 0);
+  dir.Mkdir("closed", 0700);
+  dir.Write("closed/keys", "age1...\n", 0600);
+  ASSERT_EQ(symlink("closed/keys", (dir / "hidden").c_str()), 0);
+  struct Case {
+    const char* name;
+    int number;
+    bool unprivileged;  // the folder is closed to the unprivileged user only
+  };
+  const Case cases[] = {
+      {"loop", 76, false},
+      {"dangling", 53, false},
+      {"folder", 75, false},
+      {"hidden", 70, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("C:\\") + c.name;
+    if (c.unprivileged) {
+      int rc = RunInChild([&] { return ErrorOf([&] { files.ReadGuarded(path); }); }, true);
+      if (rc != kCannotDropPrivileges) EXPECT_EQ(rc, c.number);
+      continue;
+    }
+    try {
+      files.ReadGuarded(path);
+      ADD_FAILURE() << "read";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number);
+      EXPECT_NE(e.failed.find(dir / c.name), std::string::npos) << e.failed;
+    }
+  }
+}
+
+// Every refusal of the door's own names the operation and the file, which
+// the error log's line field shows in place of a line number.
+TEST_F(PosixFileServiceTest, RefusalsNameTheOperationAndTheFile) {
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  dir.Mkdir("folder");
+  dir.Write("plain", "x");
+  dir.Write("ledger", "x", 0600);
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    const char* failed;
+  };
+  const Case cases[] = {
+      {"append to a pipe", [&] { files.AppendLocked("C:\\pipe", "x", 0600, true); }, "open"},
+      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, true); },
+       "replace"},
+      {"sealed folder is a file", [&] { files.CreateNew("C:\\plain\\a.age", "x", 0600, 0700); },
+       "create"},
+      {"name taken", [&] { files.CreateNew("C:\\ledger", "x", 0600, 0700); }, "create"},
+      {"record past the end", [&] { files.WriteAt("C:\\ledger", 5, "y", false); }, "write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.op();
+      ADD_FAILURE() << "no refusal";
+    } catch (const DosError& e) {
+      EXPECT_TRUE(e.failed.starts_with(std::string(c.failed) + " ")) << e.failed;
+      EXPECT_NE(e.failed.find(dir.path()), std::string::npos) << e.failed;
+    }
   }
 }
 
