@@ -526,15 +526,17 @@ class Checker {
           d_.files.Resolve(RecipientsFileName(d_)).value_or(RecipientsFileName(d_)) +
           ": each order goes whole into " + kSealedDir +
           "/, the ledger and the notification keep them masked");
-    const std::string dir = d_.files.ResolveForWrite(kSealedDir);
-    FileFacts f = probe_.Probe(dir);
-    if (f.exists && !f.directory) {
-      r_.Error(dir + " is not a directory: every order fails to be recorded");
-    } else if (f.exists && !f.writable) {
-      r_.Error(dir + " is not writable by this account: every order fails to be recorded");
-    } else if (!f.exists && !probe_.Probe(".").writable) {
-      r_.Error(std::string(kSealedDir) + "/ is not there, and the directory " + req_.directory +
-               " is not writable by this account: every order fails to be recorded");
+    // The start-up's own judgement of the folder, looking only.
+    try {
+      FolderReport folder = d_.files.PrepareFolder(kSealedDir, kSealedDirMode, true);
+      const std::string dir = d_.files.ResolveForWrite(kSealedDir);
+      if (folder.narrowedFrom != 0) {
+        r_.Warn(dir + " has mode " + Octal(folder.narrowedFrom) +
+                ": the door narrows it to " + Octal(folder.narrowedFrom & kSealedDirMode) +
+                " at start");
+      }
+    } catch (const DosError& e) {
+      r_.Error(e.detail + ": the door ends at start, " + Failure(e));
     }
   }
 

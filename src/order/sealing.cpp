@@ -34,6 +34,9 @@ std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d) {
 
 void LoadRecipients(Door& d) {
   d.os.Recipients = ReadRecipients(d).value_or(std::vector<seal::PublicKey>{});
+  // The folder is judged now, not at the end of the dialogue: one that others
+  // could empty, or that the door cannot write, ends the run before a question.
+  if (!d.os.Recipients.empty()) d.files.PrepareFolder(kSealedDir, kSealedDirMode, false);
 }
 
 std::string SealedRecordPath(const std::string& date, const std::string& time, int node) {

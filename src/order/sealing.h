@@ -19,6 +19,8 @@ inline constexpr const char* kRecipientsFile = "tallimar.recipients";
 inline constexpr const char* kRecipientsVariable = "GATEWRIGHT_RECIPIENTS";
 /// The folder of sealed records, beside the ledger.
 inline constexpr const char* kSealedDir = "sealed";
+/// Its mode: the door's account only.
+inline constexpr unsigned kSealedDirMode = 0700;
 
 /// The recipients file: GATEWRIGHT_RECIPIENTS when set and not empty, else
 /// "tallimar.recipients".
@@ -30,7 +32,8 @@ std::string RecipientsFileName(const Door& d);
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
                                                           const Environment& env);
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d);
-/// Reads the recipients into the door's order state, before the first question.
+/// Reads the recipients into the door's order state, before the first question,
+/// and with sealing on readies "sealed/" (FileService::PrepareFolder).
 void LoadRecipients(Door& d);
 
 /// "sealed/YYYYMMDD-HHMMSS-node<N>-<6 random letters or digits>.age" of a

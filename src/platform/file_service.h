@@ -18,6 +18,12 @@ namespace tallimar {
 /// binary or runaway file is refused instead of filling memory.
 inline constexpr uint64_t kMaxTextFileBytes = 1024 * 1024;
 
+/// What FileService::PrepareFolder found, and did or (looking only) would do.
+struct FolderReport {
+  bool made = false;          ///< it was not there, and is made (would be)
+  unsigned narrowedFrom = 0;  ///< its mode before it was (would be) narrowed; 0: left as it was
+};
+
 class FileService {
  public:
   virtual ~FileService() = default;
@@ -64,6 +70,14 @@ class FileService {
   /// search, 75 unless it is a regular file, and 70 when another account owns
   /// it or its group or others may write to it.
   virtual std::optional<std::string> ReadGuarded(std::string_view path) = 0;
+  /// Readies the folder `path` that card data goes into, by the rules of
+  /// ReadGuarded: made with `mode` when there is none; refused with 76 unless
+  /// it is a directory, and with 70 when another account owns it, when this
+  /// account cannot write in it, or when it is a symbolic link into a folder
+  /// that every account may write (/tmp, sticky or not: others could replace
+  /// it). A mode wider than `mode` is narrowed to it. With `look_only`
+  /// nothing is made or narrowed, and the report says what would be.
+  virtual FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) = 0;
   /// Puts the new file `path` holding `bytes` in place whole: written under a
   /// temporary name beside it, with `mode`, flushed to disk and linked in, so
   /// no reader sees a part and no file is ever replaced (58 when the name is

@@ -519,4 +519,66 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
   }
 }
 
+FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode,
+                                             bool look_only) {
+  const std::string p = ResolveForWrite(path);
+  const std::string parent = DirectoryOf(p).empty() ? "." : DirectoryOf(p);
+  auto octal = [](mode_t m) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
+    return std::string(text);
+  };
+  FolderReport report;
+  struct stat link {};
+  if (lstat(p.c_str(), &link) != 0) {
+    if (errno != ENOENT) Fail(errno, "examine", p);
+    if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      Refuse(70, "create", p,
+             p + " is not there, and this account cannot make it in " + parent + ": " +
+                 std::strerror(errno));
+    }
+    report.made = true;
+    if (look_only) return report;
+    if (::mkdir(p.c_str(), static_cast<mode_t>(mode & 07777)) != 0 && errno != EEXIST) {
+      Fail(errno, "make the directory", p);
+    }
+  } else if (S_ISLNK(link.st_mode)) {
+    char* target = realpath(p.c_str(), nullptr);
+    if (!target) Fail(errno, "follow the link", p);
+    const std::string where = DirectoryOf(target);
+    std::free(target);
+    struct stat holder {};
+    if (stat(where.c_str(), &holder) == 0 && (holder.st_mode & S_IWOTH) != 0) {
+      Refuse(70, "use", p,
+             p + " is a symbolic link into " + where + ", which every account may write (mode " +
+                 octal(holder.st_mode) + "): others could put their own folder in its place");
+    }
+  }
+  Fd fd(OpenFile(p, O_RDONLY | O_DIRECTORY));
+  if (fd.get() < 0) {
+    if (errno == ENOTDIR) Refuse(76, "use", p, p + " is not a directory");
+    Fail(errno, "open", p);
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (st.st_uid != geteuid()) {
+    Refuse(70, "use", p,
+           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+               "), which could take the records out of it; it must be this account's own");
+  }
+  const mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(mode);
+  if (narrowed != (st.st_mode & 07777) && !report.made) {
+    report.narrowedFrom = st.st_mode & 07777;
+    if (!look_only && fchmod(fd.get(), narrowed) != 0) {
+      Refuse(70, "narrow the mode of", p,
+             p + " has mode " + octal(st.st_mode) + " and cannot be narrowed to " +
+                 octal(narrowed) + ": " + std::strerror(errno));
+    }
+  }
+  if (faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
+  }
+  return report;
+}
+
 }  // namespace tallimar

@@ -42,6 +42,7 @@ class PosixFileService : public FileService {
   std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
+  FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) override;
 
  private:
   /// The Linux path of an existing file; throws 53 or 76 when there is none.

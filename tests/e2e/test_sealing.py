@@ -197,9 +197,13 @@ class RefusedRecipientsTest(SealingTestCase):
             # Only "no such file" means sealing is off.
             ("a link to itself", None, 0, {}, "tallimar.recipients"),
             ("a link to nowhere", None, 0, {}, "tallimar.recipients"),
+            # The folder of sealed records, by the same rules.
+            ("sealed/ a link into a sticky folder", good + "\n", 0o600, {}, "every account may write"),
+            ("sealed/ a file", good + "\n", 0o600, {}, "not a directory"),
         ]
         if root:
             cases.append(("another account's", good + "\n", 0o600, {}, "another account"))
+            cases.append(("sealed/ another account's", good + "\n", 0o600, {}, "another account"))
         runs = []
         for name, text, mode, env, names in cases:
             scratch = harness.Scratch()
@@ -212,6 +216,16 @@ class RefusedRecipientsTest(SealingTestCase):
                 os.symlink("keys/gone", scratch.file("tallimar.recipients"))
             elif text is not None:
                 self.install_recipients(scratch, text, mode)
+            if name == "sealed/ a link into a sticky folder":
+                os.mkdir(scratch.file("tmp"))
+                os.chmod(scratch.file("tmp"), 0o1777)
+                os.mkdir(scratch.file("tmp/sealed"), 0o700)
+                os.symlink("tmp/sealed", scratch.file("sealed"))
+            elif name == "sealed/ a file":
+                scratch.write("sealed", "")
+            elif name == "sealed/ another account's":
+                os.mkdir(scratch.file("sealed"), 0o700)
+                os.chown(scratch.file("sealed"), fault_tools.NOBODY, fault_tools.NOBODY)
             if name == "another account's":
                 os.chown(scratch.file("tallimar.recipients"), fault_tools.NOBODY, fault_tools.NOBODY)
             before = fault_tools.snapshot(scratch.path)
@@ -381,6 +395,38 @@ class SealingCheckTest(SealingTestCase):
         self.assertEqual(got.returncode, 1)
         self.assertRegex(got.stdout, r"(?m)^error: recipients file tallimar.recipients line 2: ")
         self.assertFalse(self.scratch.exists("sealed"))
+
+        os.symlink("tallimar.recipients.lnk", self.scratch.file("tallimar.recipients.lnk"))
+        os.remove(self.scratch.file("tallimar.recipients"))
+        os.symlink("tallimar.recipients.lnk", self.scratch.file("tallimar.recipients"))
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: recipients file: .*tallimar.recipients.*symbolic")
+        self.assertNotIn("stored in the clear", got.stdout)
+
+    def test_check_judges_the_sealed_folder_as_start_up_does(self):
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        os.mkdir(self.scratch.file("sealed"))
+        os.chmod(self.scratch.file("sealed"), 0o777)
+        got = self.check()
+        self.assertRegex(got.stdout, r"(?m)^warning: .*sealed has mode 0777: the door narrows it "
+                                     r"to 0700 at start$")
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o777)
+        # The door narrows it at start.
+        door = self.door()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o700)
+        door.close()
+
+        os.rmdir(self.scratch.file("sealed"))
+        os.mkdir(self.scratch.file("tmp"))
+        os.chmod(self.scratch.file("tmp"), 0o1777)
+        os.mkdir(self.scratch.file("tmp/sealed"), 0o700)
+        os.symlink("tmp/sealed", self.scratch.file("sealed"))
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: .*sealed is a symbolic link into .*tmp, which "
+                                     r"every account may write \(mode 1777\)")
 
 
 if __name__ == "__main__":

@@ -116,6 +116,12 @@ class FakeFileService : public FileService {
     files[p] = Entry{std::string(bytes), mode};
   }
 
+  /// A failure set for the folder's own path refuses it.
+  FolderReport PrepareFolder(std::string_view path, unsigned, bool) override {
+    Writable(path, "prepare");
+    return {};
+  }
+
   static std::string Normal(std::string_view path) {
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');

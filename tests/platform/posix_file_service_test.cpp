@@ -602,3 +602,90 @@ TEST_F(PosixFileServiceTest, DescriptorsAreClosedAndNotInheritable) {
 
 }  // namespace
 }  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// The folder of sealed records, judged as the recipients file is: at start,
+// before any order, and by the check (looking only).
+TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& p)> make;
+    int number;              // 0: accepted
+    unsigned mode_after;     // accepted: the folder's mode afterwards
+    unsigned narrowed_from;  // the report
+    bool root_only;
+  };
+  const auto folder = [](mode_t m) {
+    return [m](const std::string& p) {
+      mkdir(p.c_str(), 0700);
+      chmod(p.c_str(), m);
+    };
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}, 0, 0700, 0, false},
+      {"private", folder(0700), 0, 0700, 0, false},
+      {"open to all", folder(0777), 0, 0700, 0777, false},
+      {"a file", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); },
+       76, 0, 0, false},
+      {"a link into a sticky folder every account may write",
+       [&](const std::string& p) {
+         dir.Mkdir("tmp", 01777);
+         dir.Mkdir("tmp/sealed", 0700);
+         ASSERT_EQ(symlink((dir / "tmp/sealed").c_str(), p.c_str()), 0);
+       },
+       70, 0, 0, false},
+      {"a link into a private folder",
+       [&](const std::string& p) {
+         dir.Mkdir("mine", 0700);
+         dir.Mkdir("mine/sealed", 0700);
+         ASSERT_EQ(symlink((dir / "mine/sealed").c_str(), p.c_str()), 0);
+       },
+       0, 0700, 0, false},
+      {"another account's",
+       [&](const std::string& p) {
+         folder(0700)(p);
+         ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+       },
+       70, 0, 0, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.root_only && geteuid() != 0) continue;
+    const std::string name = "sealed" + std::to_string(++n);
+    c.make(dir / name);
+    struct stat there {};
+    const bool was = lstat((dir / name).c_str(), &there) == 0;
+    const int before = dir.Mode(name);
+    // Looking only changes nothing.
+    try {
+      FolderReport look = files.PrepareFolder("C:\\" + name, 0700, true);
+      EXPECT_EQ(c.number, 0);
+      EXPECT_EQ(look.made, !was);
+      EXPECT_EQ(look.narrowedFrom, c.narrowed_from);
+      EXPECT_EQ(dir.Mode(name), before);
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number);
+    }
+    try {
+      files.PrepareFolder("C:\\" + name, 0700, false);
+      EXPECT_EQ(c.number, 0);
+      EXPECT_EQ(dir.Mode(name), static_cast<int>(c.mode_after));
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number) << e.detail;
+      EXPECT_NE(e.failed.find(dir / name), std::string::npos) << e.failed;
+    }
+  }
+  // A folder of its own that the account cannot write in: refused at start,
+  // not at the end of the dialogue.
+  dir.Mkdir("closed", 0500);
+  if (geteuid() == 0) ASSERT_EQ(chown((dir / "closed").c_str(), 65534, 65534), 0);
+  int rc = RunInChild(
+      [&] { return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, false); }); }, true);
+  if (rc != kCannotDropPrivileges) EXPECT_EQ(rc, 70);
+}
+
+}  // namespace
+}  // namespace tallimar
