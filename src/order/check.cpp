@@ -14,6 +14,7 @@
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
+#include "order/leftovers.h"
 #include "order/screens.h"
 #include "order/sealing.h"
 #include "platform/card_file.h"
@@ -106,6 +107,7 @@ class Checker {
     CheckScreens();
     CheckItems();
     CheckOrderFiles();
+    CheckLeftovers();
     CheckSealing();
     CheckEnvironment();
     return r_.Take();
@@ -502,6 +504,13 @@ class Checker {
     }
     if (f.link) r_.Note(head + ": " + path + " is a symbolic link; the door writes through it");
     if (sound) r_.Ok(head + ": writable" + (card ? ", mode " + Octal(f.mode) : ""));
+  }
+
+  // What a door killed while recording left under its temporary names.
+  void CheckLeftovers() {
+    for (const std::string& line : RecordLeftovers(d_)) {
+      r_.Warn("left over by a door killed while recording: " + line);
+    }
   }
 
   // Whether orders are sealed, read as start-up reads the recipients file.

@@ -44,6 +44,10 @@ class ReadOnlyFiles : public FileService {
   FolderReport PrepareFolder(std::string_view p, unsigned mode, bool) override {
     return base_.PrepareFolder(p, mode, true);
   }
+  void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
+                      const std::function<LeftoverFate(const Leftover&)>& settle, bool) override {
+    base_.SweepLeftovers(dir, mine, settle, true);
+  }
 
  private:
   [[noreturn]] static void Refuse() { throw std::logic_error("the check writes no file"); }

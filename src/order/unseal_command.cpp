@@ -62,15 +62,21 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
 }
 
 // The names of DIR's "*.age" files in byte order, the order of their time
-// stamps; nullopt when DIR cannot be read.
-std::optional<std::vector<std::string>> SealedNames(const std::string& dir) {
+// stamps; nullopt when DIR cannot be read. The temporary names of records a
+// killed door did not link in go to `leftovers`.
+std::optional<std::vector<std::string>> SealedNames(const std::string& dir,
+                                                    std::vector<std::string>& leftovers) {
   DIR* dp = opendir(dir.c_str());
   if (!dp) return std::nullopt;
   std::vector<std::string> names;
   while (dirent* e = readdir(dp)) {
     std::string n = e->d_name;
     if (n.size() > 4 && n.ends_with(".age") && n[0] != '.') names.push_back(n);
+    if (std::optional<std::string> meant = LeftoverMeantName(n); meant && meant->ends_with(".age")) {
+      leftovers.push_back(n);
+    }
   }
+  std::sort(leftovers.begin(), leftovers.end());
   closedir(dp);
   std::sort(names.begin(), names.end());
   return names;
@@ -107,12 +113,18 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
         ids.fault->why);
     return 1;
   }
-  std::optional<std::vector<std::string>> names = SealedNames(dir);
+  std::vector<std::string> leftovers;
+  std::optional<std::vector<std::string>> names = SealedNames(dir, leftovers);
   if (!names) {
     Say(dir + ": cannot be read: " + std::strerror(errno));
     return 1;
   }
   int code = 0;
+  for (const std::string& name : leftovers) {
+    Say(dir + "/" + name +
+        ": left over by a door killed while recording; the next door start links it in");
+    code = 1;
+  }
   for (const std::string& name : *names) {
     const std::string path = dir + "/" + name;
     std::optional<std::string> file = ReadFile(path, why);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,21 @@ struct FolderReport {
   bool made = false;          ///< it was not there, and is made (would be)
   unsigned narrowedFrom = 0;  ///< its mode before it was (would be) narrowed; 0: left as it was
 };
+
+/// A temporary file that a door writing a new file whole (CreateNew, a new
+/// ledger's first line) left behind when it was killed before linking it in.
+struct Leftover {
+  std::string path;         ///< the temporary file, ".NAME.XXXXXX"
+  std::string meant;        ///< the name it was to be linked in as
+  std::string bytes;        ///< what it holds
+  int64_t ageSeconds = 0;   ///< since it was last written
+};
+/// What becomes of a leftover.
+enum class LeftoverFate { kKeep, kRemove, kLinkInPlace };
+
+/// The name ("NAME") that a temporary file named ".NAME.XXXXXX" was meant
+/// to be linked in as, or nullopt for any other name.
+std::optional<std::string> LeftoverMeantName(std::string_view name);
 
 class FileService {
  public:
@@ -78,6 +94,17 @@ class FileService {
   /// it). A mode wider than `mode` is narrowed to it. With `look_only`
   /// nothing is made or narrowed, and the report says what would be.
   virtual FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) = 0;
+  /// Shows `settle` each leftover in the folder `dir` whose meant name
+  /// `mine` accepts (none when the folder is not there) and does what it
+  /// answers: kLinkInPlace links it in under its meant name, never replacing
+  /// a file. A leftover whose writer is still at work (it holds a lock on it)
+  /// is passed over; the one shown stays locked until it is settled, so two
+  /// doors starting at once never both take it. With `look_only` none is
+  /// locked or changed, whatever `settle` answers.
+  virtual void SweepLeftovers(std::string_view dir,
+                              const std::function<bool(std::string_view meant)>& mine,
+                              const std::function<LeftoverFate(const Leftover&)>& settle,
+                              bool look_only) = 0;
   /// Puts the new file `path` holding `bytes` in place whole: written under a
   /// temporary name beside it, with `mode`, flushed to disk and linked in, so
   /// no reader sees a part and no file is ever replaced (58 when the name is

@@ -1,15 +1,20 @@
 #include "platform/posix_file_service.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "door_end.h"
 #include "platform/card_file.h"
@@ -346,6 +351,12 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) Fail(errno, "create a temporary file for", p);
   Fd fd(raw);
+  // Held until the file is linked in and its temporary name gone: a door
+  // sweeping the leftovers of killed ones passes over a file being written.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fcntl(fd.get(), F_OFD_SETLK, &fl);
   auto fail = [&](int err, const char* what) {
     ::unlink(tmpl.c_str());
     Fail(err, what, p);
@@ -357,7 +368,6 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
     fail(errno, "sync");
   }
   if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
-  if (int err = fd.Close(); err != 0) fail(err, "close");
   // A link never replaces a file; where the file system has no hard links, a
   // rename that refuses to replace does the same.
   if (::link(tmpl.c_str(), p.c_str()) == 0) {
@@ -579,6 +589,72 @@ FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mod
     Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
   }
   return report;
+}
+
+void PosixFileService::SweepLeftovers(std::string_view dir,
+                                      const std::function<bool(std::string_view)>& mine,
+                                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                                      bool look_only) {
+  std::optional<std::string> folder = Resolve(dir);
+  if (!folder) return;
+  std::vector<std::pair<std::string, std::string>> found;  // temporary, meant
+  if (DIR* d = opendir(folder->c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::optional<std::string> meant = LeftoverMeantName(e->d_name);
+      if (meant && mine(*meant)) found.emplace_back(e->d_name, *meant);
+    }
+    closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [name, meant] : found) {
+    Leftover l{JoinPath(*folder, name), JoinPath(*folder, meant), "", 0};
+    Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+      continue;  // not a leftover of this account's doors
+    }
+    if (!look_only) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      if (fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) continue;  // its writer is at work
+      // Linked in and its name gone while this door opened it: nothing is left over.
+      struct stat now {};
+      if (fstat(fd.get(), &st) != 0 || st.st_nlink == 0 || stat(l.path.c_str(), &now) != 0 ||
+          now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+        continue;
+      }
+    }
+    l.bytes.resize(static_cast<size_t>(st.st_size));
+    ssize_t n = ::pread(fd.get(), l.bytes.data(), l.bytes.size(), 0);
+    if (n < 0) continue;
+    l.bytes.resize(static_cast<size_t>(n));
+    l.ageSeconds = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
+    const LeftoverFate fate = settle(l);
+    if (look_only || fate == LeftoverFate::kKeep) continue;
+    if (fate == LeftoverFate::kLinkInPlace && ::link(l.path.c_str(), l.meant.c_str()) != 0) {
+      struct stat there {};
+      // Killed between linking it in and removing the temporary name: it is in place.
+      const bool same = errno == EEXIST && stat(l.meant.c_str(), &there) == 0 &&
+                        there.st_ino == st.st_ino && there.st_dev == st.st_dev;
+      if (!same) {
+        DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
+                 std::strerror(errno));
+        continue;
+      }
+    }
+    ::unlink(l.path.c_str());
+  }
+}
+
+std::optional<std::string> LeftoverMeantName(std::string_view name) {
+  // ".NAME.XXXXXX": mkostemp's six letters and digits after the meant name.
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return std::nullopt;
+  for (char c : name.substr(name.size() - 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::string(name.substr(1, name.size() - 8));
 }
 
 }  // namespace tallimar

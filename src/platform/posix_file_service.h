@@ -43,6 +43,9 @@ class PosixFileService : public FileService {
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
   FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) override;
+  void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
+                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                      bool look_only) override;
 
  private:
   /// The Linux path of an existing file; throws 53 or 76 when there is none.

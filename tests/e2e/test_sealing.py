@@ -270,6 +270,47 @@ class RefusedRecipientsTest(SealingTestCase):
                 self.assertEqual(after, before, "files written")
 
 
+class LeftoverTest(SealingTestCase):
+    """A door killed (SIGKILL) while recording leaves its record under a
+    temporary name: the check and --unseal name it, and the next door start
+    takes it up before the caller is asked anything."""
+
+    def test_leftovers_of_a_killed_door_are_named_then_taken_up(self):
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        line = (b'"T","2995","411111******1111","(555)123-0100","1228","A","B","C","D","E","F",'
+                b'"12-22-2026"\r\n')
+        earlier = line.replace(b'"A"', b'"EARLIER"')
+        self.scratch.write("BBSTALLY.TLY", earlier)
+        os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
+        self.scratch.write(".BBSTALLY.TLY.Ab12Cd", line)
+        os.mkdir(self.scratch.file("sealed"), 0o700)
+        meant = "20261222-140509-node1-abc123.age"
+        temporary = self.scratch.file("sealed/." + meant + ".zZ9aA0")
+        subprocess.run(["age", "-r", self.recipient, "-o", temporary],
+                       input=line.replace(b"******", b"111111") + b"\r\nthe notification\r\n",
+                       check=True)
+
+        check = subprocess.run([harness.binary(), "--check", "tallimar.cfg"], capture_output=True,
+                               text=True, cwd=self.scratch.path)
+        self.assertRegex(check.stdout, r"(?m)^warning: left over by a door killed while recording: "
+                                       r".*\.BBSTALLY\.TLY\.Ab12Cd holds whole ledger lines")
+        self.assertRegex(check.stdout, r"(?m)^warning: left over .*\.%s\.zZ9aA0 is a sealed record"
+                         % re.escape(meant))
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 1)
+        self.assertEqual(got.stdout, b"")
+        self.assertIn(b"." + meant.encode() + b".zZ9aA0: left over", got.stderr)
+
+        door = self.door()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"), earlier + line)
+        self.assertFalse(self.scratch.exists(".BBSTALLY.TLY.Ab12Cd"))
+        self.assertEqual(os.listdir(self.scratch.file("sealed")), [meant])
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout, line.replace(b"******", b"111111"))
+
+
 class SealingFaultTest(SealingTestCase):
 
     def test_full_disk_while_sealing_leaves_no_temporary_file_and_no_ledger_line(self):

@@ -122,6 +122,31 @@ class FakeFileService : public FileService {
     return {};
   }
 
+  /// Every file of the folder named ".NAME.XXXXXX" is a leftover, as old as `leftover_age`.
+  int64_t leftover_age = 3600;
+  void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
+                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                      bool look_only) override {
+    const std::string folder = Normal(dir) == "." ? "" : Normal(dir) + "/";
+    std::vector<std::string> names;
+    for (const auto& [path, e] : files) {
+      if (!path.starts_with(folder) || path.find('/', folder.size()) != std::string::npos) continue;
+      std::optional<std::string> meant = LeftoverMeantName(path.substr(folder.size()));
+      if (meant && mine(*meant)) names.push_back(path);
+    }
+    for (const std::string& path : names) {
+      const std::string meant = folder + *LeftoverMeantName(path.substr(folder.size()));
+      LeftoverFate fate = settle(Leftover{path, meant, files[path].data, leftover_age});
+      if (look_only || fate == LeftoverFate::kKeep) continue;
+      log.push_back((fate == LeftoverFate::kRemove ? "remove " : "link ") + path);
+      if (fate == LeftoverFate::kLinkInPlace) {
+        if (files.count(meant)) continue;
+        files[meant] = files[path];
+      }
+      files.erase(path);
+    }
+  }
+
   static std::string Normal(std::string_view path) {
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');

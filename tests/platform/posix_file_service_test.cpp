@@ -689,3 +689,72 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
 
 }  // namespace
 }  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+TEST(LeftoverMeantName, OnlyTheTemporaryNamesOfWholeFileWrites) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> meant;
+  };
+  const Case cases[] = {
+      {".BBSTALLY.TLY.Ab12Cd", "BBSTALLY.TLY"},
+      {".20261222-140509-node1-abc123.age.zZ9aA0", "20261222-140509-node1-abc123.age"},
+      {"BBSTALLY.TLY.Ab12Cd", std::nullopt},
+      {".BBSTALLY.TLY.Ab12C", std::nullopt},
+      {".BBSTALLY.TLY-Ab12Cd", std::nullopt},
+      {".x.Ab-2Cd", std::nullopt},
+      {".Ab12Cd", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LeftoverMeantName(c.name), c.meant);
+  }
+}
+
+// A leftover is shown once its writer is gone; one a door is still writing
+// (it holds its lock) is passed over, and looking only changes nothing.
+TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
+  dir.Mkdir("sealed", 0700);
+  dir.Write("sealed/.a.age.Ab12Cd", "sealed a", 0600);
+  dir.Write("sealed/.b.age.Ab12Cd", "sealed b", 0600);
+  dir.Write("sealed/.c.age.Ab12Cd", "sealed c", 0600);
+  dir.Write("sealed/c.age", "sealed c", 0600);
+  ASSERT_EQ(unlink((dir / "sealed/c.age").c_str()), 0);
+  // Killed between linking c in and removing its temporary name.
+  ASSERT_EQ(link((dir / "sealed/.c.age.Ab12Cd").c_str(), (dir / "sealed/c.age").c_str()), 0);
+  dir.Write("sealed/.notes.txt.Ab12Cd", "not mine", 0600);
+  // A door still at work on b.
+  int writer = open((dir / "sealed/.b.age.Ab12Cd").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &fl), 0);
+
+  const auto is_record = [](std::string_view meant) { return meant.ends_with(".age"); };
+  std::vector<std::string> seen;
+  const auto link_in = [&](const Leftover& l) {
+    seen.push_back(l.meant.substr(l.meant.rfind('/') + 1) + " " + l.bytes);
+    return LeftoverFate::kLinkInPlace;
+  };
+  files.SweepLeftovers("C:\\sealed", is_record, link_in, true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "b.age sealed b", "c.age sealed c"}))
+      << "looking only, every one is named";
+  EXPECT_EQ(Listing(dir / "sealed"), (std::set<std::string>{".a.age.Ab12Cd", ".b.age.Ab12Cd",
+                                                             ".c.age.Ab12Cd", ".notes.txt.Ab12Cd",
+                                                             "c.age"}));
+  seen.clear();
+  files.SweepLeftovers("C:\\sealed", is_record, link_in, false);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "c.age sealed c"}));
+  EXPECT_EQ(Listing(dir / "sealed"),
+            (std::set<std::string>{".b.age.Ab12Cd", ".notes.txt.Ab12Cd", "a.age", "c.age"}));
+  EXPECT_EQ(dir.Read("sealed/a.age"), "sealed a");
+  close(writer);
+  // Nothing to sweep where there is no folder.
+  files.SweepLeftovers("C:\\nowhere", is_record, link_in, false);
+}
+
+}  // namespace
+}  // namespace tallimar
