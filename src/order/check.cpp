@@ -14,6 +14,7 @@
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
+#include "order/clear_numbers.h"
 #include "order/leftovers.h"
 #include "order/screens.h"
 #include "order/sealing.h"
@@ -21,6 +22,7 @@
 #include "platform/numeric.h"
 #include "platform/text_lines.h"
 #include "platform/text_util.h"
+#include "seal/secret.h"
 
 namespace tallimar {
 
@@ -535,6 +537,7 @@ class Checker {
           d_.files.Resolve(RecipientsFileName(d_)).value_or(RecipientsFileName(d_)) +
           ": each order goes whole into " + kSealedDir +
           "/, the ledger and the notification keep them masked");
+    CheckClearNumbers();
     // The start-up's own judgement of the folder, looking only.
     try {
       FolderReport folder = d_.files.PrepareFolder(kSealedDir, kSealedDirMode, true);
@@ -546,6 +549,48 @@ class Checker {
       }
     } catch (const DosError& e) {
       r_.Error(e.detail + ": the door ends at start, " + Failure(e));
+    }
+  }
+
+  // With sealing on, whole card numbers of orders taken before it was on.
+  void CheckClearNumbers() {
+    size_t lines = 0;
+    bool notice = false;
+    try {
+      if (std::optional<std::string> ledger = d_.files.Resolve("BBSTALLY.TLY")) {
+        constexpr size_t kChunk = 64 * 1024;
+        const uint64_t size = d_.files.Size(*ledger);
+        std::string carry;
+        for (uint64_t at = 0; at < size; at += kChunk) {
+          std::string chunk = carry + d_.files.ReadAt(*ledger, at, kChunk);
+          seal::Wipe(carry);
+          size_t start = 0;
+          for (size_t nl; (nl = chunk.find('\n', start)) != std::string::npos; start = nl + 1) {
+            lines += LedgerLineIsClear(std::string_view(chunk).substr(start, nl + 1 - start));
+          }
+          carry = chunk.substr(start);
+          seal::Wipe(chunk);
+        }
+        lines += LedgerLineIsClear(carry);
+        seal::Wipe(carry);
+      }
+      if (d_.files.Resolve("lastcall.tly")) {
+        std::string text = d_.files.ReadAll("lastcall.tly");
+        notice = NoticeIsClear(text);
+        seal::Wipe(text);
+      }
+    } catch (const DosError&) {
+      return;  // the order files' own lines above say why they cannot be read
+    }
+    if (lines > 0) {
+      r_.Error("the ledger BBSTALLY.TLY still holds " + std::to_string(lines) +
+               (lines == 1 ? " card number" : " card numbers") +
+               " in the clear, from before sealing: tallimar --seal-ledger seals " +
+               (lines == 1 ? "it" : "them") + " and masks the ledger");
+    }
+    if (notice) {
+      r_.Error("the notification lastcall.tly still holds a card number in the clear: "
+               "tallimar --seal-ledger seals and masks it");
     }
   }
 

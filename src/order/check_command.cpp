@@ -38,6 +38,10 @@ class ReadOnlyFiles : public FileService {
   uint64_t Size(std::string_view p) override { return base_.Size(p); }
   void AppendLocked(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
   void ReplaceWhole(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
+  void RewriteLocked(std::string_view,
+                     const std::function<std::string(const std::string&)>&) override {
+    Refuse();
+  }
   void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
   std::optional<std::string> ReadGuarded(std::string_view p) override { return base_.ReadGuarded(p); }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }

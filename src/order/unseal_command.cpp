@@ -82,12 +82,21 @@ std::optional<std::vector<std::string>> SealedNames(const std::string& dir,
   return names;
 }
 
-// The record's first line, which is its ledger line, ended by CR LF.
+// The record's ledger lines, each ended by CR LF: its first line, and the
+// ledger lines after it (a sealed ledger holds several) up to the
+// notification, whose first line is empty.
 std::string LedgerLineOf(const std::string& record) {
-  size_t end = record.find('\n');
-  std::string line = record.substr(0, end);
-  if (line.ends_with("\r")) line.pop_back();
-  return line + "\r\n";
+  std::string lines;
+  for (size_t at = 0; at == 0 || (at < record.size() && record[at] == '"');) {
+    size_t end = record.find('\n', at);
+    std::string line = record.substr(at, end == std::string::npos ? end : end - at);
+    if (line.ends_with("\r")) line.pop_back();
+    lines += line + "\r\n";
+    seal::Wipe(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ class FileService {
   /// directory, a device) is refused with 75 without waiting on it.
   virtual void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
                             bool narrow_mode) = 0;
+  /// Rewrites the existing file `path` under the lock AppendLocked takes:
+  /// `change` gets its whole text and gives the new one, and the new file is
+  /// renamed into place (flushed to disk, with the old mode) before the lock
+  /// goes, so a reader sees the old or the new file and an append that waited
+  /// lands in the new one. A link stays and its target is rewritten. When
+  /// `change` throws or gives the same text, the file stays as it was.
+  virtual void RewriteLocked(std::string_view path,
+                             const std::function<std::string(const std::string&)>& change) = 0;
   /// Replaces the file whole through a temporary file and a rename, so a reader
   /// sees the old or the new file and never a part. The new file keeps the old
   /// file's mode, or gets `mode` when `force_mode` is set or the file is new.

@@ -282,9 +282,11 @@ uint64_t PosixFileService::Size(std::string_view path) {
 void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
                                     unsigned create_mode, bool narrow_mode) {
   std::string p = ResolveForWrite(path);
-  // Two tries: a new file that another node links into place between our two
-  // looks is then appended to like any existing one.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A few tries: a new file that another node links into place between our
+  // two looks is then appended to like any existing one, and so is the new
+  // file that a rewrite (RewriteLocked) renamed into place while this one
+  // waited for the lock of the old.
+  for (int attempt = 0; attempt < 4; ++attempt) {
     // O_NONBLOCK keeps a named pipe from holding the door in open; it is
     // cleared again once the file is known to be a regular one.
     Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_NONBLOCK));
@@ -320,6 +322,10 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
     // The size is taken under the lock, so no other node's line lies after it.
     if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    struct stat now {};
+    if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      continue;  // replaced while this door waited: the line goes into the new file
+    }
     const off_t before = st.st_size;
     int err = WriteAll(fd.get(), bytes);
     if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
@@ -442,6 +448,67 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
     fsync(dfd);
     ::close(dfd);
   }
+}
+
+void PosixFileService::RewriteLocked(
+    std::string_view path, const std::function<std::string(const std::string&)>& change) {
+  std::string p = Existing(path);
+  struct stat link {};
+  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* target = realpath(p.c_str(), nullptr);
+    if (!target) Fail(errno, "follow the link", p);
+    p = target;
+    std::free(target);
+  }
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
+    if (fd.get() < 0) Fail(errno, "open", p);
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    if (!S_ISREG(st.st_mode)) {
+      Refuse(75, "rewrite", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+    }
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
+    struct stat now {};
+    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      continue;  // another rewrite came first: this one works on its file
+    }
+    std::string old(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < old.size()) {
+      ssize_t n = ::pread(fd.get(), old.data() + got, old.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno, "read", p);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    old.resize(got);
+    const std::string text = change(old);
+    if (text == old) return;
+    std::string tmpl = JoinPath(DirectoryOf(p), "." + NameOf(p) + ".new.XXXXXX");
+    int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (raw < 0) Fail(errno, "create a temporary file for", p);
+    Fd temp(raw);
+    auto fail = [&](int err, const char* what) {
+      ::unlink(tmpl.c_str());
+      Fail(err, what, p);
+    };
+    if (int err = WriteAll(temp.get(), text); err != 0) fail(err, "write");
+    if (fsync(temp.get()) != 0) fail(errno, "sync");
+    if (fchmod(temp.get(), st.st_mode & 07777) != 0) fail(errno, "set the mode of");
+    if (int err = temp.Close(); err != 0) fail(err, "close");
+    if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+    const std::string dir = DirectoryOf(p);
+    int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+      fsync(dfd);
+      ::close(dfd);
+    }
+    return;  // the old file's lock goes with its descriptor
+  }
+  Refuse(75, "rewrite", p, p + " kept changing while it was opened");
 }
 
 void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,

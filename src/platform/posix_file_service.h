@@ -38,6 +38,8 @@ class PosixFileService : public FileService {
                     bool narrow_mode) override;
   void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                     bool force_mode) override;
+  void RewriteLocked(std::string_view path,
+                     const std::function<std::string(const std::string&)>& change) override;
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
   std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,

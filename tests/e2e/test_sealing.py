@@ -445,6 +445,45 @@ class SealingCheckTest(SealingTestCase):
         self.assertRegex(got.stdout, r"(?m)^error: recipients file: .*tallimar.recipients.*symbolic")
         self.assertNotIn("stored in the clear", got.stdout)
 
+    def test_seal_ledger_seals_the_clear_numbers_of_earlier_orders(self):
+        clear = [b'"T","%d","4111111111111111","(555)123-4567","1228","A","B","C","D","E","F",'
+                 b'"12-22-2026"\r\n' % n for n in range(2)]
+        masked = (b'"T","9","411111******1111","(555)123-4567","1228","A","B","C","D","E","F",'
+                  b'"12-22-2026"\r\n')
+        self.scratch.write("BBSTALLY.TLY", clear[0] + masked + clear[1])
+        notice = b"\r\n  Card Used, Number & Exp: VISA 4111-1111-1111-1111 12/28\r\n"
+        self.scratch.write("lastcall.tly", notice)
+        for name in ("BBSTALLY.TLY", "lastcall.tly"):
+            os.chmod(self.scratch.file(name), 0o600)
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: the ledger BBSTALLY.TLY still holds 2 card "
+                                     r"numbers in the clear.*tallimar --seal-ledger")
+        self.assertRegex(got.stdout, r"(?m)^error: the notification lastcall.tly still holds")
+
+        done = subprocess.run([harness.binary(), "--seal-ledger"], capture_output=True, text=True,
+                              cwd=self.scratch.path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^tallimar --seal-ledger: sealed 2 clear ledger lines and "
+                                      r"the notification into sealed/\d{8}-\d{6}-node0-\w{6}\.age")
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
+                         clear[0].replace(b"4111111111111111", b"411111******1111") + masked
+                         + clear[1].replace(b"4111111111111111", b"411111******1111"))
+        self.assertNotIn(b"4111-1111-1111-1111", self.scratch.read("lastcall.tly"))
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("BBSTALLY.TLY")), 0o600)
+        [record] = self.sealed_files()
+        self.assertEqual(age_decrypt(self.key, record), b"".join(clear) + notice)
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout, b"".join(clear))
+        got = self.check()
+        self.assertNotIn("in the clear", got.stdout)
+        again = subprocess.run([harness.binary(), "--seal-ledger"], capture_output=True, text=True,
+                               cwd=self.scratch.path)
+        self.assertIn("nothing was in the clear", again.stdout)
+        self.assertEqual(len(self.sealed_files()), 1)
+
     def test_check_judges_the_sealed_folder_as_start_up_does(self):
         self.install_recipients(self.scratch, self.recipient + "\n")
         os.mkdir(self.scratch.file("sealed"))

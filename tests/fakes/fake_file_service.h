@@ -81,6 +81,15 @@ class FakeFileService : public FileService {
     unsigned m = (it == files.end() || force_mode) ? mode : it->second.mode;
     files[p] = Entry{std::string(bytes), m};
   }
+  void RewriteLocked(std::string_view path,
+                     const std::function<std::string(const std::string&)>& change) override {
+    Entry& e = Get(path, "rewrite");
+    std::string text = change(e.data);
+    if (auto err = write_errors.find(*Resolve(path)); err != write_errors.end()) {
+      throw DosError{err->second, 0, std::string(path)};
+    }
+    e.data = std::move(text);
+  }
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool) override {
     std::string p = Writable(path, "write");
     auto it = files.find(p);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -754,6 +755,61 @@ TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
   close(writer);
   // Nothing to sweep where there is no folder.
   files.SweepLeftovers("C:\\nowhere", is_record, link_in, false);
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// A rewrite replaces the file whole under the ledger's lock; a node that
+// waited for that lock appends to the new file, not to the old one.
+TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
+  dir.Write("BBSTALLY.TLY", "old\r\n", 0640);
+  int go[2], waiting[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(waiting), 0);
+  // The other node is started first, so it holds no copy of the rewrite's
+  // descriptor (and so of its lock).
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(99);
+    PosixFileService other(env);
+    FakeClock clock;
+    other.SetLockWait(clock, [&](int64_t, int64_t) {
+      // Tells the rewrite that this node now waits, then lets real time pass.
+      (void)!write(waiting[1], "w", 1);
+      poll(nullptr, 0, 5);
+      return true;
+    });
+    _exit(ErrorOf([&] { other.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, true); }));
+  }
+  files.RewriteLocked("C:\\BBSTALLY.TLY", [&](const std::string& old) {
+    EXPECT_EQ(old, "old\r\n");
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    char c;
+    EXPECT_EQ(read(waiting[0], &c, 1), 1);
+    return std::string("new\r\n");
+  });
+  close(go[0]);
+  close(go[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(waiting[0]);
+  close(waiting[1]);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "new\r\nline\r\n");
+  EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0600) << "narrowed by the append, as any ledger";
+  // The same text again changes nothing; a text the rewrite refuses neither.
+  files.RewriteLocked("C:\\BBSTALLY.TLY", [](const std::string& old) { return old; });
+  EXPECT_THROW(files.RewriteLocked("C:\\BBSTALLY.TLY",
+                                   [](const std::string&) -> std::string { throw DosError{5}; }),
+               DosError);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "new\r\nline\r\n");
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"BBSTALLY.TLY"});
 }
 
 }  // namespace
