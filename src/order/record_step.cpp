@@ -160,7 +160,8 @@ void SealRecord(Door& d, const RecordTime& at) {
       }
     }
   } catch (const seal::SealError& e) {
-    throw DosError{5, 0, std::string("sealing the order: ") + e.what()};
+    throw DosError{5, 0, std::string("sealing the order: ") + e.what(),
+                   std::string("seal the order for ") + kSealedDir + "/"};
   }
 }
 

@@ -557,6 +557,7 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n");
       EXPECT_NE(e.detail.find(dir / "BBSTALLY.TLY"), std::string::npos) << e.detail;
       EXPECT_NE(e.detail.find("locked"), std::string::npos) << e.detail;
+      EXPECT_EQ(e.failed, "lock " + (dir / "BBSTALLY.TLY")) << "the error log's line field";
       EXPECT_EQ(clock.MonotonicMs() - start, c.signal_at_first_pause ? 10 : kLockPatienceMs);
     }
   }
