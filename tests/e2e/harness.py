@@ -87,6 +87,13 @@ def faketime_library():
     return found[0] if found else None
 
 
+def faketime_preload():
+    """LD_PRELOAD for a door under faketime: its library, and the shim that
+    lets its clock reach the hardened door's fortified polls (when built)."""
+    shim = os.environ.get("TALLIMAR_FORTIFY_SHIM")
+    return faketime_library() + (":" + shim if shim and os.path.exists(shim) else "")
+
+
 def sweep_stale_faketime_memory():
     """Removes the shared-memory files libfaketime left behind for processes
     that are gone. It makes them named by the process id and removes them only
@@ -353,7 +360,7 @@ class Door:
             # The library of Debian's faketime is preloaded directly: its
             # wrapper program would run the door as its own child, so signals
             # and the exit code would reach the wrapper instead of the door.
-            env["LD_PRELOAD"] = faketime_library()
+            env["LD_PRELOAD"] = faketime_preload()
             env["FAKETIME"] = "@" + FAKE_START_TEXT
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
         env.update(self.extra_env)
