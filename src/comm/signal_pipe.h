@@ -12,8 +12,8 @@
 // answers (Synchronet sends SIGHUP at once and keeps the pseudo-terminal
 // open; ENiGMA½ sends one SIGHUP and nothing more). So a SIGHUP sent by a
 // process (si_code SI_USER, SI_QUEUE, SI_TKILL), SIGTERM, SIGINT, SIGQUIT
-// and the other ending signals end the call at once. A SIGHUP from the kernel means a controlling terminal
-// hung up; it is only counted here, and whoever knows the terminals judges it.
+// and the other ending signals end the call at once. A SIGHUP from the kernel means a controlling
+// terminal hung up; it is only counted here, and whoever knows the terminals judges it.
 //
 // The handlers are installed without SA_RESTART (a blocked call returns EINTR
 // and the door looks at the flags) and stay installed until the process

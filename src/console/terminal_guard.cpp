@@ -35,9 +35,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 // ones are added when installing): the guard takes those still at their
 // default, so one that no owner handles ends the process with its terminals
 // given back; an owner's own handler (the door's signal pipe) stays.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGPIPE,
-                                  SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM,
-                                  SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                  SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
 struct sigaction g_previous[_NSIG];
 
 void RestoreSlot(Slot& slot) noexcept {

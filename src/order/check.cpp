@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <set>
 
-#include "display/DISPLAY.h"
 #include "comm/link_address.h"
+#include "display/DISPLAY.h"
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
@@ -543,9 +543,8 @@ class Checker {
       FolderReport folder = d_.files.PrepareFolder(kSealedDir, kSealedDirMode, true);
       const std::string dir = d_.files.ResolveForWrite(kSealedDir);
       if (folder.narrowedFrom != 0) {
-        r_.Warn(dir + " has mode " + Octal(folder.narrowedFrom) +
-                ": the door narrows it to " + Octal(folder.narrowedFrom & kSealedDirMode) +
-                " at start");
+        r_.Warn(dir + " has mode " + Octal(folder.narrowedFrom) + ": the door narrows it to " +
+                Octal(folder.narrowedFrom & kSealedDirMode) + " at start");
       }
     } catch (const DosError& e) {
       r_.Error(e.detail + ": the door ends at start, " + Failure(e));
@@ -589,8 +588,9 @@ class Checker {
                (lines == 1 ? "it" : "them") + " and masks the ledger");
     }
     if (notice) {
-      r_.Error("the notification lastcall.tly still holds a card number in the clear: "
-               "tallimar --seal-ledger seals and masks it");
+      r_.Error(
+          "the notification lastcall.tly still holds a card number in the clear: "
+          "tallimar --seal-ledger seals and masks it");
     }
   }
 

@@ -43,7 +43,9 @@ class ReadOnlyFiles : public FileService {
     Refuse();
   }
   void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
-  std::optional<std::string> ReadGuarded(std::string_view p) override { return base_.ReadGuarded(p); }
+  std::optional<std::string> ReadGuarded(std::string_view p) override {
+    return base_.ReadGuarded(p);
+  }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }
   FolderReport PrepareFolder(std::string_view p, unsigned mode, bool) override {
     return base_.PrepareFolder(p, mode, true);

@@ -153,7 +153,8 @@ void SealRecord(Door& d, const RecordTime& at) {
     // a name taken all the same is tried again, never replaced.
     for (int attempt = 0;; ++attempt) {
       try {
-        d.files.CreateNew(SealedRecordPath(at.date, at.time, d.rec.NodeNumber), sealed, 0600, kSealedDirMode);
+        d.files.CreateNew(SealedRecordPath(at.date, at.time, d.rec.NodeNumber), sealed, 0600,
+                          kSealedDirMode);
         break;
       } catch (const DosError& e) {
         if (e.number != 58 || attempt == 9) throw;

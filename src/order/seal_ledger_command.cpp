@@ -36,10 +36,9 @@ std::string ClearNotice(FileService& files) {
 SealedLedger SealLedger(FileService& files, const Environment& env, Clock& clock) {
   std::optional<std::vector<seal::PublicKey>> keys = ReadRecipients(files, env);
   if (!keys) {
-    throw DosError{53, 0,
-                   std::string("sealing is off: there is no ") + kRecipientsFile +
-                       " here to seal to",
-                   std::string("find ") + kRecipientsFile};
+    throw DosError{
+        53, 0, std::string("sealing is off: there is no ") + kRecipientsFile + " here to seal to",
+        std::string("find ") + kRecipientsFile};
   }
   files.PrepareFolder(kSealedDir, kSealedDirMode, false);
   SealedLedger done;

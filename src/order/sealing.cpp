@@ -14,7 +14,7 @@ std::string RecipientsFileName(const Door& d) {
 }
 
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
-                                                          const Environment& env) {
+                                                           const Environment& env) {
   std::optional<SysopFile> file =
       ReadSysopFile(files, env, kRecipientsFile, kRecipientsVariable, "recipients file");
   if (!file) return std::nullopt;

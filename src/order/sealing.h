@@ -30,7 +30,7 @@ std::string RecipientsFileName(const Door& d);
 /// rules of ReadSysopFile (sysop_file.h), a line that is no X25519
 /// recipient, or no recipient at all throws DosError naming the file and the line.
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
-                                                          const Environment& env);
+                                                           const Environment& env);
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d);
 /// Reads the recipients into the door's order state, before the first question,
 /// and with sealing on readies "sealed/" (FileService::PrepareFolder).

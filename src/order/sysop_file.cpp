@@ -21,10 +21,9 @@ std::optional<SysopFile> ReadSysopFile(FileService& files, const Environment& en
     // A sysop who names a file means it to be used: a missing one is no
     // reason to go on as if there were none.
     if (named) {
-      throw DosError{53, 0,
-                     std::string(what) + " " + file + " (" + std::string(variable) +
-                         ") is not there",
-                     "find " + file};
+      throw DosError{
+          53, 0, std::string(what) + " " + file + " (" + std::string(variable) + ") is not there",
+          "find " + file};
     }
     return std::nullopt;
   }

@@ -72,7 +72,8 @@ std::optional<std::vector<std::string>> SealedNames(const std::string& dir,
   while (dirent* e = readdir(dp)) {
     std::string n = e->d_name;
     if (n.size() > 4 && n.ends_with(".age") && n[0] != '.') names.push_back(n);
-    if (std::optional<std::string> meant = LeftoverMeantName(n); meant && meant->ends_with(".age")) {
+    if (std::optional<std::string> meant = LeftoverMeantName(n);
+        meant && meant->ends_with(".age")) {
       leftovers.push_back(n);
     }
   }

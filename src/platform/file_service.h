@@ -28,10 +28,10 @@ struct FolderReport {
 /// A temporary file that a door writing a new file whole (CreateNew, a new
 /// ledger's first line) left behind when it was killed before linking it in.
 struct Leftover {
-  std::string path;         ///< the temporary file, ".NAME.XXXXXX"
-  std::string meant;        ///< the name it was to be linked in as
-  std::string bytes;        ///< what it holds
-  int64_t ageSeconds = 0;   ///< since it was last written
+  std::string path;        ///< the temporary file, ".NAME.XXXXXX"
+  std::string meant;       ///< the name it was to be linked in as
+  std::string bytes;       ///< what it holds
+  int64_t ageSeconds = 0;  ///< since it was last written
 };
 /// What becomes of a leftover.
 enum class LeftoverFate { kKeep, kRemove, kLinkInPlace };

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -313,9 +313,9 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
       if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        Refuse(70, "narrow the mode of", p,
-               p + " has mode " + mode + " and cannot be narrowed to 0600: " +
-                   std::strerror(errno));
+        Refuse(
+            70, "narrow the mode of", p,
+            p + " has mode " + mode + " and cannot be narrowed to 0600: " + std::strerror(errno));
       }
     }
     fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -450,8 +450,8 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   }
 }
 
-void PosixFileService::RewriteLocked(
-    std::string_view path, const std::function<std::string(const std::string&)>& change) {
+void PosixFileService::RewriteLocked(std::string_view path,
+                                     const std::function<std::string(const std::string&)>& change) {
   std::string p = Existing(path);
   struct stat link {};
   if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -556,7 +556,8 @@ std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) 
            p + " has mode " + mode + ": its group or others could change it; chmod 600 " + p);
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
-    Refuse(14, "read", p, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
+    Refuse(14, "read", p,
+           p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
   }
   std::string data;
   char buf[4096];
@@ -596,8 +597,7 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
   }
 }
 
-FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode,
-                                             bool look_only) {
+FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode, bool look_only) {
   const std::string p = ResolveForWrite(path);
   const std::string parent = DirectoryOf(p).empty() ? "." : DirectoryOf(p);
   auto octal = [](mode_t m) {

@@ -7,10 +7,12 @@
 namespace tallimar {
 namespace {
 
-const std::string kLine = "\"T\",\"2995\",\"411111******1111\",\"(555)123-0100\",\"1228\",\"A\",\"B\","
-                          "\"C\",\"D\",\"E\",\"F\",\"12-22-2026\"\r\n";
-const std::string kOther = "\"T\",\"500\",\"4111111111111111\",\"(555)123-0100\",\"1228\",\"X\","
-                           "\"B\",\"C\",\"D\",\"E\",\"F\",\"12-22-2026\"\r\n";
+const std::string kLine =
+    "\"T\",\"2995\",\"411111******1111\",\"(555)123-0100\",\"1228\",\"A\",\"B\","
+    "\"C\",\"D\",\"E\",\"F\",\"12-22-2026\"\r\n";
+const std::string kOther =
+    "\"T\",\"500\",\"4111111111111111\",\"(555)123-0100\",\"1228\",\"X\","
+    "\"B\",\"C\",\"D\",\"E\",\"F\",\"12-22-2026\"\r\n";
 
 class LeftoversTest : public OrderTest {};
 
@@ -32,8 +34,8 @@ TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
       {"first line of a new ledger", kOther, ".BBSTALLY.TLY.Ab12Cd", kLine, 3600, kOther + kLine,
        false, false},
       {"no ledger since", "-", ".BBSTALLY.TLY.Ab12Cd", kLine, 3600, kLine, false, false},
-      {"appended already, the leftover not yet gone", kOther + kLine, ".BBSTALLY.TLY.Ab12Cd",
-       kLine, 3600, kOther + kLine, false, false},
+      {"appended already, the leftover not yet gone", kOther + kLine, ".BBSTALLY.TLY.Ab12Cd", kLine,
+       3600, kOther + kLine, false, false},
       {"part of a line", kOther, ".BBSTALLY.TLY.Ab12Cd", kLine.substr(0, 20), 3600, kOther, true,
        true},
       {"empty and old", kOther, ".BBSTALLY.TLY.Ab12Cd", "", 3600, kOther, false, false},
@@ -41,8 +43,7 @@ TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
        kOther, true, false},
       {"another file's temporary", kOther, ".lastcall.tly.Ab12Cd", "notice", 3600, kOther, true,
        false},
-      {"a sealed record", kOther, sealed, "age-encryption.org/v1\n...", 3600, kOther, false,
-       false},
+      {"a sealed record", kOther, sealed, "age-encryption.org/v1\n...", 3600, kOther, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

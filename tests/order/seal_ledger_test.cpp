@@ -1,5 +1,3 @@
-#include "order/seal_ledger_command.h"
-
 #include <gtest/gtest.h>
 
 #include "door_end.h"
@@ -7,6 +5,7 @@
 #include "fakes/fake_environment.h"
 #include "fakes/fake_file_service.h"
 #include "order/clear_numbers.h"
+#include "order/seal_ledger_command.h"
 #include "seal/age_keys.h"
 #include "seal/age_open.h"
 
@@ -20,7 +19,8 @@ std::string Line(const std::string& card, const std::string& name = "ADA") {
 
 std::string Notice(const std::string& card) {
   return "\r\nMara, you've had an order through the Tallimar Door.\r\n\r\n"
-         "  Card Used, Number & Exp: VISA " + card + " 12/28\r\n\r\n";
+         "  Card Used, Number & Exp: VISA " +
+         card + " 12/28\r\n\r\n";
 }
 
 TEST(ClearNumbers, WholeNumbersAreFoundAndMaskedInPlace) {

@@ -56,7 +56,8 @@ TEST_F(SealingTest, UnfitRecipientsFilesAreRefusedNamingFileAndLine) {
   const Case cases[] = {
       {"bad line", "# keys\n" + a + "\nage1nonsense\n", 0600, false, 0, 2,
        "tallimar.recipients line 3"},
-      {"no recipient", "# none yet\n", 0600, false, 0, 2, "tallimar.recipients: holds no recipient"},
+      {"no recipient", "# none yet\n", 0600, false, 0, 2,
+       "tallimar.recipients: holds no recipient"},
       {"group may write", a, 0660, false, 0, 70, "tallimar.recipients"},
       {"another account's", a, 0600, true, 0, 70, "tallimar.recipients"},
       // Only "no such file" means sealing is off.

@@ -334,8 +334,7 @@ TEST_F(PosixFileServiceTest, RefusalsNameTheOperationAndTheFile) {
   };
   const Case cases[] = {
       {"append to a pipe", [&] { files.AppendLocked("C:\\pipe", "x", 0600, true); }, "open"},
-      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, true); },
-       "replace"},
+      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, true); }, "replace"},
       {"sealed folder is a file", [&] { files.CreateNew("C:\\plain\\a.age", "x", 0600, 0700); },
        "create"},
       {"name taken", [&] { files.CreateNew("C:\\ledger", "x", 0600, 0700); }, "create"},
@@ -629,8 +628,8 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
       {"missing", [](const std::string&) {}, 0, 0700, 0, false},
       {"private", folder(0700), 0, 0700, 0, false},
       {"open to all", folder(0777), 0, 0700, 0777, false},
-      {"a file", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); },
-       76, 0, 0, false},
+      {"a file", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); }, 76,
+       0, 0, false},
       {"a link into a sticky folder every account may write",
        [&](const std::string& p) {
          dir.Mkdir("tmp", 01777);
@@ -743,9 +742,9 @@ TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
   files.SweepLeftovers("C:\\sealed", is_record, link_in, true);
   EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "b.age sealed b", "c.age sealed c"}))
       << "looking only, every one is named";
-  EXPECT_EQ(Listing(dir / "sealed"), (std::set<std::string>{".a.age.Ab12Cd", ".b.age.Ab12Cd",
-                                                             ".c.age.Ab12Cd", ".notes.txt.Ab12Cd",
-                                                             "c.age"}));
+  EXPECT_EQ(Listing(dir / "sealed"),
+            (std::set<std::string>{".a.age.Ab12Cd", ".b.age.Ab12Cd", ".c.age.Ab12Cd",
+                                   ".notes.txt.Ab12Cd", "c.age"}));
   seen.clear();
   files.SweepLeftovers("C:\\sealed", is_record, link_in, false);
   std::sort(seen.begin(), seen.end());
