@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <set>
 
-#include "comm/link_address.h"
 #include "display/DISPLAY.h"
+#include "comm/link_address.h"
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
