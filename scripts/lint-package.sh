@@ -27,7 +27,11 @@ address_tags=bogus-mail-host,bogus-mail-host-in-debian-changelog,malformed-conta
 address_tags+=,root-in-contact,mail-address-loops-or-bounces
 echo "lintian -I $(basename "$deb"):"
 status=0
-report=$(lintian -I --fail-on error,warning --suppress-tags "$address_tags" "$deb" 2>&1) || status=$?
+# lintian leaves a cache file in its temporary directory: one of its own.
+lint_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tallimar-lintian.XXXXXX")
+report=$(TMPDIR=$lint_tmp lintian -I --fail-on error,warning --suppress-tags "$address_tags" \
+  "$deb" 2>&1) || status=$?
+rm -rf -- "$lint_tmp"
 printf '%s\n' "$report" | grep -v '^running with root privileges' || true
 [ "$status" -eq 0 ] || exit "$status"
 if printf '%s\n' "$report" | grep -q ': hardening-'; then
