@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the release preset and checks it with
-# lintian: any error or warning fails, except those about the maintainer
-# address, which the packager sets (-DTALLIMAR_MAINTAINER="Name <address>").
+# lintian -I: any error or warning fails, except those about the maintainer
+# address, which the packager sets (-DTALLIMAR_MAINTAINER="Name <address>"),
+# and so does any hardening tag, whatever its level.
 #   scripts/lint-package.sh          build, check, remove the package again
 #   scripts/lint-package.sh DIR      leave the package in DIR
 set -euo pipefail
@@ -24,6 +25,17 @@ deb=$(find "$out" -maxdepth 1 -name 'tallimar_*.deb' -print -quit)
 
 address_tags=bogus-mail-host,bogus-mail-host-in-debian-changelog,malformed-contact,no-phrase
 address_tags+=,root-in-contact,mail-address-loops-or-bounces
-echo "lintian $(basename "$deb"):"
-lintian --fail-on error,warning --suppress-tags "$address_tags" "$deb"
-echo "lint-package: no error or warning (maintainer address: $(dpkg-deb -f "$deb" Maintainer))"
+echo "lintian -I $(basename "$deb"):"
+status=0
+# lintian leaves a cache file in its temporary directory: one of its own.
+lint_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tallimar-lintian.XXXXXX")
+report=$(TMPDIR=$lint_tmp lintian -I --fail-on error,warning --suppress-tags "$address_tags" \
+  "$deb" 2>&1) || status=$?
+rm -rf -- "$lint_tmp"
+printf '%s\n' "$report" | grep -v '^running with root privileges' || true
+[ "$status" -eq 0 ] || exit "$status"
+if printf '%s\n' "$report" | grep -q ': hardening-'; then
+  echo "lint-package: the binary lacks some of Debian's hardening (tags above)" >&2
+  exit 1
+fi
+echo "lint-package: no error, warning or hardening tag (maintainer address: $(dpkg-deb -f "$deb" Maintainer))"

@@ -13,10 +13,18 @@ namespace tallimar {
 namespace {
 
 // Every signal whose default action would end the door is caught, so none
-// can leave the terminals raw, the drop file unwritten or the socket behind.
+// can leave the terminals raw, the drop file unwritten or the socket behind;
+// the real-time ones (SIGRTMIN to SIGRTMAX) are added when installing. The
+// faults (SIGSEGV, SIGTRAP, SIGSYS, ...) are the terminal guard's.
 constexpr int kCaught[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGTSTP, SIGCONT,
                            SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ,
                            SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
+
+template <typename Each>
+void ForEachCaught(Each each) {
+  for (int sig : kCaught) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
 
 // The handler blocks every caught signal while it runs, so these counters
 // are never written by two handlers at once.
@@ -60,7 +68,7 @@ extern "C" void OnSignal(int sig, siginfo_t* info, void*) {
       // the call like SIGTERM.
       if (SentByAProcess(info) && (info == nullptr || info->si_pid != g_own_pid)) g_end = 1;
       break;
-    default:  // SIGTERM, SIGINT, SIGQUIT and the rest that would end the door
+    default:  // SIGTERM, SIGINT, SIGQUIT, real-time ones and the rest that would end the door
       g_end = 1;
       break;
   }
@@ -77,9 +85,9 @@ void InstallHandlers() {
   struct sigaction sa {};
   sa.sa_sigaction = OnSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : kCaught) sigaddset(&sa.sa_mask, sig);
+  ForEachCaught([&](int sig) { sigaddset(&sa.sa_mask, sig); });
   sa.sa_flags = SA_SIGINFO;
-  for (int sig : kCaught) sigaction(sig, &sa, nullptr);
+  ForEachCaught([&](int sig) { sigaction(sig, &sa, nullptr); });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The door's signal handling. SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP,
 // SIGCONT and every other signal whose default action ends a process
 // (SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-// SIGPOLL, SIGSTKFLT, SIGPWR) are caught: the handler notes what came and
+// SIGPOLL, SIGSTKFLT, SIGPWR, the real-time signals) are caught: the handler notes what came and
 // writes a byte to a self-pipe that every wait polls, so they reach the main
 // flow between two of its steps. The ending ones are carrier loss at once. A
 // SIGPIPE or SIGXFSZ the kernel raises for the door's own write to a vanished
@@ -12,8 +12,8 @@
 // answers (Synchronet sends SIGHUP at once and keeps the pseudo-terminal
 // open; ENiGMA½ sends one SIGHUP and nothing more). So a SIGHUP sent by a
 // process (si_code SI_USER, SI_QUEUE, SI_TKILL), SIGTERM, SIGINT, SIGQUIT
-// and the other ending signals end the call at once. A SIGHUP from the kernel means a controlling terminal
-// hung up; it is only counted here, and whoever knows the terminals judges it.
+// and the other ending signals end the call at once. A SIGHUP from the kernel means a controlling
+// terminal hung up; it is only counted here, and whoever knows the terminals judges it.
 //
 // The handlers are installed without SA_RESTART (a blocked call returns EINTR
 // and the door looks at the flags) and stay installed until the process

@@ -28,8 +28,17 @@ struct Slot {
 Slot g_slots[kMaxTerminals];
 std::atomic<bool> g_installed{false};
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction g_previous[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+// The faults: the guard always takes them, and hands each on to the action
+// it found (a sanitizer's report, normally the default).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// The other signals whose default action ends the process (the real-time
+// ones are added when installing): the guard takes those still at their
+// default, so one that no owner handles ends the process with its terminals
+// given back; an owner's own handler (the door's signal pipe) stays.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                  SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
+struct sigaction g_previous[_NSIG];
 
 void RestoreSlot(Slot& slot) noexcept {
   int expected = kActive;
@@ -53,9 +62,7 @@ void RestoreSlot(Slot& slot) noexcept {
 
 void OnCrash(int sig) {
   RestoreAll();
-  for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
-    if (kCrashSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  }
+  if (sig > 0 && sig < _NSIG) sigaction(sig, &g_previous[sig], nullptr);
   // Our action was installed with SA_NODEFER, so the signal is not blocked
   // here and the raise takes effect at once with the previous action.
   raise(sig);
@@ -73,9 +80,17 @@ void InstallOnce() {
   sa.sa_handler = OnCrash;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_NODEFER;
-  for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
-    sigaction(kCrashSignals[i], &sa, &g_previous[i]);
-  }
+  for (int sig : kCrashSignals) sigaction(sig, &sa, &g_previous[sig]);
+  auto take_if_default = [&](int sig) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL ||
+        (now.sa_flags & SA_SIGINFO) != 0) {
+      return;
+    }
+    sigaction(sig, &sa, &g_previous[sig]);
+  };
+  for (int sig : kEndingSignals) take_if_default(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_if_default(sig);
 }
 
 }  // namespace

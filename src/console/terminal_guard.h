@@ -2,10 +2,12 @@
 // every way out. Owners (the console, the caller's pseudo-terminal) register a
 // descriptor with the termios it had before raw mode, and unregister it after
 // their own orderly restore. What is still registered is restored at exit
-// (atexit) and when the process dies of SIGSEGV, SIGBUS, SIGFPE, SIGILL or
-// SIGABRT: the handler restores, puts back the signal's previous action
-// (normally the default) and raises the signal again, so the crash still ends
-// the process as it would have. Everything a handler touches is a fixed array
+// (atexit) and when the process dies of SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGTRAP or SIGSYS, or of any other signal whose default action
+// ends it and that no handler of the process takes (SIGUSR1, the real-time
+// signals, ...): the handler restores, puts back the signal's previous action
+// (normally the default) and raises the signal again, so the process still
+// ends as it would have. Everything a handler touches is a fixed array
 // of atomically published slots; no allocation, no locks.
 #pragma once
 

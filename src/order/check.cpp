@@ -14,13 +14,16 @@
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
+#include "order/clear_numbers.h"
 #include "order/delivery.h"
+#include "order/leftovers.h"
 #include "order/screens.h"
 #include "order/sealing.h"
 #include "platform/card_file.h"
 #include "platform/numeric.h"
 #include "platform/text_lines.h"
 #include "platform/text_util.h"
+#include "seal/secret.h"
 
 namespace tallimar {
 
@@ -107,6 +110,7 @@ class Checker {
     CheckScreens();
     CheckItems();
     CheckOrderFiles();
+    CheckLeftovers();
     CheckSealing();
     CheckDelivery();
     CheckEnvironment();
@@ -535,6 +539,13 @@ class Checker {
     if (sound) r_.Ok(head + ": writable" + (card ? ", mode " + Octal(f.mode) : ""));
   }
 
+  // What a door killed while recording left under its temporary names.
+  void CheckLeftovers() {
+    for (const std::string& line : RecordLeftovers(d_)) {
+      r_.Warn("left over by a door killed while recording: " + line);
+    }
+  }
+
   // Whether orders are sealed, read as start-up reads the recipients file.
   void CheckSealing() {
     std::optional<std::vector<seal::PublicKey>> keys;
@@ -557,15 +568,60 @@ class Checker {
           d_.files.Resolve(RecipientsFileName(d_)).value_or(RecipientsFileName(d_)) +
           ": each order goes whole into " + kSealedDir +
           "/, the ledger and the notification keep them masked");
-    const std::string dir = d_.files.ResolveForWrite(kSealedDir);
-    FileFacts f = probe_.Probe(dir);
-    if (f.exists && !f.directory) {
-      r_.Error(dir + " is not a directory: every order fails to be recorded");
-    } else if (f.exists && !f.writable) {
-      r_.Error(dir + " is not writable by this account: every order fails to be recorded");
-    } else if (!f.exists && !probe_.Probe(".").writable) {
-      r_.Error(std::string(kSealedDir) + "/ is not there, and the directory " + req_.directory +
-               " is not writable by this account: every order fails to be recorded");
+    CheckClearNumbers();
+    // The start-up's own judgement of the folder, looking only.
+    try {
+      FolderReport folder = d_.files.PrepareFolder(kSealedDir, kSealedDirMode, true);
+      const std::string dir = d_.files.ResolveForWrite(kSealedDir);
+      if (folder.narrowedFrom != 0) {
+        r_.Warn(dir + " has mode " + Octal(folder.narrowedFrom) + ": the door narrows it to " +
+                Octal(folder.narrowedFrom & kSealedDirMode) + " at start");
+      }
+    } catch (const DosError& e) {
+      r_.Error(e.detail + ": the door ends at start, " + Failure(e));
+    }
+  }
+
+  // With sealing on, whole card numbers of orders taken before it was on.
+  void CheckClearNumbers() {
+    size_t lines = 0;
+    bool notice = false;
+    try {
+      if (std::optional<std::string> ledger = d_.files.Resolve("BBSTALLY.TLY")) {
+        constexpr size_t kChunk = 64 * 1024;
+        const uint64_t size = d_.files.Size(*ledger);
+        std::string carry;
+        for (uint64_t at = 0; at < size; at += kChunk) {
+          std::string chunk = carry + d_.files.ReadAt(*ledger, at, kChunk);
+          seal::Wipe(carry);
+          size_t start = 0;
+          for (size_t nl; (nl = chunk.find('\n', start)) != std::string::npos; start = nl + 1) {
+            lines += LedgerLineIsClear(std::string_view(chunk).substr(start, nl + 1 - start));
+          }
+          carry = chunk.substr(start);
+          seal::Wipe(chunk);
+        }
+        lines += LedgerLineIsClear(carry);
+        seal::Wipe(carry);
+      }
+      if (d_.files.Resolve("lastcall.tly")) {
+        std::string text = d_.files.ReadAll("lastcall.tly");
+        notice = NoticeIsClear(text);
+        seal::Wipe(text);
+      }
+    } catch (const DosError&) {
+      return;  // the order files' own lines above say why they cannot be read
+    }
+    if (lines > 0) {
+      r_.Error("the ledger BBSTALLY.TLY still holds " + std::to_string(lines) +
+               (lines == 1 ? " card number" : " card numbers") +
+               " in the clear, from before sealing: tallimar --seal-ledger seals " +
+               (lines == 1 ? "it" : "them") + " and masks the ledger");
+    }
+    if (notice) {
+      r_.Error(
+          "the notification lastcall.tly still holds a card number in the clear: "
+          "tallimar --seal-ledger seals and masks it");
     }
   }
 

@@ -40,9 +40,22 @@ class ReadOnlyFiles : public FileService {
   uint64_t Size(std::string_view p) override { return base_.Size(p); }
   void AppendLocked(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
   void ReplaceWhole(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
+  void RewriteLocked(std::string_view,
+                     const std::function<std::string(const std::string&)>&) override {
+    Refuse();
+  }
   void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
-  std::string ReadGuarded(std::string_view p) override { return base_.ReadGuarded(p); }
+  std::optional<std::string> ReadGuarded(std::string_view p) override {
+    return base_.ReadGuarded(p);
+  }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }
+  FolderReport PrepareFolder(std::string_view p, unsigned mode, bool) override {
+    return base_.PrepareFolder(p, mode, true);
+  }
+  void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
+                      const std::function<LeftoverFate(const Leftover&)>& settle, bool) override {
+    base_.SweepLeftovers(dir, mine, settle, true);
+  }
 
  private:
   [[noreturn]] static void Refuse() { throw std::logic_error("the check writes no file"); }

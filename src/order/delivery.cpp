@@ -5,6 +5,7 @@
 #include "display/DISPLAY.h"
 #include "door_end.h"
 #include "order/command_words.h"
+#include "order/sysop_file.h"
 #include "platform/debug_log.h"
 #include "platform/posix_file_service.h"
 #include "platform/system_log.h"
@@ -45,22 +46,13 @@ std::string DeliverFileName(const Door& d) {
 }
 
 std::optional<DeliveryCommand> ReadDelivery(Door& d) {
-  const std::string name = DeliverFileName(d);
-  const bool named = name != kDeliverFile;
-  std::string text;
-  std::string found;
-  try {
-    text = d.files.ReadGuarded(name);
-    found = d.files.Resolve(name).value_or(name);
-  } catch (const DosError& e) {
-    // Only a name that is not there at all means no delivery: one that is
-    // there and cannot be read (or a link to nothing) is a fault to report.
-    if (e.number == 53 && !d.files.Resolve(name)) {
-      if (!named) return std::nullopt;
-      throw DosError{53, 0, "delivery file " + name + " (GATEWRIGHT_DELIVER) is not there"};
-    }
-    throw DosError{e.number, 0, "delivery file: " + e.detail};
-  }
+  // The rules of the recipients file: only a name that is not there at all
+  // means no delivery; one that is there and cannot be read is a fault.
+  std::optional<SysopFile> file =
+      ReadSysopFile(d.files, d.env, kDeliverFile, "GATEWRIGHT_DELIVER", "delivery file");
+  if (!file) return std::nullopt;
+  const std::string text = std::move(file->text);
+  const std::string found = file->path;
   DeliveryCommand command;
   command.file = found;
   const std::vector<std::string> lines = SplitTextLines(text);

@@ -5,6 +5,7 @@
 #include "display/DISPLAY.h"
 #include "framework/startup.h"
 #include "order/delivery.h"
+#include "order/leftovers.h"
 #include "order/screens.h"
 #include "order/sealing.h"
 #include "order/steps.h"
@@ -60,6 +61,7 @@ void RunOrderDialogue(Door& d) {
   // Before the caller is asked anything: an unfit recipients file ends the
   // run here, so no card number is ever taken that could not be sealed.
   LoadRecipients(d);
+  SweepRecordLeftovers(d);
   LoadDelivery(d);
   DetectAnsi(d);
   ClearScreen(d);

@@ -1,7 +1,7 @@
 // tallimar CONFIG [switches]: wires the Linux services into one Door and runs
 // the order dialogue. Every end arrives here as a DoorEnd; the destructors on
 // the way out release the caller's port and give the terminals back. The
-// program's own options (--check, --attach, ...) are one table, kOptions.
+// program's own options (--check, --attach, --seal-ledger, ...) are one table, kOptions.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,6 +31,7 @@
 #include "order/check_command.h"
 #include "order/deliver_test_command.h"
 #include "order/dialogue.h"
+#include "order/seal_ledger_command.h"
 #include "order/unseal_command.h"
 #include "console/attach.h"
 #include "console/console_screen.h"
@@ -259,6 +260,10 @@ constexpr Option kOptions[] = {
     {"--unseal",
      "       tallimar --unseal IDENTITY [DIR]       print the ledger lines of sealed orders\n",
      RunUnsealCommand},
+    {"--seal-ledger",
+     "       tallimar --seal-ledger                 seal the ledger's card numbers left in\n"
+     "                                              the clear, and mask them\n",
+     RunSealLedgerCommand},
     {"--version", "       tallimar --version                     the name and version\n",
      RunVersion},
     {"--help", "       tallimar --help                        this text\n", RunHelp},

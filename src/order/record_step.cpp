@@ -156,14 +156,15 @@ std::string SealRecord(Door& d, const RecordTime& at) {
     for (int attempt = 0;; ++attempt) {
       const std::string name = SealedRecordPath(at.date, at.time, d.rec.NodeNumber);
       try {
-        d.files.CreateNew(name, sealed, 0600, 0700);
+        d.files.CreateNew(name, sealed, 0600, kSealedDirMode);
         return name;
       } catch (const DosError& e) {
         if (e.number != 58 || attempt == 9) throw;
       }
     }
   } catch (const seal::SealError& e) {
-    throw DosError{5, 0, std::string("sealing the order: ") + e.what()};
+    throw DosError{5, 0, std::string("sealing the order: ") + e.what(),
+                   std::string("seal the order for ") + kSealedDir + "/"};
   }
 }
 

@@ -3,43 +3,40 @@
 #include <sodium.h>
 
 #include "door_end.h"
+#include "order/sysop_file.h"
 #include "seal/secret.h"
 
 namespace tallimar {
 
 std::string RecipientsFileName(const Door& d) {
-  std::optional<std::string> named = d.env.Get("GATEWRIGHT_RECIPIENTS");
+  std::optional<std::string> named = d.env.Get(kRecipientsVariable);
   return named && !named->empty() ? *named : std::string(kRecipientsFile);
 }
 
-std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d) {
-  const std::string name = RecipientsFileName(d);
-  const bool named = name != kRecipientsFile;
-  std::optional<std::string> found = d.files.Resolve(name);
-  if (!found) {
-    // A sysop who names a file means to seal: a missing one is no reason to
-    // write card numbers in the clear.
-    if (named)
-      throw DosError{53, 0, "recipients file " + name + " (GATEWRIGHT_RECIPIENTS) is not there"};
-    return std::nullopt;
-  }
-  std::string text;
-  try {
-    text = d.files.ReadGuarded(*found);
-  } catch (const DosError& e) {
-    throw DosError{e.number, 0, "recipients file: " + e.detail};
-  }
-  seal::RecipientList list = seal::ParseRecipientsFile(text);
+std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
+                                                           const Environment& env) {
+  std::optional<SysopFile> file =
+      ReadSysopFile(files, env, kRecipientsFile, kRecipientsVariable, "recipients file");
+  if (!file) return std::nullopt;
+  seal::RecipientList list = seal::ParseRecipientsFile(file->text);
+  seal::Wipe(file->text);
   if (list.fault) {
     std::string where =
-        *found + (list.fault->line ? " line " + std::to_string(list.fault->line) : "");
-    throw DosError{2, 0, "recipients file " + where + ": " + list.fault->why};
+        file->path + (list.fault->line ? " line " + std::to_string(list.fault->line) : "");
+    throw DosError{2, 0, "recipients file " + where + ": " + list.fault->why, "read " + where};
   }
   return list.keys;
 }
 
+std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d) {
+  return ReadRecipients(d.files, d.env);
+}
+
 void LoadRecipients(Door& d) {
   d.os.Recipients = ReadRecipients(d).value_or(std::vector<seal::PublicKey>{});
+  // The folder is judged now, not at the end of the dialogue: one that others
+  // could empty, or that the door cannot write, ends the run before a question.
+  if (!d.os.Recipients.empty()) d.files.PrepareFolder(kSealedDir, kSealedDirMode, false);
 }
 
 std::string SealedRecordPath(const std::string& date, const std::string& time, int node) {

@@ -15,19 +15,25 @@ namespace tallimar {
 
 /// The default recipients file, in the door's directory.
 inline constexpr const char* kRecipientsFile = "tallimar.recipients";
+/// The variable that names another recipients file.
+inline constexpr const char* kRecipientsVariable = "GATEWRIGHT_RECIPIENTS";
 /// The folder of sealed records, beside the ledger.
 inline constexpr const char* kSealedDir = "sealed";
+/// Its mode: the door's account only.
+inline constexpr unsigned kSealedDirMode = 0700;
 
 /// The recipients file: GATEWRIGHT_RECIPIENTS when set and not empty, else
 /// "tallimar.recipients".
 std::string RecipientsFileName(const Door& d);
 /// The recipients that orders are sealed to; nullopt when sealing is off (no
-/// recipients file, none named). A file that is there but unfit (not a
-/// regular file, open to others, another account's, unreadable, a line that is
-/// no X25519 recipient, no recipient at all), or one that is named and
-/// missing, throws DosError naming the file and the line.
+/// recipients file at all, none named). A file that cannot be read by the
+/// rules of ReadSysopFile (sysop_file.h), a line that is no X25519
+/// recipient, or no recipient at all throws DosError naming the file and the line.
+std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
+                                                           const Environment& env);
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d);
-/// Reads the recipients into the door's order state, before the first question.
+/// Reads the recipients into the door's order state, before the first question,
+/// and with sealing on readies "sealed/" (FileService::PrepareFolder).
 void LoadRecipients(Door& d);
 
 /// "sealed/YYYYMMDD-HHMMSS-node<N>-<6 random letters or digits>.age" of a

@@ -83,28 +83,49 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
 }
 
 // The names of DIR's "*.age" files in byte order, the order of their time
-// stamps; nullopt when DIR cannot be read.
-std::optional<std::vector<std::string>> SealedNames(const std::string& dir) {
+// stamps; nullopt when DIR cannot be read. The temporary names of records a
+// killed door did not link in go to `leftovers`.
+std::optional<std::vector<std::string>> SealedNames(const std::string& dir,
+                                                    std::vector<std::string>& leftovers) {
   DIR* dp = opendir(dir.c_str());
   if (!dp) return std::nullopt;
   std::vector<std::string> names;
   while (dirent* e = readdir(dp)) {
     std::string n = e->d_name;
     if (n.size() > 4 && n.ends_with(".age") && n[0] != '.') names.push_back(n);
+    if (std::optional<std::string> meant = LeftoverMeantName(n);
+        meant && meant->ends_with(".age")) {
+      leftovers.push_back(n);
+    }
   }
+  std::sort(leftovers.begin(), leftovers.end());
   closedir(dp);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// The record's first line, which is its ledger line, shown as visible text
-// and ended by CR LF, built in one buffer that wipes itself.
+// The record's ledger lines, shown as visible text and each ended by CR LF:
+// its first line, and the ledger lines after it (a sealed ledger holds
+// several) up to the notification, whose first line is empty. Built in one
+// buffer that wipes itself, reserved whole first so no copy is left behind.
 void LedgerLineOf(const std::string& record, seal::SecretText& out) {
-  std::string_view line = std::string_view(record).substr(0, record.find('\n'));
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  out.str().reserve(VisibleTextBound(line) + 2);
-  AppendVisibleText(line, out.str());
-  out.str() += "\r\n";
+  std::vector<std::string_view> lines;
+  size_t bound = 0;
+  for (size_t at = 0; at == 0 || (at < record.size() && record[at] == '"');) {
+    const size_t end = record.find('\n', at);
+    std::string_view line =
+        std::string_view(record).substr(at, end == std::string::npos ? end : end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    bound += VisibleTextBound(line) + 2;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  out.str().reserve(bound);
+  for (std::string_view line : lines) {
+    AppendVisibleText(line, out.str());
+    out.str() += "\r\n";
+  }
 }
 
 }  // namespace
@@ -131,12 +152,18 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
         ids.fault->why);
     return 1;
   }
-  std::optional<std::vector<std::string>> names = SealedNames(dir);
+  std::vector<std::string> leftovers;
+  std::optional<std::vector<std::string>> names = SealedNames(dir, leftovers);
   if (!names) {
     Say(dir + ": cannot be read: " + std::strerror(errno));
     return 1;
   }
   int code = 0;
+  for (const std::string& name : leftovers) {
+    Say(dir + "/" + name +
+        ": left over by a door killed while recording; the next door start links it in");
+    code = 1;
+  }
   for (const std::string& name : *names) {
     // Whatever this record's opening and printing left on the stack goes with it.
     struct StackWipe {

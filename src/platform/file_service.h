@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,27 @@ namespace tallimar {
 /// screens, item list, PCBOARD.DAT): far above any real one, so a stray
 /// binary or runaway file is refused instead of filling memory.
 inline constexpr uint64_t kMaxTextFileBytes = 1024 * 1024;
+
+/// What FileService::PrepareFolder found, and did or (looking only) would do.
+struct FolderReport {
+  bool made = false;          ///< it was not there, and is made (would be)
+  unsigned narrowedFrom = 0;  ///< its mode before it was (would be) narrowed; 0: left as it was
+};
+
+/// A temporary file that a door writing a new file whole (CreateNew, a new
+/// ledger's first line) left behind when it was killed before linking it in.
+struct Leftover {
+  std::string path;        ///< the temporary file, ".NAME.XXXXXX"
+  std::string meant;       ///< the name it was to be linked in as
+  std::string bytes;       ///< what it holds
+  int64_t ageSeconds = 0;  ///< since it was last written
+};
+/// What becomes of a leftover.
+enum class LeftoverFate { kKeep, kRemove, kLinkInPlace };
+
+/// The name ("NAME") that a temporary file named ".NAME.XXXXXX" was meant
+/// to be linked in as, or nullopt for any other name.
+std::optional<std::string> LeftoverMeantName(std::string_view name);
 
 class FileService {
  public:
@@ -47,6 +69,14 @@ class FileService {
   /// directory, a device) is refused with 75 without waiting on it.
   virtual void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
                             bool narrow_mode) = 0;
+  /// Rewrites the existing file `path` under the lock AppendLocked takes:
+  /// `change` gets its whole text and gives the new one, and the new file is
+  /// renamed into place (flushed to disk, with the old mode) before the lock
+  /// goes, so a reader sees the old or the new file and an append that waited
+  /// lands in the new one. A link stays and its target is rewritten. When
+  /// `change` throws or gives the same text, the file stays as it was.
+  virtual void RewriteLocked(std::string_view path,
+                             const std::function<std::string(const std::string&)>& change) = 0;
   /// Replaces the file whole through a temporary file and a rename, so a reader
   /// sees the old or the new file and never a part. The new file keeps the old
   /// file's mode, or gets `mode` when `force_mode` is set or the file is new.
@@ -59,9 +89,30 @@ class FileService {
   virtual void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
                        bool lock) = 0;
   /// The whole of a file that decides where card data may go (the sysop's
-  /// recipients): refused with 75 unless it is a regular file, and with 70
-  /// when another account owns it or its group or others may write to it.
-  virtual std::string ReadGuarded(std::string_view path) = 0;
+  /// recipients), or nullopt when there is no such file. Every other failure
+  /// throws: a link that loops or leads nowhere, a folder this account cannot
+  /// search, 75 unless it is a regular file, and 70 when another account owns
+  /// it or its group or others may write to it.
+  virtual std::optional<std::string> ReadGuarded(std::string_view path) = 0;
+  /// Readies the folder `path` that card data goes into, by the rules of
+  /// ReadGuarded: made with `mode` when there is none; refused with 76 unless
+  /// it is a directory, and with 70 when another account owns it, when this
+  /// account cannot write in it, or when it is a symbolic link into a folder
+  /// that every account may write (/tmp, sticky or not: others could replace
+  /// it). A mode wider than `mode` is narrowed to it. With `look_only`
+  /// nothing is made or narrowed, and the report says what would be.
+  virtual FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) = 0;
+  /// Shows `settle` each leftover in the folder `dir` whose meant name
+  /// `mine` accepts (none when the folder is not there) and does what it
+  /// answers: kLinkInPlace links it in under its meant name, never replacing
+  /// a file. A leftover whose writer is still at work (it holds a lock on it)
+  /// is passed over; the one shown stays locked until it is settled, so two
+  /// doors starting at once never both take it. With `look_only` none is
+  /// locked or changed, whatever `settle` answers.
+  virtual void SweepLeftovers(std::string_view dir,
+                              const std::function<bool(std::string_view meant)>& mine,
+                              const std::function<LeftoverFate(const Leftover&)>& settle,
+                              bool look_only) = 0;
   /// Puts the new file `path` holding `bytes` in place whole: written under a
   /// temporary name beside it, with `mode`, flushed to disk and linked in, so
   /// no reader sees a part and no file is ever replaced (58 when the name is

@@ -1,17 +1,22 @@
 #include "platform/posix_file_service.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "door_end.h"
 #include "platform/card_file.h"
@@ -49,8 +54,11 @@ class Fd {
                  what + " " + path};
 }
 
-[[noreturn]] void Fail(int number, const std::string& why) {
-  throw DosError{number, 0, why};
+/// A refusal of the door's own: `why` for the sysop, and the operation and
+/// the file for the error log's line field.
+[[noreturn]] void Refuse(int number, const std::string& what, const std::string& path,
+                         const std::string& why) {
+  throw DosError{number, 0, why, what + " " + path};
 }
 
 int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
@@ -171,11 +179,12 @@ void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Cl
   }
   if (err != 0) Fail(err, "lock", path);
   if (outcome == LockWait::kStillHeld) {
-    Fail(70, path + " is locked by another process (still held after " +
-                 std::to_string(kLockPatienceMs / 1000) + " s)");
+    Refuse(70, "lock", path,
+           path + " is locked by another process (still held after " +
+               std::to_string(kLockPatienceMs / 1000) + " s)");
   }
   if (outcome == LockWait::kCallEnded) {
-    Fail(70, path + " is locked by another process (the call ended meanwhile)");
+    Refuse(70, "lock", path, path + " is locked by another process (the call ended meanwhile)");
   }
 }
 
@@ -204,7 +213,7 @@ int OpenForRead(const std::string& path, struct stat& st) {
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    Fail(75, "a directory, not a file: " + path);
+    Refuse(75, "open", path, "a directory, not a file: " + path);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -278,14 +287,18 @@ std::optional<std::string> PosixFileService::Resolve(std::string_view path) {
 std::string PosixFileService::ResolveForWrite(std::string_view path) {
   PathLookup found = LookupDosPath(ParseDosPath(path, env_));
   if (found.error == 0 || found.error == ENOENT) return found.path;
-  if (found.error == ENOTDIR) Fail(76, "no such directory for " + std::string(path));
+  if (found.error == ENOTDIR) {
+    Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
+  }
   Fail(found.error, "resolve", std::string(path));
 }
 
 std::string PosixFileService::Existing(std::string_view path) {
   PathLookup found = LookupDosPath(ParseDosPath(path, env_));
   if (found.error == 0) return found.path;
-  if (found.error == ENOTDIR) Fail(76, "no such directory for " + std::string(path));
+  if (found.error == ENOTDIR) {
+    Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
+  }
   Fail(found.error, "find", std::string(path));
 }
 
@@ -305,8 +318,9 @@ std::string PosixFileService::ReadAll(std::string_view path) {
   struct stat st {};
   Fd fd(OpenForRead(p, st));
   auto too_large = [&] {
-    Fail(14, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) +
-                 " KiB; no real drop file or data file is");
+    Refuse(14, "read", p,
+           p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) +
+               " KiB; no real drop file or data file is");
   };
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) too_large();
   std::string data;
@@ -346,25 +360,27 @@ uint64_t PosixFileService::Size(std::string_view path) {
   std::string p = Existing(path);
   struct stat st {};
   if (stat(p.c_str(), &st) != 0) Fail(errno, "stat", p);
-  if (S_ISDIR(st.st_mode)) Fail(75, "a directory, not a file: " + p);
+  if (S_ISDIR(st.st_mode)) Refuse(75, "stat", p, "a directory, not a file: " + p);
   return static_cast<uint64_t>(st.st_size);
 }
 
 void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
                                     unsigned create_mode, bool narrow_mode) {
   std::string p = ResolveForWrite(path);
-  // Two tries: a new file that another node links into place between our two
-  // looks is then appended to like any existing one.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A few tries: a new file that another node links into place between our
+  // two looks is then appended to like any existing one, and so is the new
+  // file that a rewrite (RewriteLocked) renamed into place while this one
+  // waited for the lock of the old.
+  for (int attempt = 0; attempt < 4; ++attempt) {
     // O_NONBLOCK keeps a named pipe from holding the door in open; it is
     // cleared again once the file is known to be a regular one.
     Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_NONBLOCK));
     if (fd.get() < 0) {
-      if (errno == ENXIO) Fail(75, p + " is a named pipe, not a regular file");
+      if (errno == ENXIO) Refuse(75, "open", p, p + " is a named pipe, not a regular file");
       if (errno != ENOENT) Fail(errno, "open", p);
       struct stat link {};
       if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        Fail(53, p + " is a symbolic link to a file that does not exist");
+        Refuse(53, "open", p, p + " is a symbolic link to a file that does not exist");
       }
       if (CreateWith(p, bytes, create_mode)) return;
       continue;
@@ -372,22 +388,29 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
     if (!S_ISREG(st.st_mode)) {
-      Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+      Refuse(75, "append to", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
     }
     if (narrow_mode) {
-      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) Fail(70, p + " " + why);
+      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) {
+        Refuse(70, "append to", p, p + " " + why);
+      }
       mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
       if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        Fail(70, p + " has mode " + mode + " and cannot be narrowed to 0600: " +
-                     std::strerror(errno));
+        Refuse(
+            70, "narrow the mode of", p,
+            p + " has mode " + mode + " and cannot be narrowed to 0600: " + std::strerror(errno));
       }
     }
     fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
     // The size is taken under the lock, so no other node's line lies after it.
     if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    struct stat now {};
+    if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      continue;  // replaced while this door waited: the line goes into the new file
+    }
     const off_t before = st.st_size;
     int err = WriteAll(fd.get(), bytes);
     if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
@@ -401,7 +424,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
     return;
   }
-  Fail(75, p + " kept changing while it was opened");
+  Refuse(75, "open", p, p + " kept changing while it was opened");
 }
 
 bool PosixFileService::CreateWith(const std::string& p, std::string_view bytes,
@@ -419,6 +442,12 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) Fail(errno, "create a temporary file for", p);
   Fd fd(raw);
+  // Held until the file is linked in and its temporary name gone: a door
+  // sweeping the leftovers of killed ones passes over a file being written.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fcntl(fd.get(), F_OFD_SETLK, &fl);
   auto fail = [&](int err, const char* what) {
     ::unlink(tmpl.c_str());
     Fail(err, what, p);
@@ -430,7 +459,6 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
     fail(errno, "sync");
   }
   if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
-  if (int err = fd.Close(); err != 0) fail(err, "close");
   // A link never replaces a file; where the file system has no hard links, a
   // rename that refuses to replace does the same.
   if (::link(tmpl.c_str(), p.c_str()) == 0) {
@@ -475,7 +503,7 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   struct stat old {};
   if (stat(p.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode)) {
-      Fail(75, p + " is " + FileKindText(old.st_mode) + ", not a regular file");
+      Refuse(75, "replace", p, p + " is " + FileKindText(old.st_mode) + ", not a regular file");
     }
     if (!force_mode) final_mode = old.st_mode & 07777;
   } else if (errno != ENOENT) {
@@ -507,6 +535,67 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   }
 }
 
+void PosixFileService::RewriteLocked(std::string_view path,
+                                     const std::function<std::string(const std::string&)>& change) {
+  std::string p = Existing(path);
+  struct stat link {};
+  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* target = realpath(p.c_str(), nullptr);
+    if (!target) Fail(errno, "follow the link", p);
+    p = target;
+    std::free(target);
+  }
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
+    if (fd.get() < 0) Fail(errno, "open", p);
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    if (!S_ISREG(st.st_mode)) {
+      Refuse(75, "rewrite", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+    }
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
+    struct stat now {};
+    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+    if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+      continue;  // another rewrite came first: this one works on its file
+    }
+    std::string old(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < old.size()) {
+      ssize_t n = ::pread(fd.get(), old.data() + got, old.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno, "read", p);
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    old.resize(got);
+    const std::string text = change(old);
+    if (text == old) return;
+    std::string tmpl = JoinPath(DirectoryOf(p), "." + NameOf(p) + ".new.XXXXXX");
+    int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (raw < 0) Fail(errno, "create a temporary file for", p);
+    Fd temp(raw);
+    auto fail = [&](int err, const char* what) {
+      ::unlink(tmpl.c_str());
+      Fail(err, what, p);
+    };
+    if (int err = WriteAll(temp.get(), text); err != 0) fail(err, "write");
+    if (fsync(temp.get()) != 0) fail(errno, "sync");
+    if (fchmod(temp.get(), st.st_mode & 07777) != 0) fail(errno, "set the mode of");
+    if (int err = temp.Close(); err != 0) fail(err, "close");
+    if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+    const std::string dir = DirectoryOf(p);
+    int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+      fsync(dfd);
+      ::close(dfd);
+    }
+    return;  // the old file's lock goes with its descriptor
+  }
+  Refuse(75, "rewrite", p, p + " kept changing while it was opened");
+}
+
 void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
                                bool lock) {
   std::string p = Existing(path);
@@ -519,29 +608,41 @@ void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::stri
   // Records are written only where they already are: a file is never extended.
   if (offset > static_cast<uint64_t>(st.st_size) ||
       bytes.size() > static_cast<uint64_t>(st.st_size) - offset) {
-    Fail(63, "record past the end of " + p);
+    Refuse(63, "write", p, "record past the end of " + p);
   }
   if (int err = PwriteAll(fd.get(), bytes, offset); err != 0) Fail(err, "write", p);
   if (int err = fd.Close(); err != 0) Fail(err, "close", p);
 }
 
-std::string PosixFileService::ReadGuarded(std::string_view path) {
-  std::string p = Existing(path);
+std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) {
+  // Only "no such file" means there is none: a link that loops or leads
+  // nowhere, or a folder this account cannot search, is a failure.
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  if (found.error == ENOENT) return std::nullopt;
+  if (found.error == ENOTDIR) {
+    Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
+  }
+  if (found.error != 0) Fail(found.error, "find", found.path);
+  const std::string& p = found.path;
   struct stat st {};
   Fd fd(OpenForRead(p, st));
-  if (!S_ISREG(st.st_mode))
-    Fail(75, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  if (!S_ISREG(st.st_mode)) {
+    Refuse(75, "read", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  }
   if (st.st_uid != geteuid()) {
-    Fail(70, p + " belongs to another account (uid " + std::to_string(st.st_uid) +
-                 "); it must be this account's own");
+    Refuse(70, "read", p,
+           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+               "); it must be this account's own");
   }
   if ((st.st_mode & 022) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    Fail(70, p + " has mode " + mode + ": its group or others could change it; chmod 600 " + p);
+    Refuse(70, "read", p,
+           p + " has mode " + mode + ": its group or others could change it; chmod 600 " + p);
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
-    Fail(14, p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
+    Refuse(14, "read", p,
+           p + " is larger than " + std::to_string(kMaxTextFileBytes / 1024) + " KiB");
   }
   std::string data;
   char buf[4096];
@@ -550,7 +651,9 @@ std::string PosixFileService::ReadGuarded(std::string_view path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(errno, "read", p);
     if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) Fail(14, p + " keeps growing");
+    if (data.size() + static_cast<size_t>(n) > kMaxTextFileBytes) {
+      Refuse(14, "read", p, p + " keeps growing");
+    }
     data.append(buf, static_cast<size_t>(n));
   }
   return data;
@@ -567,16 +670,143 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
     struct stat st {};
     if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
     if (!S_ISDIR(st.st_mode))
-      Fail(76, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
+      Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
   }
   std::string p = ResolveForWrite(path);
   std::string dir = DirectoryOf(p);
-  if (!LinkNewFile(p, bytes, mode, true)) Fail(58, p + " is already there");
+  if (!LinkNewFile(p, bytes, mode, true)) Refuse(58, "create", p, p + " is already there");
   int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);
     ::close(dfd);
   }
+}
+
+FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode, bool look_only) {
+  const std::string p = ResolveForWrite(path);
+  const std::string parent = DirectoryOf(p).empty() ? "." : DirectoryOf(p);
+  auto octal = [](mode_t m) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
+    return std::string(text);
+  };
+  FolderReport report;
+  struct stat link {};
+  if (lstat(p.c_str(), &link) != 0) {
+    if (errno != ENOENT) Fail(errno, "examine", p);
+    if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      Refuse(70, "create", p,
+             p + " is not there, and this account cannot make it in " + parent + ": " +
+                 std::strerror(errno));
+    }
+    report.made = true;
+    if (look_only) return report;
+    if (::mkdir(p.c_str(), static_cast<mode_t>(mode & 07777)) != 0 && errno != EEXIST) {
+      Fail(errno, "make the directory", p);
+    }
+  } else if (S_ISLNK(link.st_mode)) {
+    char* target = realpath(p.c_str(), nullptr);
+    if (!target) Fail(errno, "follow the link", p);
+    const std::string where = DirectoryOf(target);
+    std::free(target);
+    struct stat holder {};
+    if (stat(where.c_str(), &holder) == 0 && (holder.st_mode & S_IWOTH) != 0) {
+      Refuse(70, "use", p,
+             p + " is a symbolic link into " + where + ", which every account may write (mode " +
+                 octal(holder.st_mode) + "): others could put their own folder in its place");
+    }
+  }
+  Fd fd(OpenFile(p, O_RDONLY | O_DIRECTORY));
+  if (fd.get() < 0) {
+    if (errno == ENOTDIR) Refuse(76, "use", p, p + " is not a directory");
+    Fail(errno, "open", p);
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (st.st_uid != geteuid()) {
+    Refuse(70, "use", p,
+           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+               "), which could take the records out of it; it must be this account's own");
+  }
+  const mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(mode);
+  if (narrowed != (st.st_mode & 07777) && !report.made) {
+    report.narrowedFrom = st.st_mode & 07777;
+    if (!look_only && fchmod(fd.get(), narrowed) != 0) {
+      Refuse(70, "narrow the mode of", p,
+             p + " has mode " + octal(st.st_mode) + " and cannot be narrowed to " +
+                 octal(narrowed) + ": " + std::strerror(errno));
+    }
+  }
+  if (faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
+  }
+  return report;
+}
+
+void PosixFileService::SweepLeftovers(std::string_view dir,
+                                      const std::function<bool(std::string_view)>& mine,
+                                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                                      bool look_only) {
+  std::optional<std::string> folder = Resolve(dir);
+  if (!folder) return;
+  std::vector<std::pair<std::string, std::string>> found;  // temporary, meant
+  if (DIR* d = opendir(folder->c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::optional<std::string> meant = LeftoverMeantName(e->d_name);
+      if (meant && mine(*meant)) found.emplace_back(e->d_name, *meant);
+    }
+    closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [name, meant] : found) {
+    Leftover l{JoinPath(*folder, name), JoinPath(*folder, meant), "", 0};
+    Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid() || static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+      continue;  // not a leftover of this account's doors
+    }
+    if (!look_only) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      if (fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) continue;  // its writer is at work
+      // Linked in and its name gone while this door opened it: nothing is left over.
+      struct stat now {};
+      if (fstat(fd.get(), &st) != 0 || st.st_nlink == 0 || stat(l.path.c_str(), &now) != 0 ||
+          now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+        continue;
+      }
+    }
+    l.bytes.resize(static_cast<size_t>(st.st_size));
+    ssize_t n = ::pread(fd.get(), l.bytes.data(), l.bytes.size(), 0);
+    if (n < 0) continue;
+    l.bytes.resize(static_cast<size_t>(n));
+    l.ageSeconds = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
+    const LeftoverFate fate = settle(l);
+    if (look_only || fate == LeftoverFate::kKeep) continue;
+    if (fate == LeftoverFate::kLinkInPlace && ::link(l.path.c_str(), l.meant.c_str()) != 0) {
+      struct stat there {};
+      // Killed between linking it in and removing the temporary name: it is in place.
+      const bool same = errno == EEXIST && stat(l.meant.c_str(), &there) == 0 &&
+                        there.st_ino == st.st_ino && there.st_dev == st.st_dev;
+      if (!same) {
+        DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
+                 std::strerror(errno));
+        continue;
+      }
+    }
+    ::unlink(l.path.c_str());
+  }
+}
+
+std::optional<std::string> LeftoverMeantName(std::string_view name) {
+  // ".NAME.XXXXXX": mkostemp's six letters and digits after the meant name.
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return std::nullopt;
+  for (char c : name.substr(name.size() - 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  return std::string(name.substr(1, name.size() - 8));
 }
 
 }  // namespace tallimar

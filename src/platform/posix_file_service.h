@@ -38,10 +38,16 @@ class PosixFileService : public FileService {
                     bool narrow_mode) override;
   void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                     bool force_mode) override;
+  void RewriteLocked(std::string_view path,
+                     const std::function<std::string(const std::string&)>& change) override;
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
-  std::string ReadGuarded(std::string_view path) override;
+  std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
+  FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) override;
+  void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
+                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                      bool look_only) override;
 
  private:
   /// The Linux path of an existing file; throws 53 or 76 when there is none.

@@ -62,7 +62,7 @@ TEST(SignalPipeTest, EachSignalReachesThePipeAndIsJudged) {
 
 TEST(SignalPipeTest, EverySignalThatWouldKillTheDoorEndsTheCallInstead) {
   for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT,
-                  SIGPWR}) {
+                  SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(sig));
     SignalPipe signals;
     raise(sig);

@@ -90,7 +90,7 @@ TEST(ConsoleSocketDirectory, OnlyAPrivateDirectoryOfTheUser) {
   mkdir((dir / "open").c_str(), 0700);
   chmod((dir / "open").c_str(), 0750);
   EXPECT_NE(PrepareSocketDirectory(dir / "open").find("0700"), std::string::npos);
-  symlink((dir / "new").c_str(), (dir / "link").c_str());
+  ASSERT_EQ(symlink((dir / "new").c_str(), (dir / "link").c_str()), 0);
   EXPECT_NE(PrepareSocketDirectory(dir / "link"), "");
   dir.Write("file", "x");
   EXPECT_NE(PrepareSocketDirectory(dir / "file"), "");

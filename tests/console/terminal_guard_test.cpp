@@ -70,6 +70,12 @@ TEST(TerminalGuardTest, CrashRestoresThenStillCrashes) {
       {"abort", SIGABRT, true},
       {"segmentation fault", SIGSEGV, false},
       {"bus error", SIGBUS, false},
+      {"breakpoint trap", SIGTRAP, true},
+      {"refused system call", SIGSYS, true},
+      // Signals no handler of the process takes, whose default ends it.
+      {"SIGUSR1", SIGUSR1, true},
+      {"first real-time signal", SIGRTMIN, true},
+      {"last real-time signal", SIGRTMAX, true},
   };
   for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.name);

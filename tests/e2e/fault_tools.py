@@ -75,24 +75,32 @@ def open_to_nobody(scratch, writable_dir):
     os.chmod(scratch.path, 0o777 if writable_dir else 0o755)
     for name in os.listdir(scratch.path):
         path = scratch.file(name)
-        if os.path.isfile(path):
+        # A link a test planted is left alone: chmod would change its target,
+        # which may lie outside the scratch directory.
+        if stat.S_ISREG(os.lstat(path).st_mode):
             os.chmod(path, 0o644)
 
 
 def give_to_nobody(scratch, name, mode=0o644):
-    os.chown(scratch.file(name), NOBODY, NOBODY)
-    os.chmod(scratch.file(name), mode)
+    path = scratch.file(name)
+    if stat.S_ISLNK(os.lstat(path).st_mode):
+        raise ValueError("give_to_nobody would change the target of the link " + path)
+    os.chown(path, NOBODY, NOBODY, follow_symlinks=False)
+    os.chmod(path, mode)
 
 
 def snapshot(directory):
-    """Every file under `directory` (relative path to bytes), the harness's
-    own stderr capture left out."""
+    """Every file under `directory` (relative path to bytes, or to ("link",
+    target) for a symbolic link), the harness's own stderr capture left out."""
     files = {}
     for root, _, names in os.walk(directory):
         for n in names:
             path = os.path.join(root, n)
             rel = os.path.relpath(path, directory)
             if rel == ".door-stderr":
+                continue
+            if os.path.islink(path):
+                files[rel] = ("link", os.readlink(path))
                 continue
             with open(path, "rb") as f:
                 files[rel] = f.read()

@@ -16,6 +16,7 @@ import re
 import select
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import tempfile
@@ -86,6 +87,13 @@ def faketime_library():
     return found[0] if found else None
 
 
+def faketime_preload():
+    """LD_PRELOAD for a door under faketime: its library, and the shim that
+    lets its clock reach the hardened door's fortified polls (when built)."""
+    shim = os.environ.get("TALLIMAR_FORTIFY_SHIM")
+    return faketime_library() + (":" + shim if shim and os.path.exists(shim) else "")
+
+
 def sweep_stale_faketime_memory():
     """Removes the shared-memory files libfaketime left behind for processes
     that are gone. It makes them named by the process id and removes them only
@@ -140,6 +148,19 @@ def crlf(lines):
     return b"".join(line + b"\r\n" for line in lines)
 
 
+def remove_tree(path):
+    """Removes a scratch tree without following a symbolic link anywhere:
+    only this account's directories inside it are made writable first (a
+    test may have closed them), never what a link planted there leads to."""
+    for root, dirs, _ in os.walk(path, topdown=True, followlinks=False):
+        for name in dirs:
+            sub = os.path.join(root, name)
+            st = os.lstat(sub)
+            if stat.S_ISDIR(st.st_mode) and st.st_uid == os.geteuid():
+                os.chmod(sub, 0o700)
+    shutil.rmtree(path, ignore_errors=True)
+
+
 class Scratch:
     """A scratch directory holding copies of the example files."""
 
@@ -180,7 +201,7 @@ class Scratch:
         if os.environ.get("TALLIMAR_E2E_KEEP"):
             print("kept scratch directory", self.path)
             return
-        shutil.rmtree(self.path, ignore_errors=True)
+        remove_tree(self.path)
 
 
 class RecordingScreen(pyte.Screen):
@@ -339,7 +360,7 @@ class Door:
             # The library of Debian's faketime is preloaded directly: its
             # wrapper program would run the door as its own child, so signals
             # and the exit code would reach the wrapper instead of the door.
-            env["LD_PRELOAD"] = faketime_library()
+            env["LD_PRELOAD"] = faketime_preload()
             env["FAKETIME"] = "@" + FAKE_START_TEXT
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
         env.update(self.extra_env)

@@ -55,7 +55,7 @@ class CommandLineTest(harness.DoorTestCase):
                 done = self.run_door([word])
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
                 self.assertTrue(done.stdout.startswith(USAGE_FIRST), done.stdout)
-                for option in (b"--attach", b"--check", b"--version", b"--help"):
+                for option in (b"--attach", b"--check", b"--seal-ledger", b"--version", b"--help"):
                     self.assertIn(option, done.stdout)
 
     def test_usage_errors_name_the_word_and_write_nothing(self):

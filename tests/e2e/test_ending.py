@@ -192,7 +192,7 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         record = self.scratch.file("syslog.record")
         self.scratch.remove("tallimar.scr")
         node = int(harness.dos_lines(self.scratch.read("DOOR.SYS"))[3])
-        door = self.door(env={"LD_PRELOAD": harness.faketime_library() + ":" + shim,
+        door = self.door(env={"LD_PRELOAD": harness.faketime_preload() + ":" + shim,
                               "TALLIMAR_SYSLOG_RECORD": record})
         self.assertEqual(door.wait_exit(15.0), 1, door.describe())
         self.assertEqual(raw_text(door).count(CANNOT_GO_ON), 1, door.describe())

@@ -202,17 +202,38 @@ class RefusedRecipientsTest(SealingTestCase):
             ("a directory", None, 0o700, {}, "tallimar.recipients"),
             ("named and missing", None, 0, {"GATEWRIGHT_RECIPIENTS": "keys/orders.recipients"},
              "keys/orders.recipients"),
+            # Only "no such file" means sealing is off.
+            ("a link to itself", None, 0, {}, "tallimar.recipients"),
+            ("a link to nowhere", None, 0, {}, "tallimar.recipients"),
+            # The folder of sealed records, by the same rules.
+            ("sealed/ a link into a sticky folder", good + "\n", 0o600, {}, "every account may write"),
+            ("sealed/ a file", good + "\n", 0o600, {}, "not a directory"),
         ]
         if root:
             cases.append(("another account's", good + "\n", 0o600, {}, "another account"))
+            cases.append(("sealed/ another account's", good + "\n", 0o600, {}, "another account"))
         runs = []
         for name, text, mode, env, names in cases:
             scratch = harness.Scratch()
             self.addCleanup(scratch.cleanup)
             if name == "a directory":
                 os.mkdir(scratch.file("tallimar.recipients"))
+            elif name == "a link to itself":
+                os.symlink("tallimar.recipients", scratch.file("tallimar.recipients"))
+            elif name == "a link to nowhere":
+                os.symlink("keys/gone", scratch.file("tallimar.recipients"))
             elif text is not None:
                 self.install_recipients(scratch, text, mode)
+            if name == "sealed/ a link into a sticky folder":
+                os.mkdir(scratch.file("tmp"))
+                os.chmod(scratch.file("tmp"), 0o1777)
+                os.mkdir(scratch.file("tmp/sealed"), 0o700)
+                os.symlink("tmp/sealed", scratch.file("sealed"))
+            elif name == "sealed/ a file":
+                scratch.write("sealed", "")
+            elif name == "sealed/ another account's":
+                os.mkdir(scratch.file("sealed"), 0o700)
+                os.chown(scratch.file("sealed"), fault_tools.NOBODY, fault_tools.NOBODY)
             if name == "another account's":
                 os.chown(scratch.file("tallimar.recipients"), fault_tools.NOBODY, fault_tools.NOBODY)
             before = fault_tools.snapshot(scratch.path)
@@ -230,6 +251,19 @@ class RefusedRecipientsTest(SealingTestCase):
             door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
             self.addCleanup(door.close)
             runs.append(("unreadable", scratch, before, door.start(), "tallimar.recipients"))
+            # In a folder the account cannot search.
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            os.mkdir(scratch.file("keys"), 0o700)
+            with open(scratch.file("keys/orders"), "w") as f:
+                f.write(good + "\n")
+            os.chmod(scratch.file("keys/orders"), 0o600)
+            os.symlink("keys/orders", scratch.file("tallimar.recipients"))
+            fault_tools.open_to_nobody(scratch, writable_dir=True)
+            before = fault_tools.snapshot(scratch.path)
+            door = fault_tools.WrappedDoor(scratch, fault_tools.as_nobody(), fake_time=False)
+            self.addCleanup(door.close)
+            runs.append(("closed folder", scratch, before, door.start(), "tallimar.recipients"))
 
         for name, scratch, before, door, names in runs:
             with self.subTest(name):
@@ -239,7 +273,50 @@ class RefusedRecipientsTest(SealingTestCase):
                 after = fault_tools.snapshot(scratch.path)
                 log = after.pop("GATEWR.ERR", b"")
                 self.assertRegex(log, fault_tools.ERROR_LINE)
+                # The line field names the operation and the file.
+                self.assertNotIn(b" in Line 0 ", log)
                 self.assertEqual(after, before, "files written")
+
+
+class LeftoverTest(SealingTestCase):
+    """A door killed (SIGKILL) while recording leaves its record under a
+    temporary name: the check and --unseal name it, and the next door start
+    takes it up before the caller is asked anything."""
+
+    def test_leftovers_of_a_killed_door_are_named_then_taken_up(self):
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        line = (b'"T","2995","411111******1111","(555)123-0100","1228","A","B","C","D","E","F",'
+                b'"12-22-2026"\r\n')
+        earlier = line.replace(b'"A"', b'"EARLIER"')
+        self.scratch.write("BBSTALLY.TLY", earlier)
+        os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
+        self.scratch.write(".BBSTALLY.TLY.Ab12Cd", line)
+        os.mkdir(self.scratch.file("sealed"), 0o700)
+        meant = "20261222-140509-node1-abc123.age"
+        temporary = self.scratch.file("sealed/." + meant + ".zZ9aA0")
+        subprocess.run(["age", "-r", self.recipient, "-o", temporary],
+                       input=line.replace(b"******", b"111111") + b"\r\nthe notification\r\n",
+                       check=True)
+
+        check = subprocess.run([harness.binary(), "--check", "tallimar.cfg"], capture_output=True,
+                               text=True, cwd=self.scratch.path)
+        self.assertRegex(check.stdout, r"(?m)^warning: left over by a door killed while recording: "
+                                       r".*\.BBSTALLY\.TLY\.Ab12Cd holds whole ledger lines")
+        self.assertRegex(check.stdout, r"(?m)^warning: left over .*\.%s\.zZ9aA0 is a sealed record"
+                         % re.escape(meant))
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 1)
+        self.assertEqual(got.stdout, b"")
+        self.assertIn(b"." + meant.encode() + b".zZ9aA0: left over", got.stderr)
+
+        door = self.door()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"), earlier + line)
+        self.assertFalse(self.scratch.exists(".BBSTALLY.TLY.Ab12Cd"))
+        self.assertEqual(os.listdir(self.scratch.file("sealed")), [meant])
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout, line.replace(b"******", b"111111"))
 
 
 class SealingFaultTest(SealingTestCase):
@@ -367,6 +444,77 @@ class SealingCheckTest(SealingTestCase):
         self.assertEqual(got.returncode, 1)
         self.assertRegex(got.stdout, r"(?m)^error: recipients file tallimar.recipients line 2: ")
         self.assertFalse(self.scratch.exists("sealed"))
+
+        os.symlink("tallimar.recipients.lnk", self.scratch.file("tallimar.recipients.lnk"))
+        os.remove(self.scratch.file("tallimar.recipients"))
+        os.symlink("tallimar.recipients.lnk", self.scratch.file("tallimar.recipients"))
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: recipients file: .*tallimar.recipients.*symbolic")
+        self.assertNotIn("stored in the clear", got.stdout)
+
+    def test_seal_ledger_seals_the_clear_numbers_of_earlier_orders(self):
+        clear = [b'"T","%d","4111111111111111","(555)123-4567","1228","A","B","C","D","E","F",'
+                 b'"12-22-2026"\r\n' % n for n in range(2)]
+        masked = (b'"T","9","411111******1111","(555)123-4567","1228","A","B","C","D","E","F",'
+                  b'"12-22-2026"\r\n')
+        self.scratch.write("BBSTALLY.TLY", clear[0] + masked + clear[1])
+        notice = b"\r\n  Card Used, Number & Exp: VISA 4111-1111-1111-1111 12/28\r\n"
+        self.scratch.write("lastcall.tly", notice)
+        for name in ("BBSTALLY.TLY", "lastcall.tly"):
+            os.chmod(self.scratch.file(name), 0o600)
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: the ledger BBSTALLY.TLY still holds 2 card "
+                                     r"numbers in the clear.*tallimar --seal-ledger")
+        self.assertRegex(got.stdout, r"(?m)^error: the notification lastcall.tly still holds")
+
+        done = subprocess.run([harness.binary(), "--seal-ledger"], capture_output=True, text=True,
+                              cwd=self.scratch.path)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^tallimar --seal-ledger: sealed 2 clear ledger lines and "
+                                      r"the notification into sealed/\d{8}-\d{6}-node0-\w{6}\.age")
+        self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
+                         clear[0].replace(b"4111111111111111", b"411111******1111") + masked
+                         + clear[1].replace(b"4111111111111111", b"411111******1111"))
+        self.assertNotIn(b"4111-1111-1111-1111", self.scratch.read("lastcall.tly"))
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("BBSTALLY.TLY")), 0o600)
+        [record] = self.sealed_files()
+        self.assertEqual(age_decrypt(self.key, record), b"".join(clear) + notice)
+        got = unseal(self.key, self.scratch.file("sealed"))
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout, b"".join(clear))
+        got = self.check()
+        self.assertNotIn("in the clear", got.stdout)
+        again = subprocess.run([harness.binary(), "--seal-ledger"], capture_output=True, text=True,
+                               cwd=self.scratch.path)
+        self.assertIn("nothing was in the clear", again.stdout)
+        self.assertEqual(len(self.sealed_files()), 1)
+
+    def test_check_judges_the_sealed_folder_as_start_up_does(self):
+        self.install_recipients(self.scratch, self.recipient + "\n")
+        os.mkdir(self.scratch.file("sealed"))
+        os.chmod(self.scratch.file("sealed"), 0o777)
+        got = self.check()
+        self.assertRegex(got.stdout, r"(?m)^warning: .*sealed has mode 0777: the door narrows it "
+                                     r"to 0700 at start$")
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o777)
+        # The door narrows it at start.
+        door = self.door()
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o700)
+        door.close()
+
+        os.rmdir(self.scratch.file("sealed"))
+        os.mkdir(self.scratch.file("tmp"))
+        os.chmod(self.scratch.file("tmp"), 0o1777)
+        os.mkdir(self.scratch.file("tmp/sealed"), 0o700)
+        os.symlink("tmp/sealed", self.scratch.file("sealed"))
+        got = self.check()
+        self.assertEqual(got.returncode, 1)
+        self.assertRegex(got.stdout, r"(?m)^error: .*sealed is a symbolic link into .*tmp, which "
+                                     r"every account may write \(mode 1777\)")
 
 
 if __name__ == "__main__":

@@ -81,7 +81,9 @@ class BbsSignalTest(unittest.TestCase):
             ("SIGTERM at the process question", ([S.SIGTERM], "process")),
         ] + [("%s, whose default would kill the door" % sig.name, ([sig], "ready"))
              for sig in (S.SIGUSR1, S.SIGUSR2, S.SIGALRM, S.SIGPIPE, S.SIGXCPU, S.SIGXFSZ,
-                         S.SIGVTALRM, S.SIGPROF, S.SIGPOLL, S.SIGSTKFLT, S.SIGPWR)]
+                         S.SIGVTALRM, S.SIGPROF, S.SIGPOLL, S.SIGSTKFLT, S.SIGPWR)
+        ] + [("real-time signal %d" % int(sig), ([sig], "ready"))
+             for sig in (S.SIGRTMIN, S.SIGRTMIN + 1, S.SIGRTMAX)]
         defaults = pty_defaults()
 
         def run(label, case):
@@ -101,6 +103,31 @@ class BbsSignalTest(unittest.TestCase):
                                                      writeback.door_sys(door_sys))
             fault_tools.assert_console_restored(self, door)
             self.assertFalse(door.caller.ever_showed("Thank you for using"), label)
+            self.assertEqual(termios.tcgetattr(door.caller.master), defaults,
+                             "the caller's line was left in the door's mode")
+
+        test_faults.run_side_by_side(self, cases, run)
+
+
+class FaultSignalTest(unittest.TestCase):
+    """A fault signal (a breakpoint trap, a refused system call) still ends
+    the door as it would, but with both terminals given back."""
+
+    def test_fault_signals_end_the_door_with_its_terminals_back(self):
+        path = test_faults.order_path(Examples(harness.examples_dir()))
+        cases = [(sig.name, sig) for sig in (signal.SIGTRAP, signal.SIGSYS)]
+        defaults = pty_defaults()
+
+        def run(label, sig):
+            scratch = harness.Scratch()
+            self.addCleanup(scratch.cleanup)
+            door = harness.Door(scratch, console=True)
+            self.addCleanup(door.close)
+            door.start()
+            test_faults.walk(door, test_faults.upto(path, "ready"))
+            door.signal(sig)
+            self.assertEqual(door.wait_exit(10.0), -sig, label)
+            fault_tools.assert_console_restored(self, door)
             self.assertEqual(termios.tcgetattr(door.caller.master), defaults,
                              "the caller's line was left in the door's mode")
 

@@ -81,6 +81,15 @@ class FakeFileService : public FileService {
     unsigned m = (it == files.end() || force_mode) ? mode : it->second.mode;
     files[p] = Entry{std::string(bytes), m};
   }
+  void RewriteLocked(std::string_view path,
+                     const std::function<std::string(const std::string&)>& change) override {
+    Entry& e = Get(path, "rewrite");
+    std::string text = change(e.data);
+    if (auto err = write_errors.find(*Resolve(path)); err != write_errors.end()) {
+      throw DosError{err->second, 0, std::string(path)};
+    }
+    e.data = std::move(text);
+  }
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool) override {
     std::string p = Writable(path, "write");
     auto it = files.find(p);
@@ -95,10 +104,11 @@ class FakeFileService : public FileService {
 
   /// As on disk: another account's file is `foreign`; group- or
   /// other-writable modes are refused like it.
-  std::string ReadGuarded(std::string_view path) override {
+  std::optional<std::string> ReadGuarded(std::string_view path) override {
+    if (!Resolve(path)) return std::nullopt;
     Entry& e = Get(path, "read");
     if (e.foreign || (e.mode & 022) != 0) {
-      throw DosError{70, 0, std::string(path) + " is open to others"};
+      throw DosError{70, 0, std::string(path) + " is open to others", "read " + std::string(path)};
     }
     return e.data;
   }
@@ -113,6 +123,37 @@ class FakeFileService : public FileService {
     }
     if (files.count(p)) throw DosError{58, 0, p + " is taken"};
     files[p] = Entry{std::string(bytes), mode};
+  }
+
+  /// A failure set for the folder's own path refuses it.
+  FolderReport PrepareFolder(std::string_view path, unsigned, bool) override {
+    Writable(path, "prepare");
+    return {};
+  }
+
+  /// Every file of the folder named ".NAME.XXXXXX" is a leftover, as old as `leftover_age`.
+  int64_t leftover_age = 3600;
+  void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
+                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                      bool look_only) override {
+    const std::string folder = Normal(dir) == "." ? "" : Normal(dir) + "/";
+    std::vector<std::string> names;
+    for (const auto& [path, e] : files) {
+      if (!path.starts_with(folder) || path.find('/', folder.size()) != std::string::npos) continue;
+      std::optional<std::string> meant = LeftoverMeantName(path.substr(folder.size()));
+      if (meant && mine(*meant)) names.push_back(path);
+    }
+    for (const std::string& path : names) {
+      const std::string meant = folder + *LeftoverMeantName(path.substr(folder.size()));
+      LeftoverFate fate = settle(Leftover{path, meant, files[path].data, leftover_age});
+      if (look_only || fate == LeftoverFate::kKeep) continue;
+      log.push_back((fate == LeftoverFate::kRemove ? "remove " : "link ") + path);
+      if (fate == LeftoverFate::kLinkInPlace) {
+        if (files.count(meant)) continue;
+        files[meant] = files[path];
+      }
+      files.erase(path);
+    }
   }
 
   static std::string Normal(std::string_view path) {

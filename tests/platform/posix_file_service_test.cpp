@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,13 +274,81 @@ TEST_F(PosixFileServiceTest, GuardedReadRefusesWhatOthersCouldChange) {
     chmod((dir / "keys").c_str(), mode);
     EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
   }
-  dir.Mkdir("folder", 0700);
-  EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\folder"); }), 75);
-  EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\missing"); }), 53);
   if (geteuid() == 0) {
     chmod((dir / "keys").c_str(), 0600);
     ASSERT_EQ(chown((dir / "keys").c_str(), 65534, 65534), 0);
     EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
+  }
+}
+
+// Only "no such file" means there is none; every other failure is one, and
+// names the operation and the file for the error log.
+TEST_F(PosixFileServiceTest, GuardedReadTakesOnlyNoSuchFileForAbsent) {
+  EXPECT_EQ(files.ReadGuarded("C:\\missing"), std::nullopt);
+  dir.Mkdir("folder", 0700);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  ASSERT_EQ(symlink("gone", (dir / "dangling").c_str()), 0);
+  dir.Mkdir("closed", 0700);
+  dir.Write("closed/keys", "age1...\n", 0600);
+  ASSERT_EQ(symlink("closed/keys", (dir / "hidden").c_str()), 0);
+  struct Case {
+    const char* name;
+    int number;
+    bool unprivileged;  // the folder is closed to the unprivileged user only
+  };
+  const Case cases[] = {
+      {"loop", 76, false},
+      {"dangling", 53, false},
+      {"folder", 75, false},
+      {"hidden", 70, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("C:\\") + c.name;
+    if (c.unprivileged) {
+      int rc = RunInChild([&] { return ErrorOf([&] { files.ReadGuarded(path); }); }, true);
+      if (rc != kCannotDropPrivileges) EXPECT_EQ(rc, c.number);
+      continue;
+    }
+    try {
+      files.ReadGuarded(path);
+      ADD_FAILURE() << "read";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number);
+      EXPECT_NE(e.failed.find(dir / c.name), std::string::npos) << e.failed;
+    }
+  }
+}
+
+// Every refusal of the door's own names the operation and the file, which
+// the error log's line field shows in place of a line number.
+TEST_F(PosixFileServiceTest, RefusalsNameTheOperationAndTheFile) {
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  dir.Mkdir("folder");
+  dir.Write("plain", "x");
+  dir.Write("ledger", "x", 0600);
+  struct Case {
+    const char* name;
+    std::function<void()> op;
+    const char* failed;
+  };
+  const Case cases[] = {
+      {"append to a pipe", [&] { files.AppendLocked("C:\\pipe", "x", 0600, true); }, "open"},
+      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, true); }, "replace"},
+      {"sealed folder is a file", [&] { files.CreateNew("C:\\plain\\a.age", "x", 0600, 0700); },
+       "create"},
+      {"name taken", [&] { files.CreateNew("C:\\ledger", "x", 0600, 0700); }, "create"},
+      {"record past the end", [&] { files.WriteAt("C:\\ledger", 5, "y", false); }, "write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.op();
+      ADD_FAILURE() << "no refusal";
+    } catch (const DosError& e) {
+      EXPECT_TRUE(e.failed.starts_with(std::string(c.failed) + " ")) << e.failed;
+      EXPECT_NE(e.failed.find(dir.path()), std::string::npos) << e.failed;
+    }
   }
 }
 
@@ -490,6 +559,7 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\n");
       EXPECT_NE(e.detail.find(dir / "BBSTALLY.TLY"), std::string::npos) << e.detail;
       EXPECT_NE(e.detail.find("locked"), std::string::npos) << e.detail;
+      EXPECT_EQ(e.failed, "lock " + (dir / "BBSTALLY.TLY")) << "the error log's line field";
       EXPECT_EQ(clock.MonotonicMs() - start, c.signal_at_first_pause ? 1000 : kLockPatienceMs);
     }
   }
@@ -532,6 +602,217 @@ TEST_F(PosixFileServiceTest, DescriptorsAreClosedAndNotInheritable) {
   files.WriteAt("C:\\F", 0, "w", true);
   ErrorOf([&] { files.WriteAt("C:\\F", 5, "w", true); });
   EXPECT_EQ(open_fds(), before);
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// The folder of sealed records, judged as the recipients file is: at start,
+// before any order, and by the check (looking only).
+TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& p)> make;
+    int number;              // 0: accepted
+    unsigned mode_after;     // accepted: the folder's mode afterwards
+    unsigned narrowed_from;  // the report
+    bool root_only;
+  };
+  const auto folder = [](mode_t m) {
+    return [m](const std::string& p) {
+      mkdir(p.c_str(), 0700);
+      chmod(p.c_str(), m);
+    };
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}, 0, 0700, 0, false},
+      {"private", folder(0700), 0, 0700, 0, false},
+      {"open to all", folder(0777), 0, 0700, 0777, false},
+      {"a file", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); }, 76,
+       0, 0, false},
+      {"a link into a sticky folder every account may write",
+       [&](const std::string& p) {
+         dir.Mkdir("tmp", 01777);
+         dir.Mkdir("tmp/sealed", 0700);
+         ASSERT_EQ(symlink((dir / "tmp/sealed").c_str(), p.c_str()), 0);
+       },
+       70, 0, 0, false},
+      {"a link into a private folder",
+       [&](const std::string& p) {
+         dir.Mkdir("mine", 0700);
+         dir.Mkdir("mine/sealed", 0700);
+         ASSERT_EQ(symlink((dir / "mine/sealed").c_str(), p.c_str()), 0);
+       },
+       0, 0700, 0, false},
+      {"another account's",
+       [&](const std::string& p) {
+         folder(0700)(p);
+         ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+       },
+       70, 0, 0, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.root_only && geteuid() != 0) continue;
+    const std::string name = "sealed" + std::to_string(++n);
+    c.make(dir / name);
+    struct stat there {};
+    const bool was = lstat((dir / name).c_str(), &there) == 0;
+    const int before = dir.Mode(name);
+    // Looking only changes nothing.
+    try {
+      FolderReport look = files.PrepareFolder("C:\\" + name, 0700, true);
+      EXPECT_EQ(c.number, 0);
+      EXPECT_EQ(look.made, !was);
+      EXPECT_EQ(look.narrowedFrom, c.narrowed_from);
+      EXPECT_EQ(dir.Mode(name), before);
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number);
+    }
+    try {
+      files.PrepareFolder("C:\\" + name, 0700, false);
+      EXPECT_EQ(c.number, 0);
+      EXPECT_EQ(dir.Mode(name), static_cast<int>(c.mode_after));
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, c.number) << e.detail;
+      EXPECT_NE(e.failed.find(dir / name), std::string::npos) << e.failed;
+    }
+  }
+  // A folder of its own that the account cannot write in: refused at start,
+  // not at the end of the dialogue.
+  dir.Mkdir("closed", 0500);
+  if (geteuid() == 0) ASSERT_EQ(chown((dir / "closed").c_str(), 65534, 65534), 0);
+  int rc = RunInChild(
+      [&] { return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, false); }); }, true);
+  if (rc != kCannotDropPrivileges) EXPECT_EQ(rc, 70);
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+TEST(LeftoverMeantName, OnlyTheTemporaryNamesOfWholeFileWrites) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> meant;
+  };
+  const Case cases[] = {
+      {".BBSTALLY.TLY.Ab12Cd", "BBSTALLY.TLY"},
+      {".20261222-140509-node1-abc123.age.zZ9aA0", "20261222-140509-node1-abc123.age"},
+      {"BBSTALLY.TLY.Ab12Cd", std::nullopt},
+      {".BBSTALLY.TLY.Ab12C", std::nullopt},
+      {".BBSTALLY.TLY-Ab12Cd", std::nullopt},
+      {".x.Ab-2Cd", std::nullopt},
+      {".Ab12Cd", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LeftoverMeantName(c.name), c.meant);
+  }
+}
+
+// A leftover is shown once its writer is gone; one a door is still writing
+// (it holds its lock) is passed over, and looking only changes nothing.
+TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
+  dir.Mkdir("sealed", 0700);
+  dir.Write("sealed/.a.age.Ab12Cd", "sealed a", 0600);
+  dir.Write("sealed/.b.age.Ab12Cd", "sealed b", 0600);
+  dir.Write("sealed/.c.age.Ab12Cd", "sealed c", 0600);
+  dir.Write("sealed/c.age", "sealed c", 0600);
+  ASSERT_EQ(unlink((dir / "sealed/c.age").c_str()), 0);
+  // Killed between linking c in and removing its temporary name.
+  ASSERT_EQ(link((dir / "sealed/.c.age.Ab12Cd").c_str(), (dir / "sealed/c.age").c_str()), 0);
+  dir.Write("sealed/.notes.txt.Ab12Cd", "not mine", 0600);
+  // A door still at work on b.
+  int writer = open((dir / "sealed/.b.age.Ab12Cd").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &fl), 0);
+
+  const auto is_record = [](std::string_view meant) { return meant.ends_with(".age"); };
+  std::vector<std::string> seen;
+  const auto link_in = [&](const Leftover& l) {
+    seen.push_back(l.meant.substr(l.meant.rfind('/') + 1) + " " + l.bytes);
+    return LeftoverFate::kLinkInPlace;
+  };
+  files.SweepLeftovers("C:\\sealed", is_record, link_in, true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "b.age sealed b", "c.age sealed c"}))
+      << "looking only, every one is named";
+  EXPECT_EQ(Listing(dir / "sealed"),
+            (std::set<std::string>{".a.age.Ab12Cd", ".b.age.Ab12Cd", ".c.age.Ab12Cd",
+                                   ".notes.txt.Ab12Cd", "c.age"}));
+  seen.clear();
+  files.SweepLeftovers("C:\\sealed", is_record, link_in, false);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "c.age sealed c"}));
+  EXPECT_EQ(Listing(dir / "sealed"),
+            (std::set<std::string>{".b.age.Ab12Cd", ".notes.txt.Ab12Cd", "a.age", "c.age"}));
+  EXPECT_EQ(dir.Read("sealed/a.age"), "sealed a");
+  close(writer);
+  // Nothing to sweep where there is no folder.
+  files.SweepLeftovers("C:\\nowhere", is_record, link_in, false);
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// A rewrite replaces the file whole under the ledger's lock; a node that
+// waited for that lock appends to the new file, not to the old one.
+TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
+  dir.Write("BBSTALLY.TLY", "old\r\n", 0640);
+  int go[2], waiting[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(waiting), 0);
+  // The other node is started first, so it holds no copy of the rewrite's
+  // descriptor (and so of its lock).
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(99);
+    PosixFileService other(env);
+    FakeClock clock;
+    other.SetLockWait(clock, [&](int64_t, int64_t) {
+      // Tells the rewrite that this node now waits, then lets real time pass.
+      (void)!write(waiting[1], "w", 1);
+      poll(nullptr, 0, 5);
+      return true;
+    });
+    _exit(ErrorOf([&] { other.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, true); }));
+  }
+  files.RewriteLocked("C:\\BBSTALLY.TLY", [&](const std::string& old) {
+    EXPECT_EQ(old, "old\r\n");
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    char c;
+    EXPECT_EQ(read(waiting[0], &c, 1), 1);
+    return std::string("new\r\n");
+  });
+  close(go[0]);
+  close(go[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(waiting[0]);
+  close(waiting[1]);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "new\r\nline\r\n");
+  EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0600) << "narrowed by the append, as any ledger";
+  // The same text again changes nothing; a text the rewrite refuses neither.
+  files.RewriteLocked("C:\\BBSTALLY.TLY", [](const std::string& old) { return old; });
+  EXPECT_THROW(files.RewriteLocked("C:\\BBSTALLY.TLY",
+                                   [](const std::string&) -> std::string { throw DosError{5}; }),
+               DosError);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "new\r\nline\r\n");
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"BBSTALLY.TLY"});
 }
 
 }  // namespace

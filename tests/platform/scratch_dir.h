@@ -4,8 +4,8 @@
 // permission failures).
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tallimar {
 
@@ -27,8 +28,7 @@ class ScratchDir {
     if (!path_.empty()) chmod(path_.c_str(), 0755);
   }
   ~ScratchDir() {
-    if (path_.empty()) return;
-    nftw(path_.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
+    if (!path_.empty()) RemoveTree(path_);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -63,6 +63,33 @@ class ScratchDir {
     close(fd);
     return out;
   }
+  /// Removes the tree at `path` without following a symbolic link anywhere:
+  /// only directories of this account inside the tree get their mode changed
+  /// (a test may have made them unreadable or unwritable), so a link planted
+  /// to a file outside (/dev/null, say) leaves that file as it was.
+  static void RemoveTree(const std::string& path) {
+    int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0 && (errno == EACCES || errno == EPERM)) {
+      struct stat st {};
+      if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+        chmod(path.c_str(), 0700);  // a directory, checked without following a link
+        dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+    }
+    if (dir >= 0) {
+      struct stat st {};
+      // An unwritable directory keeps its entries: it is made writable first.
+      if (fstat(dir, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0700) != 0700) {
+        fchmod(dir, 0700);
+      }
+      EmptyDirectory(dir);
+      close(dir);
+      rmdir(path.c_str());
+    } else {
+      unlink(path.c_str());  // a file or a link: the link itself goes
+    }
+  }
+
   /// Permission bits of a file, or -1.
   int Mode(const std::string& name) const {
     struct stat st {};
@@ -71,10 +98,45 @@ class ScratchDir {
   }
 
  private:
-  static int Remove(const char* p, const struct stat*, int, struct FTW*) {
-    // Directories a test made unwritable still have to go.
-    chmod(p, 0700);
-    return remove(p);
+  // Every entry of the open directory `dir`, found with lstat semantics.
+  static void EmptyDirectory(int dir) {
+    int again = dup(dir);
+    if (again < 0) return;
+    DIR* d = fdopendir(again);
+    if (d == nullptr) {
+      close(again);
+      return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    for (const std::string& n : names) {
+      struct stat st {};
+      if (fstatat(dir, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (!S_ISDIR(st.st_mode)) {
+        unlinkat(dir, n.c_str(), 0);
+        continue;
+      }
+      int sub = openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0 && st.st_uid == geteuid()) {
+        // Not a link (lstat said a directory, and O_NOFOLLOW holds to it).
+        if (fchmodat(dir, n.c_str(), 0700, 0) == 0) {
+          sub = openat(dir, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+      }
+      if (sub >= 0) {
+        struct stat own {};
+        if (fstat(sub, &own) == 0 && own.st_uid == geteuid() && (own.st_mode & 0700) != 0700) {
+          fchmod(sub, 0700);
+        }
+        EmptyDirectory(sub);
+        close(sub);
+      }
+      unlinkat(dir, n.c_str(), AT_REMOVEDIR);
+    }
   }
   std::string path_;
 };

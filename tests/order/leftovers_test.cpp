@@ -1,0 +1,72 @@
+#include "order/leftovers.h"
+
+#include <gtest/gtest.h>
+
+#include "order_fixture.h"
+
+namespace tallimar {
+namespace {
+
+const std::string kLine =
+    "\"T\",\"2995\",\"411111******1111\",\"(555)123-0100\",\"1228\",\"A\",\"B\","
+    "\"C\",\"D\",\"E\",\"F\",\"12-22-2026\"\r\n";
+const std::string kOther =
+    "\"T\",\"500\",\"4111111111111111\",\"(555)123-0100\",\"1228\",\"X\","
+    "\"B\",\"C\",\"D\",\"E\",\"F\",\"12-22-2026\"\r\n";
+
+class LeftoversTest : public OrderTest {};
+
+// A door killed while recording leaves its temporary file; the next start
+// takes it up, and what it cannot take up stays, named in the error log.
+TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
+  struct Case {
+    const char* name;
+    std::string ledger;  // before; "-" for none
+    std::string leftover_path;
+    std::string leftover;
+    int64_t age;
+    std::string ledger_after;
+    bool leftover_stays;
+    bool logged;
+  };
+  const std::string sealed = "sealed/.20261222-140509-node1-abc123.age.Ab12Cd";
+  const Case cases[] = {
+      {"first line of a new ledger", kOther, ".BBSTALLY.TLY.Ab12Cd", kLine, 3600, kOther + kLine,
+       false, false},
+      {"no ledger since", "-", ".BBSTALLY.TLY.Ab12Cd", kLine, 3600, kLine, false, false},
+      {"appended already, the leftover not yet gone", kOther + kLine, ".BBSTALLY.TLY.Ab12Cd", kLine,
+       3600, kOther + kLine, false, false},
+      {"part of a line", kOther, ".BBSTALLY.TLY.Ab12Cd", kLine.substr(0, 20), 3600, kOther, true,
+       true},
+      {"empty and old", kOther, ".BBSTALLY.TLY.Ab12Cd", "", 3600, kOther, false, false},
+      {"empty and new: a door may be about to write it", kOther, ".BBSTALLY.TLY.Ab12Cd", "", 5,
+       kOther, true, false},
+      {"another file's temporary", kOther, ".lastcall.tly.Ab12Cd", "notice", 3600, kOther, true,
+       false},
+      {"a sealed record", kOther, sealed, "age-encryption.org/v1\n...", 3600, kOther, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.files.files.clear();
+    if (c.ledger != "-") t.files.Put("BBSTALLY.TLY", c.ledger, 0600);
+    t.files.Put(c.leftover_path, c.leftover, 0600);
+    t.files.leftover_age = c.age;
+    const std::vector<std::string> named = RecordLeftovers(d);
+    EXPECT_EQ(named.size(), c.leftover_path.find("lastcall") == std::string::npos ? 1u : 0u);
+    EXPECT_TRUE(t.files.Has(c.leftover_path)) << "the check changed something";
+
+    SweepRecordLeftovers(d);
+    EXPECT_EQ(t.files.Data("BBSTALLY.TLY"), c.ledger_after);
+    EXPECT_EQ(t.files.Has(c.leftover_path), c.leftover_stays);
+    const std::string log = t.files.Data("GATEWR.ERR");
+    EXPECT_EQ(log.find(" in Line left over " + c.leftover_path + "  ON ") != std::string::npos,
+              c.logged)
+        << "[" << log << "]";
+    if (c.leftover_path == sealed) {
+      EXPECT_EQ(t.files.Data("sealed/20261222-140509-node1-abc123.age"), c.leftover);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tallimar
