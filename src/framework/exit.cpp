@@ -11,8 +11,8 @@
 #include "dropfile/PUTSYS.h"
 #include "framework/local_notice.h"
 #include "framework/startup.h"
-#include "platform/text_util.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

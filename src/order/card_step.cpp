@@ -11,7 +11,7 @@
 #include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/steps.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 

@@ -3,14 +3,14 @@
 #include <cerrno>
 
 #include "display/DISPLAY.h"
-#include "door_end.h"
 #include "order/command_words.h"
 #include "order/sysop_file.h"
 #include "platform/debug_log.h"
 #include "platform/posix_file_service.h"
 #include "platform/system_log.h"
-#include "platform/text_lines.h"
-#include "platform/text_util.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

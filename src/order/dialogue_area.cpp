@@ -1,10 +1,10 @@
 #include "order/dialogue_area.h"
 
-#include "console/cp437.h"
 #include "display/CLREOL.h"
 #include "display/CLRMOL.h"
 #include "display/DISPLAY.h"
 #include "framework/input.h"
+#include "text/cp437.h"
 
 namespace tallimar {
 

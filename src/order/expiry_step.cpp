@@ -10,7 +10,7 @@
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
 #include "order/steps.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 

@@ -8,7 +8,7 @@
 #include "order/dialogue_area.h"
 #include "order/screens.h"
 #include "order/steps.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 

@@ -8,19 +8,19 @@
 
 #include "display/CLRMOL.h"
 #include "display/local_utils.h"
-#include "door_end.h"
 #include "framework/exit.h"
 #include "order/delivery.h"
 #include "order/dialogue_area.h"
 #include "order/record.h"
 #include "order/sealing.h"
 #include "order/steps.h"
-#include "platform/text_lines.h"
-#include "platform/text_util.h"
 #include "seal/age_seal.h"
 #include "seal/card_mask.h"
 #include "seal/seal_error.h"
 #include "seal/secret.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
-#include "platform/numeric.h"
-#include "platform/text_lines.h"
-#include "platform/text_util.h"
+#include "text/dos_error.h"
+#include "text/numeric.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

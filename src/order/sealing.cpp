@@ -2,9 +2,9 @@
 
 #include <sodium.h>
 
-#include "door_end.h"
 #include "order/sysop_file.h"
 #include "seal/secret.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "door_end.h"
 #include "fakes/fake_command_starter.h"
 #include "order_fixture.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -7,7 +7,8 @@
 #include "order/dialogue_area.h"
 #include "order/screens.h"
 #include "order_fixture.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {

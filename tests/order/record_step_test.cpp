@@ -1,6 +1,7 @@
 #include "order/record.h"
 #include "order_fixture.h"
 #include "seal/age_open.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -3,7 +3,8 @@
 #include <regex>
 
 #include "order_fixture.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

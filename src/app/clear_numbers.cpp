@@ -1,4 +1,4 @@
-#include "order/clear_numbers.h"
+#include "app/clear_numbers.h"
 
 #include "seal/card_mask.h"
 

@@ -1,4 +1,4 @@
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -3,27 +3,28 @@
 // settings, screens, item list), so what it finds is what the first caller
 // would meet. A reader that fails is reported with the error number the door
 // would end with, and the check goes on with the next file.
-#include "order/check.h"
+#include "app/check.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 
-#include "display/DISPLAY.h"
+#include "app/clear_numbers.h"
 #include "comm/link_address.h"
+#include "display/DISPLAY.h"
 #include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
-#include "order/clear_numbers.h"
 #include "order/delivery.h"
 #include "order/leftovers.h"
 #include "order/screens.h"
 #include "order/sealing.h"
 #include "platform/card_file.h"
-#include "platform/numeric.h"
-#include "platform/text_lines.h"
-#include "platform/text_util.h"
 #include "seal/secret.h"
+#include "text/dos_error.h"
+#include "text/numeric.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

@@ -2,7 +2,7 @@
 // system. The door it checks with has no console, no connection and no shell,
 // and its file service refuses every write, so the check cannot change
 // anything a caller or the BBS relies on.
-#include "order/check_command.h"
+#include "app/check_command.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -10,16 +10,16 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/check.h"
+#include "app/inert_services.h"
 #include "console/console_screen.h"
 #include "door_end.h"
-#include "order/check.h"
-#include "order/inert_services.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_service.h"
-#include "platform/visible_text.h"
+#include "text/visible_text.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "comm/posix_waiter.h"
+#include "platform/posix_waiter.h"
 
 #include <poll.h>
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "door_end.h"
+#include "app/clear_numbers.h"
+#include "app/seal_ledger_command.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
 #include "fakes/fake_file_service.h"
-#include "order/clear_numbers.h"
-#include "order/seal_ledger_command.h"
 #include "seal/age_keys.h"
 #include "seal/age_open.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

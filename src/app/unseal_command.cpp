@@ -1,4 +1,4 @@
-#include "order/unseal_command.h"
+#include "app/unseal_command.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,10 @@
 #include "order/sealing.h"
 #include "platform/fd_write.h"
 #include "platform/file_service.h"
-#include "platform/visible_text.h"
 #include "seal/age_keys.h"
 #include "seal/age_open.h"
 #include "seal/secret.h"
+#include "text/visible_text.h"
 
 namespace tallimar {
 

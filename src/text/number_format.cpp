@@ -1,4 +1,4 @@
-#include "display/number_format.h"
+#include "text/number_format.h"
 
 namespace tallimar {
 

@@ -1,4 +1,4 @@
-#include "platform/text_util.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

@@ -1,4 +1,4 @@
-#include "console/attach.h"
+#include "app/attach.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -21,9 +21,9 @@
 #include "console/console_renderer.h"
 #include "console/console_socket.h"
 #include "console/signal_wake.h"
-#include "console/terminal_guard.h"
 #include "platform/fd_write.h"
-#include "platform/visible_text.h"
+#include "platform/terminal_guard.h"
+#include "text/visible_text.h"
 
 namespace tallimar {
 

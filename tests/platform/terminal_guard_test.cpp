@@ -1,4 +1,4 @@
-#include "console/terminal_guard.h"
+#include "platform/terminal_guard.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -9,9 +9,9 @@
 #include "comm/serial_kit.h"
 #include "console/console_screen.h"
 #include "console/keyboard.h"
-#include "door_end.h"
 #include "platform/shell_runner.h"
 #include "platform/waiter.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

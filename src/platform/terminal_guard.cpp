@@ -1,4 +1,4 @@
-#include "console/terminal_guard.h"
+#include "platform/terminal_guard.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,9 +1,8 @@
-#include "order/seal_ledger_command.h"
+#include "app/seal_ledger_command.h"
 
 #include <poll.h>
 
-#include "door_end.h"
-#include "order/clear_numbers.h"
+#include "app/clear_numbers.h"
 #include "order/sealing.h"
 #include "platform/fd_write.h"
 #include "platform/posix_clock.h"
@@ -12,6 +11,7 @@
 #include "seal/age_seal.h"
 #include "seal/seal_error.h"
 #include "seal/secret.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

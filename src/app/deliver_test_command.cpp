@@ -1,4 +1,4 @@
-#include "order/deliver_test_command.h"
+#include "app/deliver_test_command.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -6,20 +6,20 @@
 #include <cstdio>
 #include <string>
 
+#include "app/inert_services.h"
 #include "console/console_screen.h"
-#include "door_end.h"
 #include "order/delivery.h"
-#include "order/inert_services.h"
 #include "order/record.h"
 #include "order/sealing.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_service.h"
-#include "platform/visible_text.h"
 #include "seal/age_seal.h"
 #include "seal/card_mask.h"
 #include "seal/seal_error.h"
+#include "text/dos_error.h"
+#include "text/visible_text.h"
 
 namespace tallimar {
 
