@@ -8,8 +8,8 @@
 
 namespace tallimar {
 
-PosixWaiter::PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& terminal,
-                         SignalPipe& signals, std::function<int()> console_fd)
+PosixWaiter::PosixWaiter(Clock& clock, WaitLine& kit, WaitDisplay& terminal, WaitSignals& signals,
+                         std::function<int()> console_fd)
     : clock_(clock),
       kit_(kit),
       terminal_(terminal),

@@ -13,10 +13,8 @@
 
 #include <poll.h>
 
-#include "comm/posix_serial_kit.h"
-#include "comm/signal_pipe.h"
 #include "platform/clock.h"
-#include "console/console_screen.h"
+#include "platform/wait_sources.h"
 #include "platform/waiter.h"
 
 namespace tallimar {
@@ -26,7 +24,7 @@ class PosixWaiter : public Waiter {
   enum class Wake { kDeadline, kInput, kConsole, kSignal, kHangUp, kSent };
 
   /// `console_fd` gives the console keyboard's descriptor, or -1 while none is attached.
-  PosixWaiter(Clock& clock, PosixSerialKit& kit, LocalTerminal& terminal, SignalPipe& signals,
+  PosixWaiter(Clock& clock, WaitLine& kit, WaitDisplay& terminal, WaitSignals& signals,
               std::function<int()> console_fd);
 
   void WaitUntil(int64_t deadline_ms, bool wake_on_input) override;
@@ -57,9 +55,9 @@ class PosixWaiter : public Waiter {
   void AfterSignal();
 
   Clock& clock_;
-  PosixSerialKit& kit_;
-  LocalTerminal& terminal_;
-  SignalPipe& signals_;
+  WaitLine& kit_;
+  WaitDisplay& terminal_;
+  WaitSignals& signals_;
   std::function<int()> console_fd_;
   std::function<void()> stop_, resume_;
   std::function<int(pollfd*)> extra_fill_;

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "comm/os_ends.h"
+#include "comm/posix_serial_kit.h"
+#include "comm/signal_pipe.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
 #include "fakes/fake_modem_lines.h"
