@@ -370,7 +370,7 @@ class Checker {
   void CheckSettings() {
     size_t first = d_.config ? d_.config->next : 0;
     try {
-      ReadDoorSettings(d_);
+      ReadDoorSettings(od_);
     } catch (const DosError& e) {
       size_t have = configLines_ > first ? configLines_ - first : 0;
       r_.Error("configuration holds " + std::to_string(have) + " of the " +
@@ -378,7 +378,7 @@ class Checker {
                std::to_string(first) + ": " + Failure(e) + " at start");
       return;
     }
-    const DoorSettings& s = d_.os.settings;
+    const DoorSettings& s = od_.os.settings;
     struct Card {
       const char* name;
       const std::string& value;
@@ -416,7 +416,7 @@ class Checker {
 
   void CheckScreens() {
     try {
-      ReadScreens(d_);
+      ReadScreens(od_);
       size_t n = SplitTextLines(d_.files.ReadAll("tallimar.scr")).size();
       r_.Ok("tallimar.scr: " + std::to_string(n) + " lines, three screens of " +
             std::to_string(kScreenLines) +
@@ -448,7 +448,7 @@ class Checker {
         return;
       }
       announced = NumericValue16(lines.front());
-      ReadItemList(d_);
+      ReadItemList(od_);
     } catch (const DosError& e) {
       if (e.number == 62) {
         r_.Error("subscrib.lst: announces " + std::to_string(announced) +
@@ -463,13 +463,13 @@ class Checker {
       r_.Warn("subscrib.lst announces " + std::to_string(announced) + " items; the door offers " +
               "the first " + std::to_string(kMaxItems));
     }
-    if (d_.os.ItemCount < 1) {
+    if (od_.os.ItemCount < 1) {
       r_.Error("subscrib.lst offers no item: a caller can never get past the item question");
       return;
     }
-    r_.Ok("subscrib.lst: " + std::to_string(d_.os.ItemCount) + " items");
-    for (size_t i = 0; i < d_.os.items.size(); ++i) {
-      const Item& it = d_.os.items[i];
+    r_.Ok("subscrib.lst: " + std::to_string(od_.os.ItemCount) + " items");
+    for (size_t i = 0; i < od_.os.items.size(); ++i) {
+      const Item& it = od_.os.items[i];
       r_.Note("item " + std::to_string(i + 1) + ": " + Quote(TrimBlanks(it.ItemName)) + " at " +
               Quote(TrimBlanks(it.ItemPrice)));
     }
@@ -746,6 +746,7 @@ class Checker {
   }
 
   Door& d_;
+  OrderDoor od_{d_};  // the order's state the readers fill
   FileProbe& probe_;
   const CheckRequest& req_;
   Report r_;

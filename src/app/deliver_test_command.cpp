@@ -31,12 +31,13 @@ void Say(const std::string& line) {
 }
 
 // The sample order: invented, and with the public test card number.
-void FillSampleOrder(Door& d) {
+void FillSampleOrder(OrderDoor& od) {
+  Door& d = od.door;
   d.rec.NodeNumber = 1;
   d.rec.SysopFirstName = "Sysop";
-  d.os.settings.LedgerTag = "TEST";
-  d.os.settings.MerchantName = "this board";
-  Order& o = d.os.order;
+  od.os.settings.LedgerTag = "TEST";
+  od.os.settings.MerchantName = "this board";
+  Order& o = od.os.order;
   o.CardType = "VISA";
   o.CardNumber = "4111-1111-1111-1111";
   o.CardDigits = "4111111111111111";
@@ -78,6 +79,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   NoConnection line;
   PosixCommandStarter starter;
   Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
+  OrderDoor od{d};
   if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
   d.commands = &starter;
 
@@ -94,12 +96,12 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
     Say("delivery is off: no " + DeliverFileName(d) + " here");
     return 1;
   }
-  FillSampleOrder(d);
+  FillSampleOrder(od);
   const RecordTime at = RecordTimeNow(d);
   const bool sealing = keys && !keys->empty();
-  const Order& o = d.os.order;
+  const Order& o = od.os.order;
   const std::string masked = seal::MaskCardNumber(o.CardNumber);
-  const std::string notice = NotificationText(d, at, sealing ? masked : o.CardNumber);
+  const std::string notice = NotificationText(od, at, sealing ? masked : o.CardNumber);
   std::string scratch, sealed;
   if (sealing) {
     scratch = MakeScratchDir();
@@ -112,7 +114,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
     try {
       files.CreateNew(
           sealed,
-          seal::SealAge(LedgerLine(d, at, o.CardDigits) + NotificationText(d, at, o.CardNumber),
+          seal::SealAge(LedgerLine(od, at, o.CardDigits) + NotificationText(od, at, o.CardNumber),
                         *keys),
           0600, 0700);
     } catch (const DosError& e) {
@@ -126,7 +128,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
     }
   }
   const DetachedCommand job =
-      DeliveryJob(d, *command, DeliveredOrder{at, notice, masked, sealed, true});
+      DeliveryJob(od, *command, DeliveredOrder{at, notice, masked, sealed, true});
   Say("running " + ShownCommand(job.program, job.args) + " (" + command->file + " line " +
       std::to_string(command->line) + ") with a sample order, TALLIMAR_TEST=1" +
       (sealing ? ", its sealed record " + sealed : ""));
