@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@
 #include "console/posix_console.h"
 #include "display/DISPLAY.h"
 #include "door.h"
-#include "door_end.h"
 #include "framework/command_line.h"
 #include "framework/exit.h"
 #include "framework/input.h"
@@ -35,7 +33,6 @@
 #include "platform/posix_file_service.h"
 #include "platform/posix_shell_runner.h"
 #include "platform/posix_waiter.h"
-#include "text/dos_error.h"
 #include "text/text_util.h"
 
 namespace {
@@ -101,24 +98,8 @@ int Run(const std::vector<std::string>& args) {
   d.args = args;
   if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
 
-  int code = 0;
-  try {
-    Greet(d);
-  } catch (const DosError& e) {
-    try {
-      DoorError(d, e);  // the caller's line, GATEWR.ERR, the sysop's report
-    } catch (const DoorEnd& end) {
-      code = end.code;
-    }
-  } catch (const DoorEnd& e) {
-    code = e.code;
-  } catch (const std::exception& e) {
-    try {
-      DoorError(d, 51, 0, e.what());
-    } catch (const DoorEnd& end) {
-      code = end.code;
-    }
-  }
+  // The end the dialogue takes: ExitDoor's, or the fatal-error path's.
+  const int code = RunToEnd(d, [&] { Greet(d); });
   kit.Flush();
   console->Render();
   return code;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +33,8 @@
 #include "console/posix_console.h"
 #include "display/DISPLAY.h"
 #include "door.h"
-#include "door_end.h"
 #include "framework/command_line.h"
+#include "framework/exit.h"
 #include "order/dialogue.h"
 #include "platform/debug_log.h"
 #include "platform/fd_write.h"
@@ -196,25 +195,7 @@ int RunDoor(const std::vector<std::string>& args) {
         watch.Serve(fds, n);
       });
 
-  int code = 0;
-  try {
-    RunOrderDialogue(d);
-  } catch (const DosError& e) {
-    try {
-      DoorError(d, e);
-    } catch (const DoorEnd& end) {
-      code = end.code;
-    }
-  } catch (const DoorEnd& e) {
-    code = e.code;
-  } catch (const std::exception& e) {
-    // A fault of the program itself still ends through the error path.
-    try {
-      DoorError(d, 51, 0, e.what());
-    } catch (const DoorEnd& end) {
-      code = end.code;
-    }
-  }
+  const int code = RunToEnd(d, [&] { RunOrderDialogue(d); });
   kit.Flush();
   console->Render();
   DebugLog("end, exit code " + std::to_string(code));
