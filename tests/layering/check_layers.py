@@ -7,7 +7,8 @@ is caught where it is used):
   - src/text/ includes nothing of the door outside src/text/;
   - src/platform/ reaches nothing above it (only platform/ and text/);
   - src/comm/ reaches nothing of src/console/;
-  - src/framework/ reaches nothing of src/order/ (nor of src/app/).
+  - src/framework/ reaches nothing of src/order/ (nor of src/app/);
+  - src/order/ reaches nothing of src/app/ (the program stands on the order).
 Usage: check_layers.py SRC_DIR       exit 1 and one line per breach
        check_layers.py --self-test   the rules catch a breach of each kind
 """
@@ -26,6 +27,7 @@ RULES = {
     "comm": ("nothing of src/console/", lambda p: not p.startswith("console/")),
     "framework": ("nothing of src/order/ or src/app/",
                   lambda p: not p.startswith(("order/", "app/"))),
+    "order": ("nothing of src/app/", lambda p: not p.startswith("app/")),
 }
 
 
@@ -90,12 +92,14 @@ def self_test():
         ("comm/a.cpp", '#include "door.h"\n', "comm/a.cpp: reaches src/console/b.h"),
         ("framework/a.h", '#include "order/b.h"\n', "framework/a.h: reaches src/order/b.h"),
         ("framework/a.cpp", '#include "door.h"\n', "framework/a.cpp: reaches src/order/b.h"),
+        ("order/a.h", '#include "app/b.h"\n', "order/a.h: reaches src/app/b.h"),
     ]
     failed = 0
     for path, text, expected in cases:
         with tempfile.TemporaryDirectory() as src:
             for p, t in ((path, text), ("platform/b.h", ""), ("comm/b.h", ""),
                          ("console/b.h", ""), ("order/b.h", ""), ("text/ok.h", ""),
+                         ("app/b.h", ""),
                          ("door_end.h", ""),
                          ("door.h", '#include "console/b.h"\n#include "order/b.h"\n')):
                 full = os.path.join(src, p)
