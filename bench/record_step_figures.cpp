@@ -29,8 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tallimar;
 
-void FillOrder(Door& d) {
-  Order& o = d.os.order;
+void FillOrder(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   o.CardType = "VISA";
   o.CardNumber = "4111-1111-2222-3333";
   o.CardDigits = "4111111122223333";
@@ -45,9 +46,9 @@ void FillOrder(Door& d) {
   o.Country = "USA";
   o.ItemChoice = 1;
   o.OrderItem = "Silver      ";
-  d.os.items = {Item{"Silver      ", "", "", "", "", " $29.95"}};
-  d.os.ItemCount = 1;
-  d.os.settings.LedgerTag = "BENCH";
+  od.os.items = {Item{"Silver      ", "", "", "", "", " $29.95"}};
+  od.os.ItemCount = 1;
+  od.os.settings.LedgerTag = "BENCH";
   d.rec.SysopFirstName = "Mara";
   d.rec.NodeNumber = 1;
 }
@@ -64,14 +65,15 @@ double RecordOnce(const std::vector<seal::PublicKey>& recipients) {
   FakeWaiter waiter{clock, comm, keyboard};
   FakeShell shell;
   Door d(Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell});
+  OrderDoor od{d};
   int16_t status = 0;
   comm.ComOpen(1, status, 0, 0, 0, 3, 1);
   d.rec.LocalDisplay = -1;
-  FillOrder(d);
-  d.os.Recipients = recipients;
+  FillOrder(od);
+  od.os.Recipients = recipients;
   const int64_t start = NowUs();
   try {
-    RecordStep(d);
+    RecordStep(od);
   } catch (const DoorEnd&) {
   }
   return double(NowUs() - start);

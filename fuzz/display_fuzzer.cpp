@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door_end.h"
 #include "fuzz_door.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -21,6 +21,7 @@
 #include "display/DISPLAY.h"
 #include "door_end.h"
 #include "fakes/test_door.h"
+#include "text/dos_error.h"
 
 #ifndef TALLIMAR_EXAMPLES
 #error "TALLIMAR_EXAMPLES must name the examples directory"

@@ -31,21 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t->comm.HangUp();
 
   Door& d = t->door;
+  OrderDoor od{d};
   CallerRecord started;
   bool begun = false;
   Outcome out = RunLikeMain(*t, [&] {
     // The steps of RunOrderDialogue, with the caller record kept after start-up.
     d.DoorName = "Orvane CC Module";
     d.DoorVersion = "4.0a";
-    d.os.Correcting = "n";
+    od.os.Correcting = "n";
     StartDoor(d);
     started = d.rec;
     begun = true;
-    ReadDoorSettings(d);
+    ReadDoorSettings(od);
     DetectAnsi(d);
     ClearScreen(d);
-    ReadScreens(d);
-    RunSteps(d, Step::kCard);
+    ReadScreens(od);
+    RunSteps(od, Step::kCard);
   });
   CheckDoorFiles(*t, "DOOR.SYS");
   if (out.code != 0) Finding("the caller's bytes ended the door with exit code " + std::to_string(out.code));

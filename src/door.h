@@ -1,6 +1,7 @@
 // The door's shared state: one object created by main (or a test) and passed by
 // reference, holding the platform services, the caller record, the display and
-// input state, the framework's start-up values and the order.
+// input state and the framework's start-up values. A door built on the
+// framework keeps its own state beside it (the order dialogue in OrderDoor).
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "comm/serial_kit.h"
+#include "console/console_screen.h"
+#include "console/keyboard.h"
 #include "dropfile/caller_record.h"
-#include "order/order.h"
 #include "platform/clock.h"
 #include "platform/command_starter.h"
-#include "console/console_screen.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
-#include "console/keyboard.h"
 #include "platform/shell_runner.h"
 #include "platform/waiter.h"
-#include "comm/serial_kit.h"
 
 namespace tallimar {
 
@@ -129,9 +129,6 @@ struct Door {
   bool BlockedRefreshMark = false;
   /// Starts the sysop's delivery command; main sets it, unset means none runs.
   CommandStarter* commands = nullptr;
-
-  // The order dialogue's state.
-  OrderState os;
 };
 
 }  // namespace tallimar

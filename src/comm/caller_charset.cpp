@@ -1,7 +1,7 @@
 #include "comm/caller_charset.h"
 
-#include "console/cp437.h"
-#include "platform/text_util.h"
+#include "text/cp437.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

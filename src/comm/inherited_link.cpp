@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "comm/link.h"
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

@@ -29,6 +29,7 @@
 #include "comm/telnet.h"
 #include "comm/terminal_line.h"
 #include "platform/environment.h"
+#include "platform/wait_sources.h"
 
 namespace tallimar {
 
@@ -38,7 +39,7 @@ struct SerialKitOptions {
   ModemLines* modem_lines = nullptr;  ///< null: the kernel's
 };
 
-class PosixSerialKit : public SerialKit {
+class PosixSerialKit : public SerialKit, public WaitLine {
  public:
   PosixSerialKit(const Environment& env, SignalPipe& signals, SerialKitOptions options = {});
   ~PosixSerialKit() override;
@@ -64,10 +65,10 @@ class PosixSerialKit : public SerialKit {
   void Flush() noexcept override;
   /// Writes what the line takes now, without waiting. True while output is
   /// left (the waiter then polls for the line to take more).
-  bool FlushSome() noexcept;
-  bool OutputPending() const { return link_ && !lost_ && !out_.empty(); }
+  bool FlushSome() noexcept override;
+  bool OutputPending() const override { return link_ && !lost_ && !out_.empty(); }
   /// The descriptor the output goes to, or -1 when none is open.
-  int OutFd() const { return link_ ? link_->OutFd() : -1; }
+  int OutFd() const override { return link_ ? link_->OutFd() : -1; }
   void SetSendBlockedHook(std::function<void()> hook) override { blocked_hook_ = std::move(hook); }
   bool Refresh() override;
   bool IsOpen() const override { return link_ != nullptr; }
@@ -84,23 +85,23 @@ class PosixSerialKit : public SerialKit {
   void ContinueLine();
 
   /// Bytes already read from the line and not yet taken (poll cannot see them).
-  bool InputBuffered() const { return pos_ < in_.size(); }
+  bool InputBuffered() const override { return pos_ < in_.size(); }
   /// What the waiter's poll saw on PollFd() (`revents`, with `asked_input`
   /// when it polled for POLLIN): for a moment after, the kit's own steps
   /// trust it instead of polling the line again before every key and send.
   /// A hang-up in it is judged at once.
-  void NoteLineSeen(short revents, bool asked_input);
+  void NoteLineSeen(short revents, bool asked_input) override;
   /// A hang-up poll saw on PollFd() (POLLHUP, POLLRDHUP, POLLERR): what the
   /// peer sent before it is kept for the door, and the loss recorded once
   /// that is taken.
-  void NoteHangUp(short revents);
+  void NoteHangUp(short revents) override;
   /// DCD has dropped on a line with modem lines (looked at now).
-  bool DcdDropped();
+  bool DcdDropped() override;
   /// The loss is recorded (whether or not the callback has run).
-  bool LossRecorded() const { return link_ && lost_; }
+  bool LossRecorded() const override { return link_ && lost_; }
   /// The carrier is DCD, which poll cannot see drop (on a line with CLOCAL
   /// set the kernel does not hang up): waits must look at it now and then.
-  bool SamplesCarrier() const { return link_ && serial_ && !lost_; }
+  bool SamplesCarrier() const override { return link_ && serial_ && !lost_; }
 
  private:
   static constexpr size_t kFlushAt = 32 * 1024;

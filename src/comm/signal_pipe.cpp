@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

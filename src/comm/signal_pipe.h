@@ -23,21 +23,23 @@
 
 #include <csignal>
 
+#include "platform/wait_sources.h"
+
 namespace tallimar {
 
-class SignalPipe {
+class SignalPipe : public WaitSignals {
  public:
   /// Installs the handlers; throws DosError 68 when no pipe can be made.
   SignalPipe();
   /// Closes the pipe. The handlers stay: from here on they only note.
-  ~SignalPipe();
+  ~SignalPipe() override;
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
 
   /// Read end of the self-pipe, for poll.
-  int Fd() const { return read_fd_; }
+  int Fd() const override { return read_fd_; }
   /// Empties the pipe; true when a signal had arrived since the last drain.
-  bool Drain();
+  bool Drain() override;
   /// The call is to end now: SIGTERM, SIGINT, SIGQUIT or a SIGHUP sent by a
   /// process arrived, or EndCall() was called. The flags are set by the
   /// handler itself, so they hold before any drain, and for the run.
@@ -50,10 +52,10 @@ class SignalPipe {
   unsigned long KernelHups() const;
   /// How many signals have arrived: a waiter that compares it with the count
   /// it saw last cannot miss a wake-up that someone else drained.
-  unsigned long Arrivals() const;
+  unsigned long Arrivals() const override;
   /// A SIGTSTP or SIGCONT arrived since the last call; each clears its note.
-  bool TakeStop();
-  bool TakeContinue();
+  bool TakeStop() override;
+  bool TakeContinue() override;
 
  private:
   int read_fd_ = -1;

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "comm/link.h"
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "console/terminal_guard.h"
+#include "platform/terminal_guard.h"
 
 namespace tallimar {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace tallimar {
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/wait_sources.h"
+
 namespace tallimar {
 
 class AnsiInterpreter;
@@ -113,13 +115,10 @@ class ConsoleScreen {
 };
 
 /// The terminal that shows the console to the sysop, when one is attached.
-class LocalTerminal {
+class LocalTerminal : public WaitDisplay {
  public:
-  virtual ~LocalTerminal() = default;
   /// True while a real terminal mirrors the console.
   virtual bool Attached() const = 0;
-  /// Draws what changed in the model since the last call.
-  virtual void Render() = 0;
   /// A text that only the local screen shows (start-up failures, the fatal
   /// report, "Returning you to DOS"): with no terminal attached it goes to
   /// standard error instead, unless that is the caller's connection.

@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <string>
 
-#include "console/cp437.h"
-#include "console/terminal_guard.h"
 #include "platform/fd_write.h"
+#include "platform/terminal_guard.h"
+#include "text/cp437.h"
 
 namespace tallimar {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "door.h"
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

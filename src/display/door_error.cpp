@@ -10,9 +10,10 @@
 #include "display/DISPLAY.h"
 #include "display/fatal_report.h"
 #include "display/local_utils.h"
-#include "display/number_format.h"
 #include "door_end.h"
 #include "platform/debug_log.h"
+#include "text/dos_error.h"
+#include "text/number_format.h"
 
 namespace tallimar {
 

@@ -4,8 +4,8 @@
 
 #include "platform/debug_log.h"
 #include "platform/system_log.h"
-#include "platform/visible_text.h"
-#include "platform/text_util.h"
+#include "text/text_util.h"
+#include "text/visible_text.h"
 
 namespace tallimar {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "display/big_font.h"
-#include "door_end.h"
 #include "platform/debug_log.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "display/DISPLAY.h"
-#include "display/number_format.h"
 #include "dropfile/caller_record.h"
-#include "platform/numeric.h"
+#include "text/number_format.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 

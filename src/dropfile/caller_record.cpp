@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 

@@ -3,7 +3,7 @@
 // uses is decided when the port is opened. Never written back.
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 namespace {

@@ -2,7 +2,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
 #include "dropfile/port_text.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 namespace {

@@ -6,7 +6,8 @@
 
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
-#include "platform/numeric.h"
+#include "text/dos_error.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 namespace {

@@ -1,12 +1,14 @@
 // The PCBoard readers: PCBOARD.SYS with the caller's users-file record, or
 // USERS.SYS with the PCBOARD.SYS beside it. PCBOARD.DAT line 29 names the
 // users file.
+#include "door_end.h"
 #include "dropfile/GETSYS.h"
 #include "dropfile/getsys_check.h"
 #include "dropfile/line_reader.h"
 #include "dropfile/pcboard_layout.h"
-#include "platform/numeric.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/numeric.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {

@@ -1,7 +1,7 @@
 // SFDOORS.DAT: 33 lines; the log-on time comes in seconds since midnight.
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 namespace {

@@ -1,7 +1,7 @@
 // TRIBBS.SYS: 18 lines, taken as read except where a line is trimmed.
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 namespace {

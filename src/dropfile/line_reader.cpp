@@ -3,8 +3,9 @@
 #include <limits>
 
 #include "dropfile/caller_record.h"
-#include "platform/numeric.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/numeric.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {

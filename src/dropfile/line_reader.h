@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "door.h"
-#include "door_end.h"
-#include "platform/text_util.h"
+#include "text/dos_error.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dropfile/line_reader.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar::pcboard {
 

@@ -1,6 +1,6 @@
 #include "dropfile/port_text.h"
 
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 

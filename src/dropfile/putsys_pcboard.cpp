@@ -5,6 +5,7 @@
 #include "dropfile/PUTSYS.h"
 #include "dropfile/line_reader.h"
 #include "dropfile/pcboard_layout.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -1,6 +1,6 @@
 #include "dropfile/putsys_text.h"
 
-#include "platform/text_lines.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 

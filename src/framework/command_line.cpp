@@ -1,7 +1,7 @@
 #include "framework/command_line.h"
 
-#include "platform/text_util.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

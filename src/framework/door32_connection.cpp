@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

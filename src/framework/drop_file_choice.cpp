@@ -4,8 +4,8 @@
 
 #include "dropfile/GETSYS.h"
 #include "framework/startup.h"
-#include "platform/text_util.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

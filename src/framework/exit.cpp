@@ -2,6 +2,7 @@
 // destructors on the way release the port and restore the terminals.
 #include "framework/exit.h"
 
+#include <exception>
 #include <string>
 
 #include "display/CLREOL.h"
@@ -11,8 +12,8 @@
 #include "dropfile/PUTSYS.h"
 #include "framework/local_notice.h"
 #include "framework/startup.h"
-#include "platform/text_util.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 
@@ -98,6 +99,28 @@ void EndAtOnce(Door& d) {
   CloseConfig(d);
   if (d.comm.IsOpen()) d.comm.ComClose();
   throw DoorEnd{0};
+}
+
+int RunToEnd(Door& d, const std::function<void()>& dialogue) {
+  try {
+    dialogue();
+  } catch (const DosError& e) {
+    try {
+      DoorError(d, e);
+    } catch (const DoorEnd& end) {
+      return end.code;
+    }
+  } catch (const DoorEnd& e) {
+    return e.code;
+  } catch (const std::exception& e) {
+    // A fault of the program itself still ends through the error path.
+    try {
+      DoorError(d, 51, 0, e.what());
+    } catch (const DoorEnd& end) {
+      return end.code;
+    }
+  }
+  return 0;
 }
 
 }  // namespace tallimar

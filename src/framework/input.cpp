@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/cp437.h"
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
 #include "framework/caller_escape.h"
 #include "framework/sysop_keys.h"
 #include "framework/watches.h"
+#include "text/cp437.h"
 
 namespace tallimar {
 

@@ -6,16 +6,16 @@
 
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
-#include "door_end.h"
 #include "framework/command_line.h"
 #include "framework/door32_connection.h"
 #include "framework/drop_file_choice.h"
 #include "framework/exit.h"
 #include "framework/input.h"
 #include "framework/local_notice.h"
-#include "platform/text_util.h"
 #include "framework/watches.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

@@ -11,7 +11,7 @@
 #include "framework/input.h"
 #include "order/dialogue_area.h"
 #include "order/steps.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 
@@ -66,10 +66,11 @@ void AskVisaLength(Door& d, Order& o) {
 
 }  // namespace
 
-Step CardStep(Door& d) {
-  const DoorSettings& s = d.os.settings;
-  Order& o = d.os.order;
-  ShowScreen(d, d.os.IntroScreen);
+Step CardStep(OrderDoor& od) {
+  Door& d = od.door;
+  const DoorSettings& s = od.os.settings;
+  Order& o = od.os.order;
+  ShowScreen(d, od.os.IntroScreen);
   if (Offered(s.VisaOffered)) ShowMenuLine(d, "{V{%*} \xaf}*@ VISA@", 15);
   if (Offered(s.MasterCardOffered)) ShowMenuLine(d, "{M{%*} \xaf}*@ MasterCard@", 16);
   if (Offered(s.AmexOffered)) ShowMenuLine(d, "{A{%*} \xaf}*@ AmEx/Optima@", 17);
@@ -114,7 +115,7 @@ Step CardStep(Door& d) {
     SetLayout(o, "(XXXX-XXXX-XXXX-XXXX)", 4, 4, 4, 4);
     o.CardPrefix = "35";
   }
-  return d.os.Correcting == "y" ? Step::kForm : Step::kItem;
+  return od.os.Correcting == "y" ? Step::kForm : Step::kItem;
 }
 
 }  // namespace tallimar

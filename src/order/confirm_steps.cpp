@@ -36,15 +36,17 @@ std::pair<std::string, std::string> AffirmLines(const std::string& merchant) {
           merchant.substr(0, kArea - 1) + "?"};
 }
 
-Step AffirmStep(Door& d) {
-  const auto [first, second] = AffirmLines(d.os.settings.MerchantName);
+Step AffirmStep(OrderDoor& od) {
+  Door& d = od.door;
+  const auto [first, second] = AffirmLines(od.os.settings.MerchantName);
   while (AskTwoLines(d, first, second) != "Y") {
     DropTypedAhead(d);
   }
   return Step::kProcess;
 }
 
-Step ProcessStep(Door& d) {
+Step ProcessStep(OrderDoor& od) {
+  Door& d = od.door;
   for (;;) {
     std::string key = AskTwoLines(d, "Do you want me to process this charge? Press %{P{ to",
                                   "process, %{C{ to make more changes, or %{A{ to abort.");
@@ -55,7 +57,8 @@ Step ProcessStep(Door& d) {
   }
 }
 
-Step AbortStep(Door& d) {
+Step AbortStep(OrderDoor& od) {
+  Door& d = od.door;
   for (;;) {
     std::string key = AskTwoLines(d, "Do you really want abort this charge?",
                                   "Press %{Y{ to abort, or %{N{ to return.");

@@ -3,14 +3,14 @@
 #include <cerrno>
 
 #include "display/DISPLAY.h"
-#include "door_end.h"
 #include "order/command_words.h"
 #include "order/sysop_file.h"
 #include "platform/debug_log.h"
 #include "platform/posix_file_service.h"
 #include "platform/system_log.h"
-#include "platform/text_lines.h"
-#include "platform/text_util.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 
@@ -107,11 +107,12 @@ std::string ShownCommand(const std::string& program, const std::vector<std::stri
   return text;
 }
 
-void LoadDelivery(Door& d) {
-  d.os.Delivery = ReadDelivery(d);
-  if (d.os.Delivery) {
-    DebugLog("delivery on: " + d.os.Delivery->program + " (" + d.os.Delivery->file + " line " +
-             std::to_string(d.os.Delivery->line) + ")");
+void LoadDelivery(OrderDoor& od) {
+  Door& d = od.door;
+  od.os.Delivery = ReadDelivery(d);
+  if (od.os.Delivery) {
+    DebugLog("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file + " line " +
+             std::to_string(od.os.Delivery->line) + ")");
   }
 }
 
@@ -149,7 +150,9 @@ std::string CentsOf(const std::string& price) {
   return lead == std::string::npos ? "0" : cents.substr(lead);
 }
 
-DetachedCommand DeliveryJob(Door& d, const DeliveryCommand& command, const DeliveredOrder& order) {
+DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
+                            const DeliveredOrder& order) {
+  Door& d = od.door;
   DetachedCommand job;
   job.program = command.program;
   job.args = command.words;
@@ -160,7 +163,7 @@ DetachedCommand DeliveryJob(Door& d, const DeliveryCommand& command, const Deliv
     if (std::optional<std::string> v = d.env.Get(name)) job.environment.push_back(name + "=" + *v);
   }
   if (!d.env.Get("PATH")) job.environment.push_back(std::string("PATH=") + kDefaultPath);
-  const Order& o = d.os.order;
+  const Order& o = od.os.order;
   auto set = [&](const std::string& name, const std::string& value) {
     job.environment.push_back(name + "=" + EnvValue(value));
   };
@@ -185,9 +188,10 @@ std::string DeliveryFailureText(int node, const RecordTime& at, const std::strin
          "; the order is kept in the files";
 }
 
-void StartDelivery(Door& d, const DeliveredOrder& order) {
-  if (!d.os.Delivery || d.commands == nullptr) return;
-  const DetachedCommand job = DeliveryJob(d, *d.os.Delivery, order);
+void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
+  Door& d = od.door;
+  if (!od.os.Delivery || d.commands == nullptr) return;
+  const DetachedCommand job = DeliveryJob(od, *od.os.Delivery, order);
   const int node = d.rec.NodeNumber;
   const RecordTime at = order.at;
   const std::string program = job.program;

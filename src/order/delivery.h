@@ -15,6 +15,7 @@
 
 #include "door.h"
 #include "order/delivery_command.h"
+#include "order/order_door.h"
 #include "order/record.h"
 #include "platform/command_starter.h"
 
@@ -43,7 +44,7 @@ std::optional<DeliveryCommand> ReadDelivery(Door& d);
 /// need it: what the sysop reads as the command that runs.
 std::string ShownCommand(const std::string& program, const std::vector<std::string>& words);
 /// Reads the delivery command into the door's order state, before the first question.
-void LoadDelivery(Door& d);
+void LoadDelivery(OrderDoor& od);
 
 /// One recorded order, as the delivery command is told of it.
 struct DeliveredOrder {
@@ -62,9 +63,10 @@ std::string IsoTimeOf(const RecordTime& at);
 /// The price in cents ("$25.00" and "25" are "2500"), "" when it is no amount.
 std::string CentsOf(const std::string& price);
 /// The file run, its words, its whole environment and its input for `order`.
-DetachedCommand DeliveryJob(Door& d, const DeliveryCommand& command, const DeliveredOrder& order);
+DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
+                            const DeliveredOrder& order);
 /// Starts the delivery of a recorded order when delivery is on; returns at once.
-void StartDelivery(Door& d, const DeliveredOrder& order);
+void StartDelivery(OrderDoor& od, const DeliveredOrder& order);
 /// The one line that a failed delivery leaves in the system log and in
 /// "GATEWR.ERR" (through the error log's line), naming the node and the order's time.
 std::string DeliveryFailureText(int node, const RecordTime& at, const std::string& program,

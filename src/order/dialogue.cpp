@@ -14,59 +14,60 @@ namespace tallimar {
 
 namespace {
 
-Step RunOne(Door& d, Step step) {
+Step RunOne(OrderDoor& od, Step step) {
   switch (step) {
     case Step::kCard:
-      return CardStep(d);
+      return CardStep(od);
     case Step::kItem:
-      return ItemStep(d);
+      return ItemStep(od);
     case Step::kForm:
-      return FormStep(d);
+      return FormStep(od);
     case Step::kNumber:
-      return NumberStep(d);
+      return NumberStep(od);
     case Step::kExpiry:
-      return ExpiryStep(d);
+      return ExpiryStep(od);
     case Step::kName:
-      return NameStep(d);
+      return NameStep(od);
     case Step::kPhone:
-      return PhoneStep(d);
+      return PhoneStep(od);
     case Step::kAddress:
-      return AddressStep(d);
+      return AddressStep(od);
     case Step::kReview:
-      return ReviewStep(d);
+      return ReviewStep(od);
     case Step::kAffirm:
-      return AffirmStep(d);
+      return AffirmStep(od);
     case Step::kProcess:
-      return ProcessStep(d);
+      return ProcessStep(od);
     case Step::kAbort:
-      return AbortStep(d);
+      return AbortStep(od);
     case Step::kRecord:
-      RecordStep(d);
+      RecordStep(od);
   }
   return Step::kRecord;
 }
 
 }  // namespace
 
-void RunSteps(Door& d, Step first) {
-  for (Step step = first;;) step = RunOne(d, step);
+void RunSteps(OrderDoor& od, Step first) {
+  for (Step step = first;;) step = RunOne(od, step);
 }
 
 void RunOrderDialogue(Door& d) {
+  OrderDoor od{d};
   d.DoorName = "Orvane CC Module";
   d.DoorVersion = TALLIMAR_VERSION;
-  d.os.Correcting = "n";
+  od.os.Correcting = "n";
   StartDoor(d);
-  ReadDoorSettings(d);
+  ReadDoorSettings(od);
   // Before the caller is asked anything: an unfit recipients file ends the
   // run here, so no card number is ever taken that could not be sealed.
-  LoadRecipients(d);
+  LoadRecipients(od);
   SweepRecordLeftovers(d);
-  LoadDelivery(d);
+  LoadDelivery(od);
   DetectAnsi(d);
   ClearScreen(d);
-  ReadScreens(d);
-  RunSteps(d, Step::kCard);
+  ReadScreens(od);
+  RunSteps(od, Step::kCard);
 }
 
 }  // namespace tallimar

@@ -1,10 +1,10 @@
 #include "order/dialogue_area.h"
 
-#include "console/cp437.h"
 #include "display/CLREOL.h"
 #include "display/CLRMOL.h"
 #include "display/DISPLAY.h"
 #include "framework/input.h"
+#include "text/cp437.h"
 
 namespace tallimar {
 
@@ -28,11 +28,12 @@ void ShowRefusal(Door& d, const std::string& why) {
   DisplayText(d, why, 12, 0, 0, 0, kRefusalRow, 5, 1, 0, 0, 0);
 }
 
-void ClearRefusal(Door& d) {
+void ClearRefusal(OrderDoor& od) {
+  Door& d = od.door;
   CLREOL(d, kRefusalRow, 1, 0);
   // Drawn where it stood, as the form screen drew it; a caller whose screen
   // takes no positioning would get it as a new line instead.
-  const std::vector<std::string>& form = d.os.FormScreen;
+  const std::vector<std::string>& form = od.os.FormScreen;
   if (form.size() >= size_t(kRefusalRow) && (d.rec.AnsiOn == -1 || d.rec.LocalMode != 0)) {
     DisplayText(d, form[kRefusalRow - 1], 13, 0, 0, 0, kRefusalRow, 1, 0, 1, 0, 1);
   }

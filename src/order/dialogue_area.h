@@ -8,6 +8,7 @@
 
 #include "door.h"
 #include "framework/input.h"
+#include "order/order_door.h"
 
 namespace tallimar {
 
@@ -20,7 +21,7 @@ void ShowQuestionLine(Door& d, const std::string& text, int row);
 void ShowRefusal(Door& d, const std::string& why);
 /// Takes the refusal's line away: the form screen's own text of that row
 /// comes back.
-void ClearRefusal(Door& d);
+void ClearRefusal(OrderDoor& od);
 /// Reads an answer of the questions after the first three (380 seconds,
 /// bright white echo, ends by itself at `maxLen`); the result is in InputText.
 void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,

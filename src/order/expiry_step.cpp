@@ -10,7 +10,7 @@
 #include "order/dialogue_area.h"
 #include "order/form_values.h"
 #include "order/steps.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 
@@ -49,8 +49,9 @@ bool ExpiryRefused(const std::string& month, const std::string& year, const std:
   return cardType == "MasterCard" && expiry <= todayYYMM;
 }
 
-Step ExpiryStep(Door& d) {
-  Order& o = d.os.order;
+Step ExpiryStep(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   for (;;) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your expiration date (MM/YY):", 18);
@@ -61,11 +62,11 @@ Step ExpiryStep(Door& d) {
     o.ExpiryMMYY = month + year;
     o.ExpiryText = month + "/" + year;
     if (ExpiryRefused(month, year, o.CardType, d.clock.DateText())) o.ExpiryText = kExpiredMark;
-    DrawFormValue(d, FormField::kExpiry, o.ExpiryText, 13, 26);
+    DrawFormValue(od, FormField::kExpiry, o.ExpiryText, 13, 26);
     if (o.ExpiryText != kExpiredMark) {
       // No rest of an earlier, longer value may stay beside the date.
       CLRMOL(d, 13, 26, 7, 0);
-      DrawFormValue(d, FormField::kExpiry, o.ExpiryText, 13, 26, false);
+      DrawFormValue(od, FormField::kExpiry, o.ExpiryText, 13, 26, false);
       break;
     }
     std::string again;
@@ -78,7 +79,7 @@ Step ExpiryStep(Door& d) {
       if (again != "Y") DropTypedAhead(d);
     } while (again != "Y");
   }
-  return d.os.Correcting == "y" ? Step::kReview : Step::kName;
+  return od.os.Correcting == "y" ? Step::kReview : Step::kName;
 }
 
 }  // namespace tallimar

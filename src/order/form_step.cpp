@@ -9,17 +9,18 @@
 
 namespace tallimar {
 
-Step FormStep(Door& d) {
-  const Order& o = d.os.order;
-  ShowScreen(d, d.os.FormScreen);
-  d.os.drawn = {};  // the cleared screen holds no value any more
+Step FormStep(OrderDoor& od) {
+  Door& d = od.door;
+  const Order& o = od.os.order;
+  ShowScreen(d, od.os.FormScreen);
+  od.os.drawn = {};  // the cleared screen holds no value any more
   std::string price;
-  if (o.ItemChoice >= 1 && o.ItemChoice <= static_cast<int>(d.os.items.size())) {
-    price = d.os.items[o.ItemChoice - 1].ItemPrice;
+  if (o.ItemChoice >= 1 && o.ItemChoice <= static_cast<int>(od.os.items.size())) {
+    price = od.os.items[o.ItemChoice - 1].ItemPrice;
   }
   const int cityLen = static_cast<int>(o.City.size());
   auto draw = [&](FormField f, const std::string& text, int row, int col) {
-    DrawFormValue(d, f, text, row, col, false);
+    DrawFormValue(od, f, text, row, col, false);
   };
   draw(FormField::kCardType, o.CardType, 10, 15);
   draw(FormField::kHolderName, o.HolderName, 6, 45);
@@ -33,7 +34,7 @@ Step FormStep(Door& d) {
   draw(FormField::kState, o.State, 10, cityLen + 53);
   draw(FormField::kZip, o.Zip, 10, cityLen + 56);
   draw(FormField::kCountry, o.Country, 11, 50);
-  return d.os.Correcting == "y" ? Step::kReview : Step::kNumber;
+  return od.os.Correcting == "y" ? Step::kReview : Step::kNumber;
 }
 
 }  // namespace tallimar

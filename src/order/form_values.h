@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door.h"
+#include "order/order_door.h"
 
 namespace tallimar {
 
@@ -13,10 +14,10 @@ inline const std::string kExpiredMark = "%`EXPIRED`";
 
 /// Draws `text` in cyan at (row, col) and remembers the cells it takes. In
 /// correction mode the field's old value is blanked first when `blankOld`.
-void DrawFormValue(Door& d, FormField field, const std::string& text, int row, int col,
+void DrawFormValue(OrderDoor& od, FormField field, const std::string& text, int row, int col,
                    bool blankOld = true);
 /// Blanks the field's last drawn value (nothing when none is remembered).
-void BlankFormValue(Door& d, FormField field);
+void BlankFormValue(OrderDoor& od, FormField field);
 /// The cells a value may cover: its length (colour codes only ever shorten
 /// what shows, and every place ends at a row's end or well before the next
 /// value), and 7 for the expired mark.

@@ -42,16 +42,18 @@ std::string AskTextField(Door& d, const TextField& f, Show show) {
 
 }  // namespace
 
-Step NameStep(Door& d) {
-  Order& o = d.os.order;
+Step NameStep(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   o.HolderName = AskTextField(
       d, {"Please enter your name as it appears on the card:", 20, true},
-      [&](const std::string& v) { DrawFormValue(d, FormField::kHolderName, v, 6, 45); });
+      [&](const std::string& v) { DrawFormValue(od, FormField::kHolderName, v, 6, 45); });
   return Step::kPhone;
 }
 
-Step PhoneStep(Door& d) {
-  Order& o = d.os.order;
+Step PhoneStep(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   for (;;) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your Phone number in case of a problem:", 18);
@@ -63,36 +65,37 @@ Step PhoneStep(Door& d) {
     AskAnswer(d, 4, "-", 20, 14, {.skipped = kPhoneSeparators});
     std::string line = d.InputText;
     o.Phone = "(" + area + ")" + exchange + "-" + line;
-    DrawFormValue(d, FormField::kPhone, o.Phone, 7, 61);
+    DrawFormValue(od, FormField::kPhone, o.Phone, 7, 61);
     if (!area.empty() && !exchange.empty() && !line.empty()) break;
     DropTypedAhead(d);
   }
-  return d.os.Correcting == "y" ? Step::kReview : Step::kAddress;
+  return od.os.Correcting == "y" ? Step::kReview : Step::kAddress;
 }
 
-Step AddressStep(Door& d) {
-  Order& o = d.os.order;
+Step AddressStep(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   o.Street =
       AskTextField(d, {"Please enter your Street Address:", 19, true},
-                   [&](const std::string& v) { DrawFormValue(d, FormField::kStreet, v, 9, 50); });
+                   [&](const std::string& v) { DrawFormValue(od, FormField::kStreet, v, 9, 50); });
   o.City = AskTextField(d, {"Please enter your City:", 19, true}, [&](const std::string& v) {
     // The old state and zip stand right of the old city, where the new city
     // may now reach: they go together with it.
-    if (d.os.Correcting == "y") {
-      BlankFormValue(d, FormField::kState);
-      BlankFormValue(d, FormField::kZip);
+    if (od.os.Correcting == "y") {
+      BlankFormValue(od, FormField::kState);
+      BlankFormValue(od, FormField::kZip);
     }
-    DrawFormValue(d, FormField::kCity, v + ", ", 10, 50);
+    DrawFormValue(od, FormField::kCity, v + ", ", 10, 50);
   });
   const int cityLen = static_cast<int>(o.City.size());
   o.State = AskTextField(d, {"Please enter your State:", 19, true}, [&](const std::string& v) {
-    DrawFormValue(d, FormField::kState, v, 10, cityLen + 52);
+    DrawFormValue(od, FormField::kState, v, 10, cityLen + 52);
   });
   o.Zip = AskTextField(d, {kZipPrompt.c_str(), 19, false}, [&](const std::string& v) {
-    DrawFormValue(d, FormField::kZip, v, 10, cityLen + 55);
+    DrawFormValue(od, FormField::kZip, v, 10, cityLen + 55);
   });
   o.Country = AskTextField(d, {kCountryPrompt.c_str(), 19, true}, [&](const std::string& v) {
-    DrawFormValue(d, FormField::kCountry, v, 11, 50);
+    DrawFormValue(od, FormField::kCountry, v, 11, 50);
   });
   return Step::kReview;
 }

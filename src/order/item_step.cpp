@@ -8,7 +8,7 @@
 #include "order/dialogue_area.h"
 #include "order/screens.h"
 #include "order/steps.h"
-#include "platform/numeric.h"
+#include "text/numeric.h"
 
 namespace tallimar {
 
@@ -26,11 +26,12 @@ std::string PadLeft(std::string s, size_t width) {
 
 }  // namespace
 
-Step ItemStep(Door& d) {
-  ReadItemList(d);
-  ShowScreen(d, d.os.ItemScreen);
-  for (int i = 1; i <= d.os.ItemCount; ++i) {
-    Item& it = d.os.items[i - 1];
+Step ItemStep(OrderDoor& od) {
+  Door& d = od.door;
+  ReadItemList(od);
+  ShowScreen(d, od.os.ItemScreen);
+  for (int i = 1; i <= od.os.ItemCount; ++i) {
+    Item& it = od.os.items[i - 1];
     it.ItemName = PadRight(it.ItemName, 12);
     it.ItemInfo1 = PadRight(it.ItemInfo1, 9);
     it.ItemInfo2 = PadRight(it.ItemInfo2, 9);
@@ -47,11 +48,11 @@ Step ItemStep(Door& d) {
     CLRMOL(d, 19, 71, 2, 0);
     AskAnswer(d, 2, "", 19, 71);
     choice = NumericValue16(d.InputText);
-    if (choice >= 1 && choice <= d.os.ItemCount) break;
+    if (choice >= 1 && choice <= od.os.ItemCount) break;
     DropTypedAhead(d);
   }
-  d.os.order.ItemChoice = choice;
-  d.os.order.OrderItem = d.os.items[choice - 1].ItemName;
+  od.os.order.ItemChoice = choice;
+  od.os.order.OrderItem = od.os.items[choice - 1].ItemName;
   return Step::kForm;
 }
 

@@ -1,10 +1,10 @@
 #include "order/leftovers.h"
 
 #include "display/DISPLAY.h"
-#include "door_end.h"
 #include "order/sealing.h"
 #include "platform/debug_log.h"
-#include "platform/text_util.h"
+#include "text/dos_error.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 

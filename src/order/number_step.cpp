@@ -22,8 +22,9 @@ constexpr std::string_view kNumberSeparators = " -/.";
 // One entry of the number; "A" as the whole first group leaves the door. A
 // backspace in an empty group goes back into the group before it, with its
 // text, so that a group that ended itself when full can still be mended.
-void EnterNumber(Door& d, int pass) {
-  Order& o = d.os.order;
+void EnterNumber(OrderDoor& od, int pass) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   ClearDialogueArea(d);
   ShowQuestionLine(d,
                    pass == 1 ? "Please enter your card number or %`A` to abort:"
@@ -105,21 +106,22 @@ std::string Refusal(const Order& o) {
 
 }  // namespace
 
-Step NumberStep(Door& d) {
-  Order& o = d.os.order;
+Step NumberStep(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
   bool refusalShown = false;
   for (;;) {
-    EnterNumber(d, 1);
-    if (refusalShown) ClearRefusal(d);
+    EnterNumber(od, 1);
+    if (refusalShown) ClearRefusal(od);
     refusalShown = false;
-    EnterNumber(d, 2);
+    EnterNumber(od, 2);
     const std::string why = Refusal(o);
     if (why.empty()) break;
     DropTypedAhead(d);
     ShowRefusal(d, why);
     refusalShown = true;
   }
-  DrawFormValue(d, FormField::kCardNumber, o.CardNumber, 13, 5);
+  DrawFormValue(od, FormField::kCardNumber, o.CardNumber, 13, 5);
   return Step::kExpiry;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door.h"
+#include "order/order_door.h"
 
 namespace tallimar {
 
@@ -31,8 +32,8 @@ struct RecordTime {
 RecordTime RecordTimeNow(Door& d);
 
 /// The 12 quoted, comma-separated fields and CR LF, with `cardDigits` as field 3.
-std::string LedgerLine(Door& d, const RecordTime& at, const std::string& cardDigits);
+std::string LedgerLine(OrderDoor& od, const RecordTime& at, const std::string& cardDigits);
 /// The 19 lines of the notification, each ending in CR LF, with `cardNumber` on line 12.
-std::string NotificationText(Door& d, const RecordTime& at, const std::string& cardNumber);
+std::string NotificationText(OrderDoor& od, const RecordTime& at, const std::string& cardNumber);
 
 }  // namespace tallimar

@@ -29,7 +29,8 @@ Step BlockStart(const std::string& block) {
 
 }  // namespace
 
-Step ReviewStep(Door& d) {
+Step ReviewStep(OrderDoor& od) {
+  Door& d = od.door;
   ClearDialogueArea(d);
   ShowQuestionLine(d, "Is all the information above correct? ", 18);
   std::string answer;
@@ -52,7 +53,7 @@ Step ReviewStep(Door& d) {
     AskAnswer(d, 1, "", 19, 5);
     std::string block = UpperText(d.InputText);
     if (block.size() == 1 && block[0] >= '1' && block[0] <= '5') {
-      d.os.Correcting = "y";
+      od.os.Correcting = "y";
       return BlockStart(block);
     }
     DropTypedAhead(d);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door_end.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
-#include "platform/numeric.h"
-#include "platform/text_lines.h"
-#include "platform/text_util.h"
+#include "text/dos_error.h"
+#include "text/numeric.h"
+#include "text/text_lines.h"
+#include "text/text_util.h"
 
 namespace tallimar {
 
@@ -21,7 +21,8 @@ std::vector<std::string> ReadLines(Door& d, std::string_view path) {
 // A local run has no configuration file open: the door's settings still live
 // in the file named on the command line, behind the framework's own lines
 // (six of them when the drop file is GTUSER.BBS, else four).
-void OpenConfigForSettings(Door& d) {
+void OpenConfigForSettings(OrderDoor& od) {
+  Door& d = od.door;
   std::string path = TrimBlanks(d.ConfigPath);
   if (path.empty() && !d.args.empty()) path = TrimBlanks(d.args.front());
   if (path.empty()) throw DosError{53, 0, "no configuration file named"};
@@ -36,18 +37,19 @@ void OpenConfigForSettings(Door& d) {
     d.rec.SysopLastName = TrimBlanks(lines[3]);
     d.rec.SysopName = d.rec.SysopFirstName + " " + d.rec.SysopLastName;
   }
-  if (lines.size() >= 2) d.os.settings.MerchantName = TrimBlanks(lines[1]);
+  if (lines.size() >= 2) od.os.settings.MerchantName = TrimBlanks(lines[1]);
   d.config = ConfigInput{lines, std::min(framework, lines.size())};
 }
 
 }  // namespace
 
-void ReadDoorSettings(Door& d) {
-  if (!d.config) OpenConfigForSettings(d);
+void ReadDoorSettings(OrderDoor& od) {
+  Door& d = od.door;
+  if (!d.config) OpenConfigForSettings(od);
   std::vector<std::string> lines;
   for (int i = 0; i < kDoorSettingLines; ++i) lines.push_back(ReadConfigLine(d));
   CloseConfig(d);
-  DoorSettings& s = d.os.settings;
+  DoorSettings& s = od.os.settings;
   s.VisaOffered = lines[14];
   s.MasterCardOffered = lines[15];
   s.AmexOffered = lines[16];
@@ -58,7 +60,8 @@ void ReadDoorSettings(Door& d) {
   if (s.MerchantName.empty()) s.MerchantName = "this BBS";
 }
 
-void ReadScreens(Door& d) {
+void ReadScreens(OrderDoor& od) {
+  Door& d = od.door;
   std::vector<std::string> lines = ReadLines(d, "tallimar.scr");
   if (lines.size() < 3 * kScreenLines) {
     // The first line that is missing is the one that failed.
@@ -70,12 +73,13 @@ void ReadScreens(Door& d) {
     auto first = lines.begin() + n * kScreenLines;
     return std::vector<std::string>(first, first + kScreenLines);
   };
-  d.os.IntroScreen = screen(0);
-  d.os.ItemScreen = screen(1);
-  d.os.FormScreen = screen(2);
+  od.os.IntroScreen = screen(0);
+  od.os.ItemScreen = screen(1);
+  od.os.FormScreen = screen(2);
 }
 
-void ReadItemList(Door& d) {
+void ReadItemList(OrderDoor& od) {
+  Door& d = od.door;
   std::vector<std::string> lines = ReadLines(d, "subscrib.lst");
   if (lines.empty()) throw DosError{62, 1, "subscrib.lst is empty"};
   // The list has room for ten items; a longer announcement keeps its first ten.
@@ -89,8 +93,8 @@ void ReadItemList(Door& d) {
     items.push_back(Item{f[0].substr(0, 12), f[1].substr(0, 9), f[2].substr(0, 9),
                          f[3].substr(0, 9), f[4].substr(0, 9), f[5].substr(0, 7)});
   }
-  d.os.items = std::move(items);
-  d.os.ItemCount = static_cast<int16_t>(count);
+  od.os.items = std::move(items);
+  od.os.ItemCount = static_cast<int16_t>(count);
 }
 
 }  // namespace tallimar

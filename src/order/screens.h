@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door.h"
+#include "order/order_door.h"
 
 namespace tallimar {
 
@@ -17,10 +18,10 @@ inline constexpr int kMaxItems = 10;
 /// Reads the 23 door settings and closes the configuration file. A run that
 /// start-up left without an open configuration file (the "LOCAL" switch) opens
 /// the file named on the command line and passes over the framework's lines.
-void ReadDoorSettings(Door& d);
+void ReadDoorSettings(OrderDoor& od);
 /// Reads the three 22-line screens; a file of fewer than 66 lines is error 62.
-void ReadScreens(Door& d);
+void ReadScreens(OrderDoor& od);
 /// Reads the item list anew; at most its first 10 items are kept.
-void ReadItemList(Door& d);
+void ReadItemList(OrderDoor& od);
 
 }  // namespace tallimar

@@ -2,9 +2,9 @@
 
 #include <sodium.h>
 
-#include "door_end.h"
 #include "order/sysop_file.h"
 #include "seal/secret.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 
@@ -32,11 +32,12 @@ std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d) {
   return ReadRecipients(d.files, d.env);
 }
 
-void LoadRecipients(Door& d) {
-  d.os.Recipients = ReadRecipients(d).value_or(std::vector<seal::PublicKey>{});
+void LoadRecipients(OrderDoor& od) {
+  Door& d = od.door;
+  od.os.Recipients = ReadRecipients(d).value_or(std::vector<seal::PublicKey>{});
   // The folder is judged now, not at the end of the dialogue: one that others
   // could empty, or that the door cannot write, ends the run before a question.
-  if (!d.os.Recipients.empty()) d.files.PrepareFolder(kSealedDir, kSealedDirMode, false);
+  if (!od.os.Recipients.empty()) d.files.PrepareFolder(kSealedDir, kSealedDirMode, false);
 }
 
 std::string SealedRecordPath(const std::string& date, const std::string& time, int node) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door.h"
+#include "order/order_door.h"
 #include "seal/age_keys.h"
 
 namespace tallimar {
@@ -34,7 +35,7 @@ std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(Door& d);
 /// Reads the recipients into the door's order state, before the first question,
 /// and with sealing on readies "sealed/" (FileService::PrepareFolder).
-void LoadRecipients(Door& d);
+void LoadRecipients(OrderDoor& od);
 
 /// "sealed/YYYYMMDD-HHMMSS-node<N>-<6 random letters or digits>.age" of a
 /// record taken at `time` (HH:MM:SS) on `date` (MM-DD-YYYY).

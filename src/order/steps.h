@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "door.h"
+#include "order/order_door.h"
 
 namespace tallimar {
 
@@ -31,34 +32,34 @@ enum class Step {
 };
 
 /// Welcome screen, card menu, ready question, card choice, VISA length.
-Step CardStep(Door& d);
+Step CardStep(OrderDoor& od);
 /// Reads "subscrib.lst", shows the item list and takes the caller's choice.
-Step ItemStep(Door& d);
+Step ItemStep(OrderDoor& od);
 /// Draws the order form with every value of the order at its place.
-Step FormStep(Door& d);
+Step FormStep(OrderDoor& od);
 /// The card number, typed twice group by group and compared.
-Step NumberStep(Door& d);
+Step NumberStep(OrderDoor& od);
 /// The expiration date, compared with today's month.
-Step ExpiryStep(Door& d);
+Step ExpiryStep(OrderDoor& od);
 /// The cardholder's name.
-Step NameStep(Door& d);
+Step NameStep(OrderDoor& od);
 /// The phone number in three parts.
-Step PhoneStep(Door& d);
+Step PhoneStep(OrderDoor& od);
 /// Street, city, state, zip and country.
-Step AddressStep(Door& d);
+Step AddressStep(OrderDoor& od);
 /// "Is all the information above correct?" and the block to correct.
-Step ReviewStep(Door& d);
+Step ReviewStep(OrderDoor& od);
 /// The caller affirms how the charge will show on the card statement.
-Step AffirmStep(Door& d);
+Step AffirmStep(OrderDoor& od);
 /// Process, make more changes, or abort.
-Step ProcessStep(Door& d);
+Step ProcessStep(OrderDoor& od);
 /// Confirms an abort; "Y" ends the program at once.
-Step AbortStep(Door& d);
+Step AbortStep(OrderDoor& od);
 /// Appends the ledger line, writes the notification and leaves the door.
-[[noreturn]] void RecordStep(Door& d);
+[[noreturn]] void RecordStep(OrderDoor& od);
 
 /// Runs the states from `first` until one of them ends the program.
-[[noreturn]] void RunSteps(Door& d, Step first);
+[[noreturn]] void RunSteps(OrderDoor& od, Step first);
 
 /// True when an expiry of `month` and `year` (as typed) has passed on the
 /// date `today` ("MM-DD-YYYY") for a card of `cardType`, or names no month.

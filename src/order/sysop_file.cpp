@@ -1,6 +1,6 @@
 #include "order/sysop_file.h"
 
-#include "door_end.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

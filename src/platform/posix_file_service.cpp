@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "door_end.h"
 #include "platform/card_file.h"
 #include "platform/debug_log.h"
 #include "platform/dos_path.h"
 #include "platform/fd_write.h"
 #include "platform/lock_wait.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/visible_text.h"
+#include "text/visible_text.h"
 
 namespace tallimar {
 

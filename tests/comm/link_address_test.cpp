@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door_end.h"
 #include "fakes/fake_environment.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

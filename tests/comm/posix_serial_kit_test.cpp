@@ -15,7 +15,8 @@
 #include "door_end.h"
 #include "fakes/fake_environment.h"
 #include "fakes/fake_modem_lines.h"
-#include "console/terminal_guard.h"
+#include "platform/terminal_guard.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -1,4 +1,4 @@
-#include "comm/posix_waiter.h"
+#include "platform/posix_waiter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "comm/os_ends.h"
+#include "comm/posix_serial_kit.h"
+#include "comm/signal_pipe.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
 #include "fakes/fake_modem_lines.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace tallimar {
 

@@ -4,8 +4,10 @@
 #include <functional>
 
 #include "display/DISPLAY.h"
-#include "display/number_format.h"
+#include "door_end.h"
 #include "fakes/test_door.h"
+#include "text/dos_error.h"
+#include "text/number_format.h"
 
 namespace tallimar {
 namespace {

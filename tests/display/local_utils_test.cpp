@@ -6,6 +6,7 @@
 
 #include "display/SCRSAVE.h"
 #include "display/big_font.h"
+#include "door_end.h"
 #include "fakes/test_door.h"
 
 namespace tallimar {

@@ -7,7 +7,8 @@
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
 #include "fakes/test_door.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {

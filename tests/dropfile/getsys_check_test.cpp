@@ -5,6 +5,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "fakes/test_door.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

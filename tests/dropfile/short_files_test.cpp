@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "door_end.h"
 #include "dropfile/GETSYS.h"
 #include "fakes/test_door.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

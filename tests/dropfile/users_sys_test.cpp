@@ -8,6 +8,7 @@
 #include "dropfile_test_util.h"
 #include "fakes/test_door.h"
 #include "pcboard_fixture.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "door_end.h"
 #include "platform/file_service.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "comm/serial_kit.h"
-#include "door_end.h"
 #include "fake_script.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "door_end.h"
 #include "fakes/test_door.h"
 #include "framework/command_line.h"
 #include "framework/drop_file_choice.h"
 #include "framework/startup.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -174,7 +174,7 @@ TEST_F(CardStepTest, FirstQuestionsTimeOutAfter180Seconds) {
 
 TEST_F(CardStepTest, AmexAfterVisaKeepsTheVisaPrefix) {
   ChooseVisa16();
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   Type("Y");
   Type("A");
   StepResult r = RunStep(CardStep);

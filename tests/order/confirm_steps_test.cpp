@@ -33,7 +33,7 @@ TEST(ConfirmSteps, AffirmationNamesTheBoardWithinTheDialogueArea) {
 TEST(ConfirmSteps, AnswersLeadOn) {
   struct Case {
     const char* name;
-    Step (*step)(Door&);
+    Step (*step)(OrderDoor&);
     std::vector<const char*> answers;
     Step next;
     const char* question;  // shown once per answer

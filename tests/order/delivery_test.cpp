@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "door_end.h"
 #include "fakes/fake_command_starter.h"
 #include "order_fixture.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {
@@ -44,9 +44,9 @@ class DeliveryTest : public OrderTest {
     x.Country = "USA";
     x.ItemChoice = 2;
     x.OrderItem = "Silver      ";
-    d.os.items = {Item{"Bronze      ", "", "", "", "", "  $5.00"},
-                  Item{"Silver      ", "", "", "", "", " $29.95"}};
-    d.os.ItemCount = 2;
+    od.os.items = {Item{"Bronze      ", "", "", "", "", "  $5.00"},
+                   Item{"Silver      ", "", "", "", "", " $29.95"}};
+    od.os.ItemCount = 2;
     d.rec.NodeNumber = 3;
     t.clock.SetTime(14, 5, 9);
   }
@@ -62,29 +62,29 @@ class DeliveryTest : public OrderTest {
 
 TEST_F(DeliveryTest, WithoutADeliveryFileNothingIsDelivered) {
   EXPECT_FALSE(ReadDelivery(d).has_value());
-  LoadDelivery(d);
-  EXPECT_FALSE(d.os.Delivery.has_value());
+  LoadDelivery(od);
+  EXPECT_FALSE(od.os.Delivery.has_value());
 }
 
 TEST_F(DeliveryTest, TheOneCommandLineIsReadPastCommentsAndItsProgramFound) {
   t.files.Put("TALLIMAR.DELIVER",
               "# mail each order\r\n\r\n  s-nail -s 'An order' sysop\r\n# end\r\n", 0600);
-  LoadDelivery(d);
-  ASSERT_TRUE(d.os.Delivery.has_value());
-  EXPECT_EQ(d.os.Delivery->file, "TALLIMAR.DELIVER");
-  EXPECT_EQ(d.os.Delivery->line, 3);
-  EXPECT_EQ(d.os.Delivery->words, (std::vector<std::string>{"s-nail", "-s", "An order", "sysop"}));
-  EXPECT_EQ(d.os.Delivery->program, "/usr/bin/s-nail");
+  LoadDelivery(od);
+  ASSERT_TRUE(od.os.Delivery.has_value());
+  EXPECT_EQ(od.os.Delivery->file, "TALLIMAR.DELIVER");
+  EXPECT_EQ(od.os.Delivery->line, 3);
+  EXPECT_EQ(od.os.Delivery->words, (std::vector<std::string>{"s-nail", "-s", "An order", "sysop"}));
+  EXPECT_EQ(od.os.Delivery->program, "/usr/bin/s-nail");
   // The program is looked for in the door's PATH, or the usual one without it.
   EXPECT_EQ(starter.searched.back(), kDefaultPath);
   t.env.vars["PATH"] = "/opt/bin:/bin";
-  LoadDelivery(d);
+  LoadDelivery(od);
   EXPECT_EQ(starter.searched.back(), "/opt/bin:/bin");
 
   t.env.vars["GATEWRIGHT_DELIVER"] = "conf\\deliver.txt";
   t.files.Put("conf/deliver.txt", "/srv/door/mail.sh\n", 0400);
-  LoadDelivery(d);
-  EXPECT_EQ(d.os.Delivery->program, "/srv/door/mail.sh");
+  LoadDelivery(od);
+  EXPECT_EQ(od.os.Delivery->program, "/srv/door/mail.sh");
 }
 
 TEST_F(DeliveryTest, UnfitDeliveryFilesAreRefusedNamingFileAndLine) {
@@ -180,7 +180,7 @@ TEST_F(DeliveryTest, TheCommandGetsTheOrderAndOnlyTheDoorsPlainVariables) {
   DeliveryCommand command{"tallimar.deliver", 1, {"./mail.sh", "-x"}, "/srv/door/mail.sh"};
   const RecordTime at{"14:05:09", "12-22-2026"};
   DetachedCommand job =
-      DeliveryJob(d, command, DeliveredOrder{at, "the notice\r\n", "4111-11**-****-3333", ""});
+      DeliveryJob(od, command, DeliveredOrder{at, "the notice\r\n", "4111-11**-****-3333", ""});
   EXPECT_EQ(job.program, "/srv/door/mail.sh");
   EXPECT_EQ(job.args, command.words);
   EXPECT_EQ(job.input, "the notice\r\n");
@@ -197,14 +197,14 @@ TEST_F(DeliveryTest, TheCommandGetsTheOrderAndOnlyTheDoorsPlainVariables) {
       {"TALLIMAR_LEDGER", "/srv/door/BBSTALLY.TLY"},
   };
   o().PriceText = " $29.95";
-  job = DeliveryJob(d, command, DeliveredOrder{at, "", "4111-11**-****-3333", ""});
+  job = DeliveryJob(od, command, DeliveredOrder{at, "", "4111-11**-****-3333", ""});
   EXPECT_EQ(Vars(job), expected);
   EXPECT_EQ(job.environment.size(), expected.size());
 
   // Sealed, and the sample of --deliver-test; PATH even where the door has none.
   t.env.vars.clear();
   t.files.Put("SEALED/r.age", "x");
-  job = DeliveryJob(d, command, DeliveredOrder{at, "", "m", "sealed/r.age", true});
+  job = DeliveryJob(od, command, DeliveredOrder{at, "", "m", "sealed/r.age", true});
   std::map<std::string, std::string> vars = Vars(job);
   EXPECT_EQ(vars["TALLIMAR_SEALED"], "/srv/door/SEALED/r.age");
   EXPECT_EQ(vars["TALLIMAR_TEST"], "1");
@@ -215,10 +215,10 @@ TEST_F(DeliveryTest, TheCommandGetsTheOrderAndOnlyTheDoorsPlainVariables) {
 
 TEST_F(DeliveryTest, ARecordedOrderIsHandedOverOnceEveryFileIsWritten) {
   FillOrder();
-  d.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail", "sysop"}, "/usr/bin/s-nail"};
+  od.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail", "sysop"}, "/usr/bin/s-nail"};
   seal::Identity id = seal::NewIdentity();
-  d.os.Recipients = {id.pub};
-  StepResult r = RunStep([](Door& door) {
+  od.os.Recipients = {id.pub};
+  StepResult r = RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });
@@ -238,19 +238,19 @@ TEST_F(DeliveryTest, ARecordedOrderIsHandedOverOnceEveryFileIsWritten) {
 
 TEST_F(DeliveryTest, AnOrderThatIsNotRecordedIsNotDelivered) {
   FillOrder();
-  d.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail"}, "/usr/bin/s-nail"};
+  od.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail"}, "/usr/bin/s-nail"};
   for (const char* failing : {"BBSTALLY.TLY", "lastcall.tly"}) {
     SCOPED_TRACE(failing);
     t.files.write_errors = {{failing, 61}};
-    EXPECT_THROW(RecordStep(d), DosError);
+    EXPECT_THROW(RecordStep(od), DosError);
     EXPECT_TRUE(starter.started.empty());
   }
 }
 
 TEST_F(DeliveryTest, AFailedDeliveryLeavesOneErrorLogLineNamingNodeAndOrder) {
   FillOrder();
-  d.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail"}, "/usr/bin/s-nail"};
-  RunStep([](Door& door) {
+  od.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail"}, "/usr/bin/s-nail"};
+  RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });

@@ -17,7 +17,7 @@ class DialogueTest : public OrderTest {
     TypeAll({"1 main st\r", "springfield\r", "il\r", "62701\r", "usa\r"});
   }
   std::optional<int> Run(Step first = Step::kCard) {
-    return t.Run([&] { RunSteps(d, first); });
+    return t.Run([&] { RunSteps(od, first); });
   }
   int Reads(const std::string& name) {
     int n = 0;
@@ -66,7 +66,7 @@ TEST_F(DialogueTest, CorrectionModeStaysAfterChange) {
   TypeAll({"n", "1", "Y", "M"});                      // block 1: card step, form, review
   TypeAll({"y", "y", "p"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(d.os.Correcting, "y");
+  EXPECT_EQ(od.os.Correcting, "y");
   EXPECT_EQ(o().HolderName, "BO");
   EXPECT_EQ(o().CardType, "MasterCard");
   EXPECT_EQ(o().CardNumber, "4111-1111-2222-3333");  // not asked again

@@ -7,7 +7,8 @@
 #include "order/dialogue_area.h"
 #include "order/screens.h"
 #include "order_fixture.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {
@@ -23,7 +24,7 @@ class ExampleFilesTest : public OrderTest {
       t.files.Put(name, ExampleFile(name));
       ASSERT_FALSE(t.files.Data(name).empty()) << name;
     }
-    ReadScreens(d);
+    ReadScreens(od);
   }
   std::string Blank(int n) { return std::string(n, ' '); }
 };
@@ -50,7 +51,7 @@ TEST_F(ExampleFilesTest, FilesHaveCrLfLineEnds) {
 
 // A line of 80 visible columns would wrap onto the next row of the screen.
 TEST_F(ExampleFilesTest, NoScreenLineWraps) {
-  for (const auto* screen : {&d.os.IntroScreen, &d.os.ItemScreen, &d.os.FormScreen}) {
+  for (const auto* screen : {&od.os.IntroScreen, &od.os.ItemScreen, &od.os.FormScreen}) {
     for (const std::string& line : *screen) {
       SCOPED_TRACE(line);
       ClearScreen(d);
@@ -62,7 +63,7 @@ TEST_F(ExampleFilesTest, NoScreenLineWraps) {
 }
 
 TEST_F(ExampleFilesTest, WelcomeScreenLeavesTheMenuAndQuestionFree) {
-  ShowScreen(d, d.os.IntroScreen);
+  ShowScreen(d, od.os.IntroScreen);
   for (int row = 15; row <= 20; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(Cells(row, 51), Blank(30));
@@ -72,7 +73,7 @@ TEST_F(ExampleFilesTest, WelcomeScreenLeavesTheMenuAndQuestionFree) {
 }
 
 TEST_F(ExampleFilesTest, ItemScreenLeavesTheListAndAnswerFree) {
-  ShowScreen(d, d.os.ItemScreen);
+  ShowScreen(d, od.os.ItemScreen);
   for (int row = 8; row <= 17; ++row) {
     SCOPED_TRACE(row);
     EXPECT_EQ(Cells(row, 1), Blank(80));
@@ -86,7 +87,7 @@ TEST_F(ExampleFilesTest, ItemScreenLeavesTheListAndAnswerFree) {
 }
 
 TEST_F(ExampleFilesTest, FormLabelsStandBesideTheValuesPlaces) {
-  ShowScreen(d, d.os.FormScreen);
+  ShowScreen(d, od.os.FormScreen);
   struct Label {
     int row;
     int lastCol;  // the label's last column; the value's place follows a blank

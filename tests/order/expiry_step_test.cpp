@@ -106,7 +106,7 @@ TEST_F(ExpiryStepTest, ExpiredMarkBlinksOnTheForm) {
 
 TEST_F(ExpiryStepTest, CorrectionReturnsToTheReview) {
   ChooseVisa16();
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   Type("12");
   Type("28");
   EXPECT_EQ(RunStep(ExpiryStep).next, Step::kReview);

@@ -62,7 +62,7 @@ TEST(HolderSteps, PhoneSeparatorsTypedByHabitArePassedOver) {
 }
 
 TEST_F(HolderStepsTest, PhoneInACorrectionReturnsToTheReview) {
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   for (const char* p : {"555", "123", "0100"}) Type(p);
   EXPECT_EQ(RunStep(PhoneStep).next, Step::kReview);
 }
@@ -103,7 +103,7 @@ TEST_F(HolderStepsTest, ShorterCityLeavesRowTenClean) {
   o().Country = "UNITED STATES";
   ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
   ASSERT_EQ(Cells(10, 50), "SPRINGFIELD,  IL 62701" + std::string(9, ' '));
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   for (const char* a : {"2 elm st\r", "rome\r", "ny\r", "13440\r", "usa\r"}) Type(a);
   ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
   EXPECT_EQ(Cells(9, 50), "2 ELM ST" + std::string(23, ' '));
@@ -118,7 +118,7 @@ TEST_F(HolderStepsTest, LongerCityKeepsItsText) {
   o().State = "NY";
   o().Zip = "13440";
   ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   for (const char* a : {"x\r", "springfield\r", "il\r", "62701\r", "usa\r"}) Type(a);
   ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
   EXPECT_EQ(Cells(10, 50), "SPRINGFIELD, IL 62701" + std::string(10, ' '));
@@ -128,7 +128,7 @@ TEST_F(HolderStepsTest, ShorterNameAndPhoneLeaveNoRest) {
   o().HolderName = "ALEXANDRA QUINTESSENTIAL";
   o().Phone = "(555)123-0100";
   ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   Type("al\r");
   for (const char* p : {"1\r", "2\r", "3\r"}) Type(p);
   ASSERT_EQ(RunStep(NameStep).next, Step::kPhone);

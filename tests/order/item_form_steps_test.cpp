@@ -23,7 +23,7 @@ TEST_F(ItemStepTest, ListLinesStartAtRowEight) {
   EXPECT_EQ(Cells(11, 6), std::string(75, ' '));
   EXPECT_EQ(o().ItemChoice, 3);
   EXPECT_EQ(o().OrderItem, "Gold        ");
-  EXPECT_EQ(d.os.items[1].ItemPrice, "  29.95");
+  EXPECT_EQ(od.os.items[1].ItemPrice, "  29.95");
 }
 
 TEST(ItemStep, ChoiceAnswers) {
@@ -72,7 +72,7 @@ TEST_F(FormStepTest, ValuesAtTheirPlaces) {
   x.Phone = "(555)123-0100";
   x.ItemChoice = 1;
   x.OrderItem = "Bronze      ";
-  d.os.items = {Item{"Bronze      ", "", "", "", "", "  $5.00"}};
+  od.os.items = {Item{"Bronze      ", "", "", "", "", "  $5.00"}};
   x.CardNumber = "3712-345678-90123";
   x.ExpiryText = "12/28";
   x.Street = "1 MAIN ST";
@@ -107,7 +107,7 @@ TEST_F(FormStepTest, FirstPassShowsCardAndItemOnly) {
 }
 
 TEST_F(FormStepTest, CorrectionGoesToTheReview) {
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   EXPECT_EQ(RunStep(FormStep).next, Step::kReview);
 }
 

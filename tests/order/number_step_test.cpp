@@ -330,7 +330,7 @@ TEST_F(NumberStepTest, ShorterNumberInACorrectionLeavesNoRest) {
   o().ExpiryText = "12/28";
   ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
   SetCard(o(), "AmEx/Optima", 4, 6, 5, 0, "4");
-  d.os.Correcting = "y";
+  od.os.Correcting = "y";
   for (int pass = 0; pass < 2; ++pass) {
     for (const char* g : {"3712", "345678", "90123"}) Type(g);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes/test_door.h"
+#include "order/order_door.h"
 #include "order/steps.h"
 
 namespace tallimar {
@@ -45,6 +46,7 @@ class OrderRig {
  public:
   TestDoor t;
   Door& d = t.door;
+  OrderDoor od{d};
 
   OrderRig() {
     t.MakeRemote();
@@ -58,11 +60,11 @@ class OrderRig {
     d.rec.DropFilePath = "DOOR.SYS";
     d.rec.SysopFirstName = "Mara";
     t.files.Put("DOOR.SYS", std::string(52 * 3, '\n'));
-    DoorSettings& s = d.os.settings;
+    DoorSettings& s = od.os.settings;
     s.VisaOffered = s.MasterCardOffered = s.AmexOffered = s.JcbOffered = "Y";
     s.LedgerTag = "CORVANTH";
     s.MerchantName = "Harbor Lights BBS";
-    d.os.IntroScreen = d.os.ItemScreen = d.os.FormScreen = std::vector<std::string>(22, "");
+    od.os.IntroScreen = od.os.ItemScreen = od.os.FormScreen = std::vector<std::string>(22, "");
     PutItems(3);
   }
 
@@ -85,7 +87,7 @@ class OrderRig {
   template <class F>
   StepResult RunStep(F step) {
     StepResult r;
-    r.exitCode = t.Run([&] { r.next = step(d); });
+    r.exitCode = t.Run([&] { r.next = step(od); });
     return r;
   }
 
@@ -109,9 +111,9 @@ class OrderRig {
     return tallimar::Cells(d.screen, row, col, n);
   }
 
-  Order& o() { return d.os.order; }
+  Order& o() { return od.os.order; }
   void Offer(const char* visa, const char* master, const char* amex, const char* jcb) {
-    DoorSettings& s = d.os.settings;
+    DoorSettings& s = od.os.settings;
     s.VisaOffered = visa;
     s.MasterCardOffered = master;
     s.AmexOffered = amex;

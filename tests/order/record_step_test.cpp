@@ -1,6 +1,7 @@
 #include "order/record.h"
 #include "order_fixture.h"
 #include "seal/age_open.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {
@@ -21,9 +22,9 @@ void FillOrderOf(OrderRig& rig) {
   x.Country = "USA";
   x.ItemChoice = 2;
   x.OrderItem = "Silver      ";
-  rig.d.os.items = {Item{"Bronze      ", "", "", "", "", "  $5.00"},
-                    Item{"Silver      ", "", "", "", "", " $29.95"}};
-  rig.d.os.ItemCount = 2;
+  rig.od.os.items = {Item{"Bronze      ", "", "", "", "", "  $5.00"},
+                     Item{"Silver      ", "", "", "", "", " $29.95"}};
+  rig.od.os.ItemCount = 2;
   rig.t.clock.SetTime(14, 5, 9);
 }
 
@@ -47,7 +48,7 @@ TEST(LedgerAmountOf, PriceAsRecorded) {
 
 TEST_F(RecordStepTest, LedgerLineAndNotificationByteForByte) {
   FillOrder();
-  StepResult r = RunStep([](Door& door) {
+  StepResult r = RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });
@@ -88,7 +89,7 @@ TEST_F(RecordStepTest, SecondOrderAppendsAndReplacesTheNotification) {
   t.files.Put("BBSTALLY.TLY", "\"OLD\"\r\n", 0644);
   t.files.Put("lastcall.tly", "old notification\r\n", 0644);
   o().HolderName = "SECOND CALLER";
-  RunStep([](Door& door) {
+  RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });
@@ -106,7 +107,7 @@ TEST_F(RecordStepTest, QuoteInAFieldKeepsTheLedgerFields) {
   FillOrder();
   o().HolderName = "ADA \"THE CARD\" PUBLIC";
   o().Street = "\"";
-  RunStep([](Door& door) {
+  RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });
@@ -138,7 +139,7 @@ TEST_F(RecordStepTest, CallerReadsHowTheOrderEndedBeforeTheDoorGoes) {
                          0x0D);
     StepResult r;
     try {
-      r = rig.RunStep([](Door& door) {
+      r = rig.RunStep([](OrderDoor& door) {
         RecordStep(door);
         return Step::kRecord;
       });
@@ -156,7 +157,7 @@ TEST_F(RecordStepTest, FailedLedgerWriteRecordsNothingAndSkipsTheExit) {
   FillOrder();
   t.files.write_errors["BBSTALLY.TLY"] = 61;
   try {
-    RecordStep(d);
+    RecordStep(od);
     FAIL() << "RecordStep returned";
   } catch (const DosError& e) {
     EXPECT_EQ(e.number, 61);
@@ -170,7 +171,7 @@ TEST_F(RecordStepTest, FailedLedgerWriteRecordsNothingAndSkipsTheExit) {
 std::pair<std::string, std::string> ClearRecord() {
   OrderRig rig;
   FillOrderOf(rig);
-  rig.RunStep([](Door& door) {
+  rig.RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });
@@ -190,9 +191,9 @@ TEST_F(RecordStepTest, SealedRecordHoldsTheClearOrderAndTheHostKeepsItMasked) {
   const auto [clearLedger, clearNotice] = ClearRecord();
   FillOrder();
   seal::Identity id = seal::NewIdentity(), other = seal::NewIdentity();
-  d.os.Recipients = {id.pub, other.pub};
+  od.os.Recipients = {id.pub, other.pub};
   d.rec.NodeNumber = 7;
-  StepResult r = RunStep([](Door& door) {
+  StepResult r = RunStep([](OrderDoor& door) {
     RecordStep(door);
     return Step::kRecord;
   });
@@ -242,10 +243,10 @@ TEST_F(RecordStepTest, SealingFailuresNeverFallBackToTheClear) {
     SCOPED_TRACE(c.name);
     OrderRig rig;
     FillOrderOf(rig);
-    rig.d.os.Recipients = {seal::NewIdentity().pub};
+    rig.od.os.Recipients = {seal::NewIdentity().pub};
     rig.t.files.write_errors[c.failing] = 61;
     try {
-      RecordStep(rig.d);
+      RecordStep(rig.od);
       ADD_FAILURE() << "RecordStep returned";
     } catch (const DosError& e) {
       EXPECT_EQ(e.number, 61);

@@ -29,7 +29,7 @@ TEST(ReviewStep, AnswersAndBlocks) {
     StepResult r = rig.RunStep(ReviewStep);
     ASSERT_FALSE(r.exitCode);
     EXPECT_EQ(r.next, c.next);
-    EXPECT_EQ(rig.d.os.Correcting, c.correcting);
+    EXPECT_EQ(rig.od.os.Correcting, c.correcting);
   }
 }
 

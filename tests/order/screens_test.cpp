@@ -3,7 +3,8 @@
 #include <regex>
 
 #include "order_fixture.h"
-#include "platform/text_lines.h"
+#include "text/dos_error.h"
+#include "text/text_lines.h"
 
 namespace tallimar {
 namespace {
@@ -27,46 +28,46 @@ int ErrorOf(const std::function<void()>& f) {
 
 TEST_F(ScreensTest, SixtySixLinesMakeThreeScreens) {
   t.files.Put("tallimar.scr", Lines(70, "line "));
-  ReadScreens(d);
-  EXPECT_EQ(d.os.IntroScreen.front(), "line 1");
-  EXPECT_EQ(d.os.IntroScreen.back(), "line 22");
-  EXPECT_EQ(d.os.ItemScreen.front(), "line 23");
-  EXPECT_EQ(d.os.FormScreen.front(), "line 45");
-  EXPECT_EQ(d.os.FormScreen.back(), "line 66");
-  EXPECT_EQ(d.os.FormScreen.size(), 22u);
+  ReadScreens(od);
+  EXPECT_EQ(od.os.IntroScreen.front(), "line 1");
+  EXPECT_EQ(od.os.IntroScreen.back(), "line 22");
+  EXPECT_EQ(od.os.ItemScreen.front(), "line 23");
+  EXPECT_EQ(od.os.FormScreen.front(), "line 45");
+  EXPECT_EQ(od.os.FormScreen.back(), "line 66");
+  EXPECT_EQ(od.os.FormScreen.size(), 22u);
 }
 
 TEST_F(ScreensTest, ShortOrMissingFilesFail) {
   t.files.Put("tallimar.scr", Lines(65, "line "));
-  EXPECT_EQ(ErrorOf([&] { ReadScreens(d); }), 62);
+  EXPECT_EQ(ErrorOf([&] { ReadScreens(od); }), 62);
   t.files.files.erase("tallimar.scr");
-  EXPECT_EQ(ErrorOf([&] { ReadScreens(d); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ReadScreens(od); }), 53);
   t.files.files.erase("subscrib.lst");
-  EXPECT_EQ(ErrorOf([&] { ReadItemList(d); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ReadItemList(od); }), 53);
   PutItems(3, 2);  // announces more than it holds
-  EXPECT_EQ(ErrorOf([&] { ReadItemList(d); }), 62);
+  EXPECT_EQ(ErrorOf([&] { ReadItemList(od); }), 62);
   t.files.Put("subscrib.lst", "");
-  EXPECT_EQ(ErrorOf([&] { ReadItemList(d); }), 62);
+  EXPECT_EQ(ErrorOf([&] { ReadItemList(od); }), 62);
 }
 
 TEST_F(ScreensTest, ItemListCutsFieldsAndKeepsTenItems) {
   PutItems(12);
-  ReadItemList(d);
-  EXPECT_EQ(d.os.ItemCount, 10);
-  EXPECT_EQ(d.os.items.size(), 10u);
-  EXPECT_EQ(d.os.items[9].ItemName, "Item 10");
+  ReadItemList(od);
+  EXPECT_EQ(od.os.ItemCount, 10);
+  EXPECT_EQ(od.os.items.size(), 10u);
+  EXPECT_EQ(od.os.items[9].ItemName, "Item 10");
 
   t.files.Put("subscrib.lst",
               "1\r\nA name of 15 ch\r\ninfo that is long\r\n2\r\n3\r\n4\r\n$1234.567\r\n");
-  ReadItemList(d);
-  ASSERT_EQ(d.os.ItemCount, 1);
-  EXPECT_EQ(d.os.items[0].ItemName, "A name of 15");
-  EXPECT_EQ(d.os.items[0].ItemInfo1, "info that");
-  EXPECT_EQ(d.os.items[0].ItemPrice, "$1234.5");
+  ReadItemList(od);
+  ASSERT_EQ(od.os.ItemCount, 1);
+  EXPECT_EQ(od.os.items[0].ItemName, "A name of 15");
+  EXPECT_EQ(od.os.items[0].ItemInfo1, "info that");
+  EXPECT_EQ(od.os.items[0].ItemPrice, "$1234.5");
 
   t.files.Put("subscrib.lst", "0\r\n");
-  ReadItemList(d);
-  EXPECT_EQ(d.os.ItemCount, 0);
+  ReadItemList(od);
+  EXPECT_EQ(od.os.ItemCount, 0);
 }
 
 std::string Settings(const std::vector<std::string>& framework, const char* visa) {
@@ -82,15 +83,15 @@ std::string Settings(const std::vector<std::string>& framework, const char* visa
 
 TEST_F(ScreensTest, SettingsReadFromTheOpenConfigurationFile) {
   d.config = ConfigInput{SplitTextLines(Settings({"DOOR.SYS", "BBS", "Mara", "Quill"}, "y")), 4};
-  d.os.settings.MerchantName.clear();
+  od.os.settings.MerchantName.clear();
   d.rec.BbsDisplayName = "Cove BBS";  // start-up's trimmed line 2
-  ReadDoorSettings(d);
-  EXPECT_EQ(d.os.settings.MerchantName, "Cove BBS");
+  ReadDoorSettings(od);
+  EXPECT_EQ(od.os.settings.MerchantName, "Cove BBS");
   EXPECT_FALSE(d.config);  // closed
-  EXPECT_EQ(d.os.settings.VisaOffered, "y");
-  EXPECT_EQ(d.os.settings.MasterCardOffered, "Y");
-  EXPECT_EQ(d.os.settings.JcbOffered, "Y");
-  EXPECT_EQ(d.os.settings.LedgerTag, "TAG 23");
+  EXPECT_EQ(od.os.settings.VisaOffered, "y");
+  EXPECT_EQ(od.os.settings.MasterCardOffered, "Y");
+  EXPECT_EQ(od.os.settings.JcbOffered, "Y");
+  EXPECT_EQ(od.os.settings.LedgerTag, "TAG 23");
 }
 
 TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
@@ -107,13 +108,13 @@ TEST_F(ScreensTest, LocalRunOpensTheNamedConfigurationFile) {
     rig.d.config.reset();
     rig.d.rec.SysopFirstName.clear();  // a LOCAL start-up reads no sysop name
     rig.t.files.Put("tallimar.cfg", Settings(c.framework, "Y "));
-    ReadDoorSettings(rig.d);
-    EXPECT_EQ(rig.d.os.settings.VisaOffered, "Y ");
-    EXPECT_EQ(rig.d.os.settings.LedgerTag, "TAG 23");
+    ReadDoorSettings(rig.od);
+    EXPECT_EQ(rig.od.os.settings.VisaOffered, "Y ");
+    EXPECT_EQ(rig.od.os.settings.LedgerTag, "TAG 23");
     EXPECT_EQ(rig.d.rec.SysopFirstName, "M");
     EXPECT_EQ(rig.d.rec.SysopName, "M Q");
     // A LOCAL run's BBS name is "Local"; the charge still comes from the board.
-    EXPECT_EQ(rig.d.os.settings.MerchantName, "Cove BBS");
+    EXPECT_EQ(rig.od.os.settings.MerchantName, "Cove BBS");
     EXPECT_FALSE(rig.d.config);
   }
 }
@@ -136,8 +137,8 @@ TEST_F(ScreensTest, TheDocumentsGiveTheLineNumbersTheReaderUses) {
     std::vector<std::string> lines{dropFile, "BBS", "M", "Q"};
     for (int i = 5; i <= 40; ++i) lines.push_back(std::to_string(i));
     rig.t.files.Put("tallimar.cfg", JoinCrLf(lines));
-    ReadDoorSettings(rig.d);
-    const DoorSettings& s = rig.d.os.settings;
+    ReadDoorSettings(rig.od);
+    const DoorSettings& s = rig.od.os.settings;
     EXPECT_EQ(s.MasterCardOffered, std::to_string(std::stoi(s.VisaOffered) + 1));
     EXPECT_EQ(s.AmexOffered, std::to_string(std::stoi(s.VisaOffered) + 2));
     return Read{s.VisaOffered, s.JcbOffered, s.LedgerTag};
@@ -179,10 +180,10 @@ TEST_F(ScreensTest, TheDocumentsGiveTheLineNumbersTheReaderUses) {
 TEST_F(ScreensTest, MissingOrShortConfigurationFails) {
   d.ConfigPath = "nowhere.cfg";
   d.config.reset();
-  EXPECT_EQ(ErrorOf([&] { ReadDoorSettings(d); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ReadDoorSettings(od); }), 53);
   t.files.Put("short.cfg", JoinCrLf({"DOOR.SYS", "BBS", "M", "Q", "1", "2"}));
   d.ConfigPath = "short.cfg";
-  EXPECT_EQ(ErrorOf([&] { ReadDoorSettings(d); }), 62);
+  EXPECT_EQ(ErrorOf([&] { ReadDoorSettings(od); }), 62);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "door_end.h"
 #include "order_fixture.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {
@@ -27,20 +27,20 @@ class SealingTest : public OrderTest {
 
 TEST_F(SealingTest, WithoutARecipientsFileOrdersStayInTheClear) {
   EXPECT_FALSE(ReadRecipients(d).has_value());
-  LoadRecipients(d);
-  EXPECT_TRUE(d.os.Recipients.empty());
+  LoadRecipients(od);
+  EXPECT_TRUE(od.os.Recipients.empty());
 }
 
 TEST_F(SealingTest, RecipientsFileFoundByItsNameInAnyCase) {
   t.files.Put("TALLIMAR.RECIPIENTS", "# keys\r\n" + a + "\r\n" + b + "\r\n", 0600);
-  LoadRecipients(d);
-  ASSERT_EQ(d.os.Recipients.size(), 2u);
-  EXPECT_EQ(seal::RecipientText(d.os.Recipients[1]), b);
+  LoadRecipients(od);
+  ASSERT_EQ(od.os.Recipients.size(), 2u);
+  EXPECT_EQ(seal::RecipientText(od.os.Recipients[1]), b);
 
   t.env.vars["GATEWRIGHT_RECIPIENTS"] = "KEYS\\ORDERS.TXT";
   t.files.Put("keys/orders.txt", a + "\n", 0400);
-  LoadRecipients(d);
-  EXPECT_EQ(d.os.Recipients.size(), 1u);
+  LoadRecipients(od);
+  EXPECT_EQ(od.os.Recipients.size(), 1u);
 }
 
 TEST_F(SealingTest, UnfitRecipientsFilesAreRefusedNamingFileAndLine) {

@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
-#include "door_end.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_environment.h"
 #include "scratch_dir.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {
