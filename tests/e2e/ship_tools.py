@@ -247,8 +247,32 @@ class Background:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+        # The group's other members (a listener's doors) end on the same
+        # signal but after its leader: waited for too, so nothing they write
+        # back lands in a directory the test is removing.
+        # Bounded: a zombie no one reaps would count as alive for ever.
+        start = time.monotonic()
+        killed = False
+        while group_alive(self.proc.pid) and time.monotonic() - start < 10.0:
+            if not killed and time.monotonic() - start > 5.0:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                killed = True
+            time.sleep(0.01)
         if self.log is not subprocess.DEVNULL:
             self.log.close()
+
+
+def group_alive(pgid):
+    """Whether any process of the group is still there (a zombie counts
+    until its parent reaps it; the listener's children are reaped by init)."""
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
 
 
 def free_port():
