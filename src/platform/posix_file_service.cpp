@@ -238,6 +238,35 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// `bytes` written whole to a new temporary file named by `temp_name` (a
+// mkostemp pattern) beside `p`, flushed, given `mode` and renamed over `p`;
+// the rename made durable too. The temporary is removed on any failure, so
+// `p` holds the old text or the new, never part of either.
+void ReplaceThroughTemporary(const std::string& p, const std::string& temp_name,
+                             std::string_view bytes, mode_t mode) {
+  const std::string dir = DirectoryOf(p);
+  std::string tmpl = JoinPath(dir, temp_name);
+  // mkostemp makes the file 0600, which it stays while it holds the new text.
+  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (raw < 0) Fail(errno, "create a temporary file for", p);
+  Fd fd(raw);
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
+  if (fsync(fd.get()) != 0) fail(errno, "sync");
+  if (fchmod(fd.get(), mode) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+  // A failure to flush the folder leaves the new file in place all the same.
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
 }  // namespace
 
 int DosErrorNumber(int err) {
@@ -509,30 +538,7 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   } else if (errno != ENOENT) {
     Fail(errno, "stat", p);
   }
-  std::string dir = DirectoryOf(p);
-  std::string temp_name = ".";
-  temp_name += NameOf(p);
-  temp_name += ".XXXXXX";
-  std::string tmpl = JoinPath(dir, temp_name);
-  // mkostemp makes the file 0600, which it stays while it holds the new text.
-  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (raw < 0) Fail(errno, "create a temporary file for", p);
-  Fd fd(raw);
-  auto fail = [&](int err, const char* what) {
-    ::unlink(tmpl.c_str());
-    Fail(err, what, p);
-  };
-  if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
-  if (fsync(fd.get()) != 0) fail(errno, "sync");
-  if (fchmod(fd.get(), final_mode) != 0) fail(errno, "set the mode of");
-  if (int err = fd.Close(); err != 0) fail(err, "close");
-  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
-  // Make the rename itself durable; a failure here leaves the new file in place.
-  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
 }
 
 void PosixFileService::RewriteLocked(std::string_view path,
@@ -572,25 +578,7 @@ void PosixFileService::RewriteLocked(std::string_view path,
     old.resize(got);
     const std::string text = change(old);
     if (text == old) return;
-    std::string tmpl = JoinPath(DirectoryOf(p), "." + NameOf(p) + ".new.XXXXXX");
-    int raw = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (raw < 0) Fail(errno, "create a temporary file for", p);
-    Fd temp(raw);
-    auto fail = [&](int err, const char* what) {
-      ::unlink(tmpl.c_str());
-      Fail(err, what, p);
-    };
-    if (int err = WriteAll(temp.get(), text); err != 0) fail(err, "write");
-    if (fsync(temp.get()) != 0) fail(errno, "sync");
-    if (fchmod(temp.get(), st.st_mode & 07777) != 0) fail(errno, "set the mode of");
-    if (int err = temp.Close(); err != 0) fail(err, "close");
-    if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
-    const std::string dir = DirectoryOf(p);
-    int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-      fsync(dfd);
-      ::close(dfd);
-    }
+    ReplaceThroughTemporary(p, "." + NameOf(p) + ".new.XXXXXX", text, st.st_mode & 07777);
     return;  // the old file's lock goes with its descriptor
   }
   Refuse(75, "rewrite", p, p + " kept changing while it was opened");
