@@ -43,7 +43,9 @@ TEST(ClearNumbers, WholeNumbersAreFoundAndMaskedInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LedgerLineIsClear(c.line), c.clear);
-    if (!c.masked.empty()) EXPECT_EQ(MaskLedgerLine(c.line), c.masked);
+    if (!c.masked.empty()) {
+      EXPECT_EQ(MaskLedgerLine(c.line), c.masked);
+    }
   }
   EXPECT_TRUE(NoticeIsClear(Notice("4111-1111-1111-1111")));
   EXPECT_EQ(MaskNotice(Notice("4111-1111-1111-1111")), Notice("4111-11**-****-1111"));

@@ -307,7 +307,9 @@ TEST_F(PosixFileServiceTest, GuardedReadTakesOnlyNoSuchFileForAbsent) {
     const std::string path = std::string("C:\\") + c.name;
     if (c.unprivileged) {
       int rc = RunInChild([&] { return ErrorOf([&] { files.ReadGuarded(path); }); }, true);
-      if (rc != kCannotDropPrivileges) EXPECT_EQ(rc, c.number);
+      if (rc != kCannotDropPrivileges) {
+        EXPECT_EQ(rc, c.number);
+      }
       continue;
     }
     try {
@@ -685,10 +687,14 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
   // A folder of its own that the account cannot write in: refused at start,
   // not at the end of the dialogue.
   dir.Mkdir("closed", 0500);
-  if (geteuid() == 0) ASSERT_EQ(chown((dir / "closed").c_str(), 65534, 65534), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((dir / "closed").c_str(), 65534, 65534), 0);
+  }
   int rc = RunInChild(
       [&] { return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, false); }); }, true);
-  if (rc != kCannotDropPrivileges) EXPECT_EQ(rc, 70);
+  if (rc != kCannotDropPrivileges) {
+    EXPECT_EQ(rc, 70);
+  }
 }
 
 }  // namespace
@@ -809,7 +815,7 @@ TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
   // The same text again changes nothing; a text the rewrite refuses neither.
   files.RewriteLocked("C:\\BBSTALLY.TLY", [](const std::string& old) { return old; });
   EXPECT_THROW(files.RewriteLocked("C:\\BBSTALLY.TLY",
-                                   [](const std::string&) -> std::string { throw DosError{5}; }),
+                                   [](const std::string&) -> std::string { throw DosError{5, 0, {}}; }),
                DosError);
   EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "new\r\nline\r\n");
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"BBSTALLY.TLY"});
