@@ -37,10 +37,13 @@
 #include <string>
 #include <vector>
 
+#include "figure_table.h"
 #include "pty_session.h"
 #include "seal/age_keys.h"
 
 namespace fs = std::filesystem;
+using bench::EchoFloor;
+using bench::Fmt;
 using bench::NowUs;
 using bench::PtySession;
 
@@ -54,20 +57,10 @@ struct Options {
   bool memory_only = false;
 };
 
-struct Row {
-  std::string figure, value, floor, target;
-  bool ok;
-};
-std::vector<Row> table;
+bench::FigureTable table;
 
 void Add(std::string figure, std::string value, std::string floor, std::string target, bool ok) {
-  table.push_back({std::move(figure), std::move(value), std::move(floor), std::move(target), ok});
-}
-
-std::string Fmt(const char* f, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
+  table.Add(std::move(figure), std::move(value), std::move(floor), std::move(target), ok);
 }
 
 std::vector<std::string> DoorArgv(const Options& o) {
@@ -415,19 +408,6 @@ double CallsPerKey(PtySession& s, int keys, bool door) {
   return double(c.all) / keys;
 }
 
-int EchoFloor() {
-  termios t{};
-  tcgetattr(0, &t);
-  cfmakeraw(&t);
-  tcsetattr(0, TCSANOW, &t);
-  if (write(1, "R", 1) != 1) return 1;
-  char c;
-  while (read(0, &c, 1) == 1) {
-    if (write(1, &c, 1) != 1) break;
-  }
-  return 0;
-}
-
 void StraceRows(const Options& o) {
   if (!HaveStrace()) {
     Add("system calls per key / per order", "no strace", "-", "install strace", false);
@@ -562,12 +542,7 @@ void Run(const Options& o) {
 }
 
 void Print() {
-  std::printf("\n%-50s %-13s %-10s %-22s %s\n", "figure", "door", "floor", "target", "ok");
-  std::printf("%s\n", std::string(102, '-').c_str());
-  for (const auto& r : table) {
-    std::printf("%-50s %-13s %-10s %-22s %s\n", r.figure.c_str(), r.value.c_str(), r.floor.c_str(),
-                r.target.c_str(), r.ok ? "yes" : "NO");
-  }
+  table.Print();
   for (const std::string& n : notes) std::printf("%s\n", n.c_str());
   std::printf("\nmachine: %ld cores\n", sysconf(_SC_NPROCESSORS_ONLN));
 }
@@ -602,6 +577,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   Print();
-  bool all = std::all_of(table.begin(), table.end(), [](const Row& r) { return r.ok; });
+  bool all = table.AllOk();
   return all ? 0 : 1;
 }

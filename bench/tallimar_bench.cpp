@@ -32,10 +32,13 @@
 #include <string>
 #include <vector>
 
+#include "figure_table.h"
 #include "pty_session.h"
 #include "record_step_figures.h"
 
 namespace fs = std::filesystem;
+using bench::EchoFloor;
+using bench::Fmt;
 using bench::kDoorEnv;
 using bench::NowUs;
 using bench::PtySession;
@@ -66,35 +69,10 @@ double Percentile(std::vector<double> v, double p) {
 
 double Median(std::vector<double> v) { return Percentile(std::move(v), 50); }
 
-struct Row {
-  std::string figure, value, floor, target;
-  bool ok;
-};
-std::vector<Row> table;
+bench::FigureTable table;
 
 void Add(std::string figure, std::string value, std::string floor, std::string target, bool ok) {
-  table.push_back({std::move(figure), std::move(value), std::move(floor), std::move(target), ok});
-}
-
-std::string Fmt(const char* f, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
-
-// The echo floor: a program that puts its terminal in raw mode and sends every byte back.
-int EchoFloor() {
-  termios t{};
-  tcgetattr(0, &t);
-  cfmakeraw(&t);
-  tcsetattr(0, TCSANOW, &t);
-  // Tell the bench the line is raw now; keys sent earlier would be echoed by the line discipline.
-  if (write(1, "R", 1) != 1) return 1;
-  char c;
-  while (read(0, &c, 1) == 1) {
-    if (write(1, &c, 1) != 1) break;
-  }
-  return 0;
+  table.Add(std::move(figure), std::move(value), std::move(floor), std::move(target), ok);
 }
 
 // Walks a door from start to the name question, which takes up to 40 characters.
@@ -458,12 +436,7 @@ void RecordStepRows() {
 }
 
 void Print() {
-  std::printf("\n%-50s %-13s %-10s %-22s %s\n", "figure", "door", "floor", "target", "ok");
-  std::printf("%s\n", std::string(102, '-').c_str());
-  for (const auto& r : table) {
-    std::printf("%-50s %-13s %-10s %-22s %s\n", r.figure.c_str(), r.value.c_str(),
-                r.floor.c_str(), r.target.c_str(), r.ok ? "yes" : "NO");
-  }
+  table.Print();
   std::string model;
   std::ifstream cpu("/proc/cpuinfo");
   for (std::string line; std::getline(cpu, line);) {
@@ -499,6 +472,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   Print();
-  bool all = std::all_of(table.begin(), table.end(), [](const Row& r) { return r.ok; });
+  bool all = table.AllOk();
   return all ? 0 : 1;
 }
