@@ -238,6 +238,20 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a replace writes: sysops link the BBS's own node file into the
+// door's directory, so the link stays and the file it leads to gets the new
+// text.
+std::string ThroughLink(std::string p) {
+  struct stat link {};
+  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* target = realpath(p.c_str(), nullptr);
+    if (!target) Fail(errno, "follow the link", p);
+    p = target;
+    std::free(target);
+  }
+  return p;
+}
+
 // `bytes` written whole to a new temporary file named by `temp_name` (a
 // mkostemp pattern) beside `p`, flushed, given `mode` and renamed over `p`;
 // the rename made durable too. The temporary is removed on any failure, so
@@ -518,16 +532,7 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
 
 void PosixFileService::ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
                                     bool force_mode) {
-  std::string p = ResolveForWrite(path);
-  struct stat link {};
-  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    // Sysops link the BBS's own node file into the door's directory: the
-    // link stays, and the file it leads to gets the new text.
-    char* target = realpath(p.c_str(), nullptr);
-    if (!target) Fail(errno, "follow the link", p);
-    p = target;
-    std::free(target);
-  }
+  const std::string p = ThroughLink(ResolveForWrite(path));
   mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
   struct stat old {};
   if (stat(p.c_str(), &old) == 0) {
@@ -543,14 +548,7 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
 
 void PosixFileService::RewriteLocked(std::string_view path,
                                      const std::function<std::string(const std::string&)>& change) {
-  std::string p = Existing(path);
-  struct stat link {};
-  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* target = realpath(p.c_str(), nullptr);
-    if (!target) Fail(errno, "follow the link", p);
-    p = target;
-    std::free(target);
-  }
+  const std::string p = ThroughLink(Existing(path));
   for (int attempt = 0; attempt < 4; ++attempt) {
     Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
     if (fd.get() < 0) Fail(errno, "open", p);
