@@ -72,9 +72,19 @@ class Caller:
         self.door.wait_prompt(18, 5, AFFIRM_Q1)
         self.door.send(answer)
 
-    def process(self, answer):
+    def wait_process(self):
         self.door.wait_prompt(18, 5, PROCESS_Q1, fresh="Do you want me to process this charge? Press ")
+
+    def process(self, answer):
+        self.wait_process()
         self.door.send(answer)
+
+    def to_process_question(self, order, examples):
+        """Places the order up to the process question, reviewed and affirmed."""
+        self.through_review(order, examples)
+        self.review("Y")
+        self.affirm("Y")
+        self.wait_process()
 
     def abort(self, answer):
         self.door.wait_prompt(18, 5, ABORT_Q1)

@@ -18,7 +18,7 @@ import harness
 import writeback
 from caller import Caller
 from fault_tools import ERROR_LINE
-from order_model import PROCESS_Q1, RECORDED_LINE, Examples, Order
+from order_model import RECORDED_LINE, Examples, Order
 
 ORDER_NODES = 12 if harness.sanitized() else 50
 # Callers who press "P" together and are all to be told at once.
@@ -81,11 +81,7 @@ class ManyNodesTest(unittest.TestCase):
             # answer to the door's first question reaches it at once.
             door = doors[node] = self.start(node)
             try:
-                caller = Caller(door)
-                caller.through_review(node_order(node), self.examples)
-                caller.review("Y")
-                caller.affirm("Y")
-                door.wait_prompt(18, 5, PROCESS_Q1, fresh="Do you want me to process this charge? Press ")
+                Caller(door).to_process_question(node_order(node), self.examples)
                 moment.wait(harness.scaled(60))
                 door.send("P")
                 door.wait_exit(30.0)
@@ -171,11 +167,7 @@ class ManyNodesTest(unittest.TestCase):
         def place(node):
             door = self.start(node)
             try:
-                caller = Caller(door)
-                caller.through_review(node_order(node), self.examples)
-                caller.review("Y")
-                caller.affirm("Y")
-                door.wait_prompt(18, 5, PROCESS_Q1, fresh="Do you want me to process this charge? Press ")
+                Caller(door).to_process_question(node_order(node), self.examples)
                 moment.wait(harness.scaled(60))
                 door.send("P")
                 door.wait_for_text(RECORDED_LINE, 15.0)

@@ -16,7 +16,7 @@ import unittest
 import fault_tools
 import harness
 from caller import Caller
-from order_model import PROCESS_Q1, READY_Q, Examples, Order
+from order_model import READY_Q, Examples, Order
 
 NOT_RECORDED = "Your order was NOT recorded. The sysop has been told."
 SEALED_NAME = re.compile(r"(\d{8})-(\d{6})-node(\d+)-[a-z0-9]{6}\.age")
@@ -363,12 +363,7 @@ class ManySealingDoorsTest(SealingTestCase):
             self.addCleanup(door.close)
             door.start()
             try:
-                caller = Caller(door)
-                caller.through_review(orders[node], self.ex)
-                caller.review("Y")
-                caller.affirm("Y")
-                door.wait_prompt(18, 5, PROCESS_Q1,
-                                 fresh="Do you want me to process this charge? Press ")
+                Caller(door).to_process_question(orders[node], self.ex)
                 moment.wait(harness.scaled(60))
                 door.send("P")
                 failures[node] = None if door.wait_exit(30.0) == 0 else door.describe()
