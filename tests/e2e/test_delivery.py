@@ -113,6 +113,16 @@ class DeliveryTestCase(harness.DoorTestCase):
         os.chmod(path, 0o700)
         return path
 
+    def seal_to_a_new_key(self):
+        """Sealing on, to a key made for the test outside the door's
+        directory, as the sysop's is; returns the identity file."""
+        sysop = tempfile.mkdtemp(prefix="tallimar-sysop-")
+        self.addCleanup(shutil.rmtree, sysop, True)
+        key, public = keygen(sysop)
+        self.scratch.write("tallimar.recipients", public + "\n")
+        os.chmod(self.scratch.file("tallimar.recipients"), 0o600)
+        return key
+
     def install(self, line, mode=0o600, name="tallimar.deliver"):
         self.scratch.write(name, line + "\n")
         os.chmod(self.scratch.file(name), mode)
@@ -200,11 +210,7 @@ class DeliveredOrderTest(DeliveryTestCase):
 
     def test_sealed_order_reaches_the_command_as_data_only(self):
         harness.require_tool(self, "age")
-        sysop = tempfile.mkdtemp(prefix="tallimar-sysop-")
-        self.addCleanup(shutil.rmtree, sysop, True)
-        key, public = keygen(sysop)
-        self.scratch.write("tallimar.recipients", public + "\n")
-        os.chmod(self.scratch.file("tallimar.recipients"), 0o600)
+        key = self.seal_to_a_new_key()
         self.install("# mail each order\n'%s' plain 'single $HOME ;' \"double \\\"q\\\" \\$x\" "
                      "back\\ slash ''" % self.recorder())
         order = Order(name=SHELL_NAME)
@@ -396,11 +402,7 @@ class DeliverTestCommandTest(DeliveryTestCase):
 
     def test_deliver_test_runs_the_command_with_a_sealed_sample(self):
         harness.require_tool(self, "age")
-        sysop = tempfile.mkdtemp(prefix="tallimar-sysop-")
-        self.addCleanup(shutil.rmtree, sysop, True)
-        key, public = keygen(sysop)
-        self.scratch.write("tallimar.recipients", public + "\n")
-        os.chmod(self.scratch.file("tallimar.recipients"), 0o600)
+        key = self.seal_to_a_new_key()
         copy = self.script("record-and-copy.sh", RECORDER.format(out=self.out) +
                            "cp \"$TALLIMAR_SEALED\" '%s/sealed.age'\n" % self.out)
         self.install(copy)
@@ -436,11 +438,7 @@ class MailRecipeTest(DeliveryTestCase):
     def test_mail_with_the_sealed_record_attached(self):
         harness.require_tool(self, "s-nail")
         harness.require_tool(self, "age")
-        sysop = tempfile.mkdtemp(prefix="tallimar-sysop-")
-        self.addCleanup(shutil.rmtree, sysop, True)
-        key, public = keygen(sysop)
-        self.scratch.write("tallimar.recipients", public + "\n")
-        os.chmod(self.scratch.file("tallimar.recipients"), 0o600)
+        key = self.seal_to_a_new_key()
         mail = os.path.join(self.out, "mail.eml")
         sendmail = self.script("sendmail", "#!/bin/sh\ncat > '%s'\n" % mail)
         recipe = recipe_from_readme()
