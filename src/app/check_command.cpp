@@ -127,7 +127,8 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   d.commands = &commands;
 
   std::vector<Finding> findings = CheckSetup(d, probe, req);
-  for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f)).c_str());
+  const OutputCharset shown = LocaleCharset(env);
+  for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f), shown).c_str());
   int code = CheckExitCode(findings);
   size_t errors = 0, warnings = 0;
   for (const Finding& f : findings) {

@@ -26,7 +26,7 @@ namespace tallimar {
 namespace {
 
 void Say(const std::string& line) {
-  std::fputs(("tallimar --deliver-test: " + VisibleText(line) + "\n").c_str(), stdout);
+  std::fputs(("tallimar --deliver-test: " + VisibleText(line, LocaleCharset(PosixEnvironment())) + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
