@@ -37,11 +37,12 @@ def age_decrypt(key, path):
 
 
 def unseal(key, directory, cwd=None, options=(), locale=None):
-    """--unseal run as the sysop would; `locale` (LC_ALL) fixes how letters print."""
+    """--unseal run as the sysop would; `locale` (LANG, no LC_ variable) fixes
+    how letters print."""
     env = None
     if locale is not None:
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
-        env["LC_ALL"] = locale
+        env["LANG"] = locale
     return subprocess.run([harness.binary(), "--unseal"] + list(options) + [key, directory],
                           capture_output=True, cwd=cwd, env=env)
 
