@@ -22,6 +22,7 @@
 #include "console/console_socket.h"
 #include "console/signal_wake.h"
 #include "platform/fd_write.h"
+#include "platform/posix_environment.h"
 #include "platform/terminal_guard.h"
 #include "text/visible_text.h"
 
@@ -148,7 +149,7 @@ std::string NodeLines(const std::vector<NodeAnswer>& nodes) {
                        (i + 1 < nodes.size() && nodes[i + 1].node == a.node);
     out += "node " + std::to_string(a.node) + "  ";
     // The status holds the caller's name from the drop file: shown, never obeyed.
-    out += a.answer == Answer::kAnswered ? VisibleText(a.status)
+    out += a.answer == Answer::kAnswered ? VisibleText(a.status, LocaleCharset(PosixEnvironment()))
                                          : std::string("(does not answer: stopped or busy)");
     if (twice) out += "  (in " + a.dir + ")";
     out += "\n";

@@ -79,6 +79,27 @@ std::string CurrentDirectory() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
+// The check's last line: ready or not, and how many errors and warnings.
+std::string SummaryLine(const std::vector<Finding>& findings, int code) {
+  size_t errors = 0, warnings = 0;
+  for (const Finding& f : findings) {
+    errors += f.severity == Severity::kError ? 1 : 0;
+    warnings += f.severity == Severity::kWarning ? 1 : 0;
+  }
+  auto count = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  // Each kind counted on its own: the errors stop the door, the warnings do not.
+  std::vector<std::string> counts;
+  if (errors > 0) counts.push_back(count(errors, "error", "errors"));
+  if (warnings > 0) counts.push_back(count(warnings, "warning", "warnings"));
+  std::string last = code == 0 ? "ok: ready for callers" : "error: not ready for callers";
+  if (!counts.empty()) {
+    last += " (" + counts.front() + (counts.size() > 1 ? " and " + counts.back() : "") + " above)";
+  }
+  return last;
+}
+
 }  // namespace
 
 int RunCheckCommand(const std::vector<std::string>& args) {
@@ -127,25 +148,10 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   d.commands = &commands;
 
   std::vector<Finding> findings = CheckSetup(d, probe, req);
-  for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f)).c_str());
-  int code = CheckExitCode(findings);
-  size_t errors = 0, warnings = 0;
-  for (const Finding& f : findings) {
-    errors += f.severity == Severity::kError ? 1 : 0;
-    warnings += f.severity == Severity::kWarning ? 1 : 0;
-  }
-  auto count = [](size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-  };
-  // Each kind counted on its own: the errors stop the door, the warnings do not.
-  std::vector<std::string> counts;
-  if (errors > 0) counts.push_back(count(errors, "error", "errors"));
-  if (warnings > 0) counts.push_back(count(warnings, "warning", "warnings"));
-  std::string last = code == 0 ? "ok: ready for callers" : "error: not ready for callers";
-  if (!counts.empty()) {
-    last += " (" + counts.front() + (counts.size() > 1 ? " and " + counts.back() : "") + " above)";
-  }
-  std::puts(last.c_str());
+  const OutputCharset shown = LocaleCharset(env);
+  for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f), shown).c_str());
+  const int code = CheckExitCode(findings);
+  std::puts(SummaryLine(findings, code).c_str());
   return code;
 }
 

@@ -26,7 +26,7 @@ namespace tallimar {
 namespace {
 
 void Say(const std::string& line) {
-  std::fputs(("tallimar --deliver-test: " + VisibleText(line) + "\n").c_str(), stdout);
+  std::fputs(("tallimar --deliver-test: " + VisibleText(line, LocaleCharset(PosixEnvironment())) + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -43,7 +43,10 @@ void FillSampleOrder(OrderDoor& od) {
   o.CardDigits = "4111111111111111";
   o.ExpiryText = "12/30";
   o.ExpiryMMYY = "1230";
-  o.HolderName = "TEST ORDER";
+  // A letter beyond ASCII, in CP437 as a caller's order holds it (\x9a is
+  // U umlaut): a command that cannot carry such letters fails here, not at
+  // the first real caller with an accent.
+  o.HolderName = "TEST ORDER M\x9aLLER";
   o.Phone = "(555) 555-0100";
   o.Street = "1 SAMPLE STREET";
   o.City = "TESTVILLE";

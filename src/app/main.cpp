@@ -240,7 +240,9 @@ constexpr Option kOptions[] = {
      "                                              sample order (TALLIMAR_TEST=1)\n",
      RunDeliverTestCommand},
     {"--unseal",
-     "       tallimar --unseal IDENTITY [DIR]       print the ledger lines of sealed orders\n",
+     "       tallimar --unseal [--cp437] IDENTITY [DIR]\n"
+     "                                              print the ledger lines of sealed orders\n"
+     "                                              (--cp437: their letters as CP437 bytes)\n",
      RunUnsealCommand},
     {"--seal-ledger",
      "       tallimar --seal-ledger                 seal the ledger's card numbers left in\n"

@@ -14,6 +14,7 @@
 #include "order/sealing.h"
 #include "platform/fd_write.h"
 #include "platform/file_service.h"
+#include "platform/posix_environment.h"
 #include "seal/age_keys.h"
 #include "seal/age_open.h"
 #include "seal/secret.h"
@@ -26,7 +27,7 @@ namespace {
 // Names, paths and reasons on standard error: a record's name is anyone's
 // text, and must not act on the sysop's terminal.
 void Say(const std::string& line) {
-  WriteAll(2, VisibleText("tallimar --unseal: " + line) + "\n");
+  WriteAll(2, VisibleText("tallimar --unseal: " + line, LocaleCharset(PosixEnvironment())) + "\n");
 }
 
 // A whole regular file, bounded; nullopt with `why` set when it cannot be read.
@@ -108,7 +109,8 @@ std::optional<std::vector<std::string>> SealedNames(const std::string& dir,
 // its first line, and the ledger lines after it (a sealed ledger holds
 // several) up to the notification, whose first line is empty. Built in one
 // buffer that wipes itself, reserved whole first so no copy is left behind.
-void LedgerLineOf(const std::string& record, seal::SecretText& out) {
+// Its letters are CP437, shown in `shown`.
+void LedgerLineOf(const std::string& record, seal::SecretText& out, OutputCharset shown) {
   std::vector<std::string_view> lines;
   size_t bound = 0;
   for (size_t at = 0; at == 0 || (at < record.size() && record[at] == '"');) {
@@ -123,16 +125,24 @@ void LedgerLineOf(const std::string& record, seal::SecretText& out) {
   }
   out.str().reserve(bound);
   for (std::string_view line : lines) {
-    AppendVisibleText(line, out.str());
+    AppendVisibleCp437(line, out.str(), shown);
     out.str() += "\r\n";
   }
 }
 
 }  // namespace
 
-int RunUnsealCommand(const std::vector<std::string>& args) {
+int RunUnsealCommand(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  // The ledger's letters in the terminal's character set, or with --cp437
+  // as the ledger holds them, for a ledger file restored from the output.
+  OutputCharset shown = LocaleCharset(PosixEnvironment());
+  if (args.size() > 1 && args[1] == "--cp437") {
+    shown = OutputCharset::kCp437;
+    args.erase(args.begin() + 1);
+  }
   if (args.size() < 2 || args.size() > 3 || args[1].empty()) {
-    WriteAll(2, "usage: tallimar --unseal IDENTITY [DIR]\n");
+    WriteAll(2, "usage: tallimar --unseal [--cp437] IDENTITY [DIR]\n");
     return 2;
   }
   const std::string& identityPath = args[1];
@@ -185,7 +195,7 @@ int RunUnsealCommand(const std::vector<std::string>& args) {
       continue;
     }
     seal::SecretText line;
-    LedgerLineOf(r.plaintext, line);
+    LedgerLineOf(r.plaintext, line, shown);
     seal::Wipe(r.plaintext);
     if (WriteAll(1, line.str()) != 0) {
       Say(std::string("standard output: ") + std::strerror(errno));

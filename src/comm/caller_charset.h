@@ -13,6 +13,7 @@
 
 #include "comm/serial_kit.h"
 #include "platform/environment.h"
+#include "text/utf8_keys.h"
 
 namespace tallimar {
 
@@ -27,23 +28,6 @@ CharsetSetting ReadCharsetSetting(const Environment& env);
 /// other byte becomes the UTF-8 form of its PC glyph. The bytes of an escape
 /// sequence are ASCII and stay as they are.
 void AppendForUtf8Caller(std::string& out, std::string_view cp437);
-
-/// The caller's UTF-8 keys, byte by byte: an ASCII byte is itself; a whole,
-/// well-formed sequence is its CP437 byte where the table has one; anything
-/// else (no such glyph, overlong, broken) is dropped whole.
-class Utf8KeyDecoder {
- public:
-  /// The key that `byte` completes, or nothing (a sequence goes on, or was dropped).
-  std::optional<uint8_t> Feed(uint8_t byte);
-  void Reset() { need_ = 0; }
-  /// A sequence is begun and not yet whole.
-  bool Partial() const { return need_ > 0; }
-
- private:
-  char32_t cp_ = 0;
-  char32_t min_ = 0;  // the smallest code point this length may carry
-  int need_ = 0;      // continuation bytes still to come
-};
 
 /// A kit with the caller's character set applied; everything else is the
 /// line's own.

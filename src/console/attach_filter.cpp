@@ -54,6 +54,68 @@ void AttachFilter::Ground(unsigned char c, std::string& out) {
   // Any other byte (a C0 or C1 control, DEL, a stray UTF-8 byte) is dropped.
 }
 
+void AttachFilter::Escape(unsigned char c, std::string& out) {
+  if (c == '[') {
+    seq_ += static_cast<char>(c);
+    state_ = State::kCsi;
+  } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+    state_ = State::kString;  // OSC, DCS, SOS, PM, APC: dropped to their end
+  } else if (c >= 0x20 && c <= 0x2f) {
+    state_ = State::kEscMore;  // an escape with intermediates, such as a charset
+  } else if (c >= 0x30 && c < 0x7f) {
+    state_ = State::kGround;  // a two-byte escape (a reset, a saved cursor): dropped
+  } else {
+    Ground(c, out);
+  }
+}
+
+void AttachFilter::EscapeMore(unsigned char c, std::string& out) {
+  if (c >= 0x30 && c < 0x7f) {
+    state_ = State::kGround;
+  } else if (c < 0x20 || c > 0x2f) {
+    Ground(c, out);
+  }
+}
+
+void AttachFilter::Csi(unsigned char c, std::string& out) {
+  if (c >= 0x40 && c < 0x7f) {
+    seq_ += static_cast<char>(c);
+    if (state_ == State::kCsi && Allowed(seq_)) out += seq_;
+    state_ = State::kGround;
+  } else if (c >= 0x20 && c <= 0x3f) {
+    if (state_ == State::kCsi) seq_ += static_cast<char>(c);
+    if (seq_.size() > kMaxSequence) state_ = State::kCsiDrop;
+  } else {
+    Ground(c, out);  // a sequence broken off: dropped
+  }
+}
+
+void AttachFilter::String(unsigned char c) {
+  if (c == 0x07) state_ = State::kGround;
+  if (c == 0x1b) state_ = State::kStringEsc;
+}
+
+void AttachFilter::StringEscape(unsigned char c) {
+  state_ = c == '\\' ? State::kGround : c == 0x1b ? State::kStringEsc : State::kString;
+}
+
+void AttachFilter::Glyph(unsigned char c, std::string& out) {
+  if ((c & 0xC0) != 0x80) {
+    Ground(c, out);  // a glyph broken off: dropped
+    return;
+  }
+  seq_ += static_cast<char>(c);
+  point_ = (point_ << 6) | (c & 0x3F);
+  if (--need_ > 0) return;
+  state_ = State::kGround;
+  const size_t length = point_ < 0x800 ? 2u : point_ < 0x10000 ? 3u : 4u;
+  // Overlong forms, surrogates and C1 controls as code points stay out.
+  if (point_ >= 0xA0 && point_ <= 0x10FFFF && !(point_ >= 0xD800 && point_ <= 0xDFFF) &&
+      seq_.size() == length) {
+    AppendUtf8(point_, out);
+  }
+}
+
 std::string AttachFilter::Pass(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -64,62 +126,23 @@ std::string AttachFilter::Pass(std::string_view bytes) {
         Ground(c, out);
         break;
       case State::kEsc:
-        if (c == '[') {
-          seq_ += ch;
-          state_ = State::kCsi;
-        } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
-          state_ = State::kString;  // OSC, DCS, SOS, PM, APC: dropped to their end
-        } else if (c >= 0x20 && c <= 0x2f) {
-          state_ = State::kEscMore;  // an escape with intermediates, such as a charset
-        } else if (c >= 0x30 && c < 0x7f) {
-          state_ = State::kGround;  // a two-byte escape (a reset, a saved cursor): dropped
-        } else {
-          Ground(c, out);
-        }
+        Escape(c, out);
         break;
       case State::kEscMore:
-        if (c >= 0x30 && c < 0x7f) {
-          state_ = State::kGround;
-        } else if (c < 0x20 || c > 0x2f) {
-          Ground(c, out);
-        }
+        EscapeMore(c, out);
         break;
       case State::kCsi:
       case State::kCsiDrop:
-        if (c >= 0x40 && c < 0x7f) {
-          seq_ += ch;
-          if (state_ == State::kCsi && Allowed(seq_)) out += seq_;
-          state_ = State::kGround;
-        } else if (c >= 0x20 && c <= 0x3f) {
-          if (state_ == State::kCsi) seq_ += ch;
-          if (seq_.size() > kMaxSequence) state_ = State::kCsiDrop;
-        } else {
-          Ground(c, out);  // a sequence broken off: dropped
-        }
+        Csi(c, out);
         break;
       case State::kString:
-        if (c == 0x07) state_ = State::kGround;
-        if (c == 0x1b) state_ = State::kStringEsc;
+        String(c);
         break;
       case State::kStringEsc:
-        state_ = c == '\\' ? State::kGround : c == 0x1b ? State::kStringEsc : State::kString;
+        StringEscape(c);
         break;
       case State::kUtf8:
-        if ((c & 0xC0) != 0x80) {
-          Ground(c, out);  // a glyph broken off: dropped
-          break;
-        }
-        seq_ += ch;
-        point_ = (point_ << 6) | (c & 0x3F);
-        if (--need_ > 0) break;
-        state_ = State::kGround;
-        // Overlong forms, surrogates and C1 controls as code points stay out.
-        if (point_ >= 0xA0 && point_ <= 0x10FFFF && !(point_ >= 0xD800 && point_ <= 0xDFFF) &&
-            seq_.size() == (point_ < 0x800     ? 2u
-                            : point_ < 0x10000 ? 3u
-                                               : 4u)) {
-          AppendUtf8(point_, out);
-        }
+        Glyph(c, out);
         break;
     }
   }

@@ -21,7 +21,14 @@ class AttachFilter {
 
  private:
   enum class State { kGround, kEsc, kEscMore, kCsi, kCsiDrop, kString, kStringEsc, kUtf8 };
+  // One byte in each state; each sets the next state.
   void Ground(unsigned char c, std::string& out);
+  void Escape(unsigned char c, std::string& out);
+  void EscapeMore(unsigned char c, std::string& out);
+  void Csi(unsigned char c, std::string& out);
+  void String(unsigned char c);
+  void StringEscape(unsigned char c);
+  void Glyph(unsigned char c, std::string& out);
 
   State state_ = State::kGround;
   std::string seq_;     // the sequence or glyph so far

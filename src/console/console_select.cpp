@@ -6,6 +6,18 @@
 
 namespace tallimar {
 
+bool ConsoleKeysUtf8(const Environment& env) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const std::string locale = env.Get(name).value_or("");
+    if (locale.empty()) continue;
+    // "C", "POSIX" and a name without a character set say nothing of the
+    // terminal; the console's own output is UTF-8.
+    if (locale.find('.') == std::string::npos) return true;
+    return CharsetOfLocaleName(locale) == OutputCharset::kUtf8;
+  }
+  return true;
+}
+
 std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
                                           const Environment& env, bool local_switch,
                                           bool fossil_mode) {
@@ -15,6 +27,7 @@ std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
   auto console = std::make_unique<PosixConsole>(screen, clock);
   // no-color.org: set and not empty. The caller's colours are the caller's.
   console->SetMonochrome(!env.Get("NO_COLOR").value_or("").empty());
+  console->SetKeysUtf8(ConsoleKeysUtf8(env));
   if (stdio_is_caller) console->SetStderrIsCaller(SameDevice(2, 0) || SameDevice(2, 1));
 
   const std::string named = env.Get("GATEWRIGHT_CONSOLE").value_or("");

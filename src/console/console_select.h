@@ -16,6 +16,12 @@
 
 namespace tallimar {
 
+/// Whether the console's keys come as UTF-8: the console draws in UTF-8, so
+/// they do unless the locale in force (LC_ALL, LC_CTYPE, LANG) names another
+/// character set ("en_US.CP437", "de_DE.ISO-8859-1"), whose terminal sends a
+/// byte a key.
+bool ConsoleKeysUtf8(const Environment& env);
+
 /// The console for this run, never null; it may have no terminal attached.
 /// In a remote `fossil_mode` run the candidate is checked against
 /// descriptors 0 and 1 here, and standard error counts as the caller's when

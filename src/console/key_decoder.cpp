@@ -142,50 +142,69 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   last_feed_ms_ = now_ms;
 }
 
+// The rest of a runaway sequence, up to and with its final byte: true when
+// a byte of it was taken.
+bool KeyDecoder::SkipRunawayTail() {
+  const unsigned char b = buffer_[0];
+  if (In(b, 0x20, 0x3F)) {
+    buffer_.erase(0, 1);
+    return true;
+  }
+  discarding_ = false;
+  if (In(b, 0x40, 0x7E)) {
+    buffer_.erase(0, 1);
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> KeyDecoder::NextPlain() {
+  const unsigned char b = buffer_[0];
+  buffer_.erase(0, 1);
+  if (utf8_ && b >= 0x80) {
+    after_cr_ = false;
+    if (std::optional<uint8_t> letter = utf8_keys_.Feed(b)) return std::string(1, char(*letter));
+    return std::nullopt;  // the sequence goes on, or had no CP437 letter
+  }
+  utf8_keys_.Reset();  // an ASCII byte breaks off a half sequence
+  const bool after_cr = after_cr_;
+  after_cr_ = b == '\r';
+  if (b == '\n' && after_cr) return std::nullopt;
+  const KeyEntry* k = BySequence(std::string_view(reinterpret_cast<const char*>(&b), 1));
+  return k != nullptr ? std::string(k->key) : std::string(1, char(b));
+}
+
+std::optional<std::string> KeyDecoder::NextEscape(int64_t now_ms) {
+  after_cr_ = false;
+  utf8_keys_.Reset();
+  size_t length = 0;
+  std::string key;
+  switch (MatchEscape(buffer_, length, key)) {
+    case Match::kComplete:
+      buffer_.erase(0, length);
+      if (length >= kMaxSequence) discarding_ = true;
+      if (key.empty()) return std::nullopt;  // a sequence of no key we know: dropped whole
+      return key;
+    case Match::kPartial:
+      if (now_ms < PendingDeadlineMs()) return "";
+      if (buffer_.size() == 1) {
+        buffer_.clear();
+        return "\x1b";
+      }
+      buffer_.clear();  // the rest of a broken sequence never came
+      return "";
+    case Match::kNotMine:
+      buffer_.erase(0, 1);
+      return "\x1b";
+  }
+  return std::nullopt;
+}
+
 std::string KeyDecoder::Next(int64_t now_ms) {
   while (!buffer_.empty()) {
-    const unsigned char b = buffer_[0];
-    if (discarding_) {
-      // The rest of a runaway sequence, up to and with its final byte.
-      if (In(b, 0x20, 0x3F)) {
-        buffer_.erase(0, 1);
-        continue;
-      }
-      discarding_ = false;
-      if (In(b, 0x40, 0x7E)) {
-        buffer_.erase(0, 1);
-        continue;
-      }
-    }
-    if (b != 0x1B) {
-      buffer_.erase(0, 1);
-      const bool after_cr = after_cr_;
-      after_cr_ = b == '\r';
-      if (b == '\n' && after_cr) continue;
-      const KeyEntry* k = BySequence(std::string_view(reinterpret_cast<const char*>(&b), 1));
-      return k != nullptr ? std::string(k->key) : std::string(1, char(b));
-    }
-    after_cr_ = false;
-    size_t length = 0;
-    std::string key;
-    switch (MatchEscape(buffer_, length, key)) {
-      case Match::kComplete:
-        buffer_.erase(0, length);
-        if (length >= kMaxSequence) discarding_ = true;
-        if (key.empty()) continue;  // a sequence of no key we know: dropped whole
-        return key;
-      case Match::kPartial:
-        if (now_ms < PendingDeadlineMs()) return "";
-        if (buffer_.size() == 1) {
-          buffer_.clear();
-          return "\x1b";
-        }
-        buffer_.clear();  // the rest of a broken sequence never came
-        return "";
-      case Match::kNotMine:
-        buffer_.erase(0, 1);
-        return "\x1b";
-    }
+    if (discarding_ && SkipRunawayTail()) continue;
+    std::optional<std::string> key = buffer_[0] == 0x1B ? NextEscape(now_ms) : NextPlain();
+    if (key) return *key;
   }
   return "";
 }
@@ -203,6 +222,7 @@ int64_t KeyDecoder::PendingDeadlineMs() const {
 
 void KeyDecoder::Reset() {
   buffer_.clear();
+  utf8_keys_.Reset();
   discarding_ = false;
   after_cr_ = false;
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "text/utf8_keys.h"
 
 namespace tallimar {
 
@@ -48,6 +51,14 @@ class KeyDecoder {
   /// stands alone).
   static Match MatchEscape(std::string_view bytes, size_t& length, std::string& key);
 
+  /// A UTF-8 terminal: each UTF-8 sequence is one key, its CP437 letter
+  /// (dropped when CP437 has none), and Alt comes as ESC before the key.
+  /// Otherwise each byte is a key, and a byte with the meta bit may be Alt.
+  void SetUtf8(bool on) {
+    utf8_ = on;
+    utf8_keys_.Reset();
+  }
+
   /// Bytes read from the terminal at monotonic time `now_ms`.
   void Feed(std::string_view bytes, int64_t now_ms);
   /// The next key, or "" when none is complete yet. A lone ESC becomes 27
@@ -60,11 +71,18 @@ class KeyDecoder {
   void Reset();
 
  private:
+  // Each gives the key to return (or "": wait for more), or nothing when
+  // what it took is no key and the next bytes are looked at.
+  bool SkipRunawayTail();
+  std::optional<std::string> NextPlain();
+  std::optional<std::string> NextEscape(int64_t now_ms);
+
   std::string buffer_;
   int64_t last_feed_ms_ = 0;
-  bool after_cr_ = false;
-  bool discarding_ = false;  // inside the tail of a runaway sequence  // an LF straight after a CR
-                             // belongs to the same Enter
+  bool after_cr_ = false;    // an LF straight after a CR belongs to the same Enter
+  bool discarding_ = false;  // inside the tail of a runaway sequence
+  bool utf8_ = false;
+  Utf8KeyDecoder utf8_keys_;
 };
 
 }  // namespace tallimar

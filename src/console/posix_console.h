@@ -57,6 +57,8 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   static constexpr int kMinRows = ConsoleScreen::kRows - 1;
   /// Draws without colour codes (NO_COLOR).
   void SetMonochrome(bool on);
+  /// Reads the keys as a UTF-8 terminal sends them (see KeyDecoder::SetUtf8).
+  void SetKeysUtf8(bool on) { decoder_.SetUtf8(on); }
   /// Reads the terminal device's window size afresh (after SIGWINCH).
   void CheckWindowSize();
   /// While the shell runs on a socket console: the descriptors that carry it

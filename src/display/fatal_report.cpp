@@ -92,7 +92,9 @@ void SendFatalReport(Door& d, const std::string& full) {
   const std::string node =
       d.rec.NodeNumber > 0 ? "node " + std::to_string(d.rec.NodeNumber) : "node not yet known";
   SystemLogError(full + " (" + node + ")");
-  d.terminal.Report(VisibleText(WithoutAbsolutePaths(full, d.DoorDirectory, KnownNamers(d))));
+  // CP437 as the console takes every line: it shows them in its own set.
+  d.terminal.Report(VisibleText(WithoutAbsolutePaths(full, d.DoorDirectory, KnownNamers(d)),
+                                OutputCharset::kCp437));
 }
 
 }  // namespace tallimar

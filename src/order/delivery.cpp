@@ -177,6 +177,9 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
         Absolute(d, d.files.Resolve(order.sealedPath).value_or(order.sealedPath)));
   }
   set("TALLIMAR_LEDGER", Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
+  // The notification's letters are CP437 bytes, as every file of the door
+  // holds them; a command that mails or shows them converts from this.
+  set("TALLIMAR_CHARSET", "CP437");
   if (order.test) set("TALLIMAR_TEST", "1");
   return job;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "text/visible_text.h"
+
 namespace tallimar {
 
 class Environment {
@@ -16,5 +18,11 @@ class Environment {
   /// Major and minor DOS version; the real one answers a version that passes the check.
   virtual std::pair<int, int> DosVersion() const { return {6, 22}; }
 };
+
+/// The character set of the terminal as the environment's locale names it.
+inline OutputCharset LocaleCharset(const Environment& env) {
+  auto get = [&](std::string_view name) { return env.Get(name).value_or(""); };
+  return CharsetOfLocale(get("LC_ALL"), get("LC_CTYPE"), get("LANG"));
+}
 
 }  // namespace tallimar

@@ -21,8 +21,9 @@ void OpenSystemLog() {
 
 void SystemLogError(std::string_view message) {
   if (!g_open) return;
-  // Control bytes would let a file's text forge or garble journal lines.
-  const std::string text = VisibleText(message);
+  // Control bytes would let a file's text forge or garble journal lines;
+  // the journal holds UTF-8 text.
+  const std::string text = VisibleText(message, OutputCharset::kUtf8);
   syslog(LOG_ERR, "%s", text.c_str());
 }
 

@@ -128,5 +128,29 @@ TEST(ConsoleSelectTest, NeverNull) {
   EXPECT_EQ(console->ReadKey(), "");
 }
 
+TEST(ConsoleSelectTest, TheKeysAreUtf8UnlessTheLocaleNamesAnotherSet) {
+  struct KeysCase {
+    const char *lc_all, *lc_ctype, *lang;
+    bool utf8;
+  };
+  const KeysCase cases[] = {
+      {"", "", "", true},                      // no locale: the console draws UTF-8
+      {"", "", "C", true},                     // nor does C name a set
+      {"", "", "de_DE.UTF-8", true},
+      {"", "", "en_US.CP437", false},
+      {"", "", "de_DE.ISO-8859-1", false},
+      {"C.UTF-8", "", "en_US.CP437", true},  // LC_ALL comes first
+      {"", "en_US.CP437", "C.UTF-8", false},   // then LC_CTYPE
+  };
+  for (const KeysCase& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all) + "|" + c.lc_ctype + "|" + c.lang);
+    FakeEnvironment env;
+    if (*c.lc_all) env.vars["LC_ALL"] = c.lc_all;
+    if (*c.lc_ctype) env.vars["LC_CTYPE"] = c.lc_ctype;
+    if (*c.lang) env.vars["LANG"] = c.lang;
+    EXPECT_EQ(ConsoleKeysUtf8(env), c.utf8);
+  }
+}
+
 }  // namespace
 }  // namespace tallimar

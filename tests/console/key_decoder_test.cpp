@@ -12,8 +12,9 @@ namespace {
 
 // Every key the decoder gives for `bytes` fed at once, as names, after the
 // ESC deadline has passed.
-std::vector<std::string> Decode(std::string_view bytes) {
+std::vector<std::string> Decode(std::string_view bytes, bool utf8 = false) {
   KeyDecoder d;
+  d.SetUtf8(utf8);
   d.Feed(bytes, 0);
   std::vector<std::string> out;
   for (std::string k; !(k = d.Next(KeyDecoder::kEscapeDeadlineMs)).empty();)
@@ -62,6 +63,28 @@ TEST(KeyDecoderTest, TerminalBytesToPcKeys) {
   }
 }
 
+TEST(KeyDecoderTest, AUtf8TerminalsLettersAreCp437Keys) {
+  const std::vector<Case> cases = {
+      {"ordinary", "aZ9\r", {"a", "Z", "9", "Enter"}},
+      {"u umlaut and o umlaut", "m\u00fcller k\u00f6ln", {"m", "0x81", "l", "l", "e", "r", "Space",
+                                                         "k", "0x94", "l", "n"}},
+      {"capitals, n tilde, sharp s", "\u00dc\u00d1\u00df", {"0x9A", "0xA5", "0xE1"}},
+      {"a letter CP437 lacks is dropped", "a\u0153\u20acb", {"a", "b"}},
+      {"alt as ESC prefix", "\x1bx\x1bN", {"Alt-X", "Alt-N"}},
+      {"the meta bit is no Alt: no UTF-8", "\xf8\xee", {}},
+      {"function keys", "\x1b[21~\x1bOR", {"F10", "F3"}},
+      {"ESC breaks off a half letter", "\xc3\x1b[A\xbc", {"Up"}},
+      {"ASCII breaks off a half letter", "\xc3z", {"z"}},
+      {"ESC before a letter stands alone", "\x1b\u00fc", {"Esc", "0x81"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes, true), c.keys);
+  }
+  // A CP437 terminal's bytes stay keys of their own.
+  EXPECT_EQ(Decode("m\x81ller\xc3\xbc"), (Names{"m", "0x81", "l", "l", "e", "r", "0xC3", "0xBC"}));
+}
+
 TEST(KeyDecoderTest, SplitAtEveryByteGivesTheSameKeys) {
   const std::string input =
       "\x1b[A\x1bOP\x1b[[E\x1b[21~\x1bx\xee\r\nq\x1b[1;5A\x7f\x1bOH\x1b[7~z\x1b[" +
@@ -78,6 +101,21 @@ TEST(KeyDecoderTest, SplitAtEveryByteGivesTheSameKeys) {
     d.Feed(input.substr(cut), 10);
     for (std::string k; !(k = d.Next(10)).empty();) got.push_back(KeyName(k));
     EXPECT_EQ(got, whole);
+  }
+  // A UTF-8 terminal's letters, and keys among them, split anywhere.
+  const std::string letters = "K\u00f6ln \x1b[A\u00fc\u2500\x1bx\u00df\r";
+  const Names all = Decode(letters, true);
+  ASSERT_EQ(all.size(), 11u);
+  for (size_t cut = 1; cut < letters.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    KeyDecoder d;
+    d.SetUtf8(true);
+    Names got;
+    d.Feed(letters.substr(0, cut), 0);
+    for (std::string k; !(k = d.Next(10)).empty();) got.push_back(KeyName(k));
+    d.Feed(letters.substr(cut), 10);
+    for (std::string k; !(k = d.Next(10)).empty();) got.push_back(KeyName(k));
+    EXPECT_EQ(got, all);
   }
 }
 

@@ -262,17 +262,22 @@ class AttachTest(harness.DoorTestCase):
 
     def test_list_shows_control_bytes_of_the_callers_name(self):
         lines = self.scratch.read("DOOR.SYS").split(b"\r\n")
-        lines[9] = b"ALEX \x1b]0;x\x07\x1b[2J\x9bTESTER"
+        lines[9] = b"ALEX M\x9aLLER \x1b]0;x\x07\x1b[2J\x9bTESTER"
         self.scratch.write("DOOR.SYS", b"\r\n".join(lines))
         door = self.socket_door()
         self.at_ready(door)
-        out = harness.subprocess.run([harness.binary(), "--attach", "--list"],
-                                     env=door.attach_env(), capture_output=True,
-                                     timeout=harness.scaled(10))
-        self.assertEqual(out.returncode, 0, out)
-        self.assertNotIn(b"\x1b", out.stdout + out.stderr)
-        self.assertNotIn(b"\x07", out.stdout + out.stderr)
-        self.assertIn(b"node 1  ALEX \\x1b]0;x\\x07\\x1b[2J\\x9bTESTER", out.stdout)
+        # The CP437 letters in the locale's set; 0x9b is the cent sign, not CSI.
+        shown = {"C": b"ALEX M\\x9aLLER \\x1b]0;x\\x07\\x1b[2J\\x9bTESTER",
+                 "C.UTF-8": "ALEX M\u00dcLLER \\x1b]0;x\\x07\\x1b[2J\u00a2TESTER".encode()}
+        for locale, expected in shown.items():
+            with self.subTest(locale=locale):
+                out = harness.subprocess.run([harness.binary(), "--attach", "--list"],
+                                             env=dict(door.attach_env(), LC_ALL=locale),
+                                             capture_output=True, timeout=harness.scaled(10))
+                self.assertEqual(out.returncode, 0, out)
+                self.assertNotIn(b"\x1b", out.stdout + out.stderr)
+                self.assertNotIn(b"\x07", out.stdout + out.stderr)
+                self.assertIn(b"node 1  " + expected, out.stdout)
 
     def list_nodes(self, env):
         started = time.monotonic()

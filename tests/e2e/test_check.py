@@ -41,7 +41,7 @@ class CheckTest(harness.DoorTestCase):
         self.assertEqual(fault_tools.snapshot(self.scratch.path), before,
                          "the check changed the door's directory")
         self.assertEqual(done.stderr, b"")
-        return done.returncode, done.stdout.decode("cp437").splitlines()
+        return done.returncode, done.stdout.decode("utf-8").splitlines()
 
     def lines_of(self, out, level):
         return [line for line in out if line.startswith(level + ": ")]
@@ -311,21 +311,26 @@ class CheckTest(harness.DoorTestCase):
         """A caller name or a configuration line 1 holding a window title,
         a screen clear or C1 bytes reaches the sysop's terminal as visible
         escapes."""
-        hostile = b"\x1b]0;x\x07\x1b[2J\x9b"
+        # The CP437 letter U umlaut and 0x9b, a CSI byte to a terminal that
+        # is not CP437 and the CP437 cent sign.
+        hostile = b"M\x9aLLER\x1b]0;x\x07\x1b[2J\x9b"
         cases = [("the caller's name in DOOR.SYS", 10, "DOOR.SYS"),
                  ("configuration line 1", 1, "tallimar.cfg")]
+        shown = {"C": "M\\x9aLLER\\x1b]0;x\\x07\\x1b[2J\\x9b",
+                 "C.UTF-8": "M\u00dcLLER\\x1b]0;x\\x07\\x1b[2J\u00a2"}
         for label, line, name in cases:
-            with self.subTest(label):
-                self.scratch = harness.Scratch()
-                self.addCleanup(self.scratch.cleanup)
-                lines = self.scratch.read(name).split(b"\r\n")
-                lines[line - 1] += hostile
-                self.scratch.write(name, b"\r\n".join(lines))
-                _, out = self.check("tallimar.cfg")
-                text = "\n".join(out)
-                self.assertNotIn("\x1b", text)
-                self.assertNotIn("\x07", text)
-                self.assertIn("\\x1b]0;x\\x07\\x1b[2J\\x9b", text)
+            for locale, expected in shown.items():
+                with self.subTest(label, locale=locale):
+                    self.scratch = harness.Scratch()
+                    self.addCleanup(self.scratch.cleanup)
+                    lines = self.scratch.read(name).split(b"\r\n")
+                    lines[line - 1] += hostile
+                    self.scratch.write(name, b"\r\n".join(lines))
+                    _, out = self.check("tallimar.cfg", env={"LC_ALL": locale})
+                    text = "\n".join(out)
+                    self.assertNotIn("\x1b", text)
+                    self.assertNotIn("\x07", text)
+                    self.assertIn(expected, text)
 
     def test_bad_command_line(self):
         for args in ((), ("tallimar.cfg", "--node", "x3"), ("tallimar.cfg", "--nod", "3")):

@@ -11,6 +11,7 @@ message in a file."""
 import email
 import email.policy
 import os
+import pwd
 import re
 import shutil
 import stat
@@ -29,7 +30,7 @@ SHELL_NAME = "a;b $(touch x1) `touch x2` \"q\" 'r'"
 # What the door gives the command of its own environment; a shell adds PWD.
 PASSED = {"PATH", "HOME", "USER", "LOGNAME", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "TMPDIR"}
 ORDER_VARIABLES = {"TALLIMAR_NODE", "TALLIMAR_TIME", "TALLIMAR_ITEM", "TALLIMAR_AMOUNT",
-                   "TALLIMAR_MASKED_NUMBER", "TALLIMAR_LEDGER"}
+                   "TALLIMAR_MASKED_NUMBER", "TALLIMAR_LEDGER", "TALLIMAR_CHARSET"}
 SUPERVISOR = re.compile(rb"delivery: supervisor (\d+) (runs|ends)")
 LIMIT_MS = 1000
 
@@ -235,6 +236,7 @@ class DeliveredOrderTest(DeliveryTestCase):
                              env)
         self.assertLessEqual(ORDER_VARIABLES | {"TALLIMAR_SEALED", "PATH"}, set(env))
         self.assertEqual(env["TALLIMAR_NODE"], b"1")
+        self.assertEqual(env["TALLIMAR_CHARSET"], b"CP437")
         self.assertEqual(env["TALLIMAR_MASKED_NUMBER"], b"4111-11**-****-1111")
         self.assertEqual(env["TALLIMAR_ITEM"], self.ex.items[0].name.strip().encode())
         price = self.ex.items[0].price.strip().lstrip("$")
@@ -411,9 +413,10 @@ class DeliverTestCommandTest(DeliveryTestCase):
         self.assertIn(b"exited with status 0", ran.stdout)
         env = dict(e.split(b"=", 1) for e in self.read_out("env").split(b"\0") if e)
         self.assertEqual(env[b"TALLIMAR_TEST"], b"1")
-        self.assertIn(b"TEST ORDER", self.read_out("stdin"))
+        self.assertIn(b"\r\n       TEST ORDER M\x9aLLER\r\n", self.read_out("stdin"))
         self.assertIn(b"4111-11**-****-1111", self.read_out("stdin"))
-        self.assertIn(b"TEST ORDER", age_decrypt(key, os.path.join(self.out, "sealed.age")))
+        self.assertIn(b'"TEST ORDER M\x9aLLER"',
+                      age_decrypt(key, os.path.join(self.out, "sealed.age")))
         # The sample's sealed record is gone, and none is among the orders.
         self.assertEqual(os.listdir(self.scratch.file("tmp")), [])
         self.assertFalse(self.scratch.exists("sealed"))
@@ -425,6 +428,14 @@ class DeliverTestCommandTest(DeliveryTestCase):
         self.assertEqual(ran.returncode, 1, ran)
         self.assertIn(b"exited with status 4", ran.stdout)
         self.assertIn(b"trouble", ran.stderr)
+        # A command that takes only ASCII fails at the sample, whose name has
+        # a letter beyond it.
+        self.install(self.script("ascii.sh", "#!/bin/sh\n[ -z \"$(tr -d '\\000-\\177')\" ] "
+                                 "|| { echo 8-bit input >&2; exit 3; }\n"))
+        ran = self.run_tool("--deliver-test")
+        self.assertEqual(ran.returncode, 1, ran)
+        self.assertIn(b"exited with status 3", ran.stdout)
+        self.assertIn(b"8-bit input", ran.stderr)
         self.scratch.remove("tallimar.deliver")
         ran = self.run_tool("--deliver-test")
         self.assertEqual(ran.returncode, 1, ran)
@@ -433,19 +444,33 @@ class DeliverTestCommandTest(DeliveryTestCase):
 
 class MailRecipeTest(DeliveryTestCase):
     """The README's e-mail recipe, with s-nail handing its message to a
-    sendmail stand-in, and the sealed record deleted once it is sent."""
+    sendmail stand-in, for a caller whose name has letters beyond ASCII: the
+    text in UTF-8, the sealed record deleted once it is sent, and no copy of
+    a message that could not be sent."""
+
+    # Typed by a CP437 caller; the door keeps it in capitals where CP437 has
+    # them (it has no capital o circumflex).
+    NAME = "Ren\u00e9e C\u00f4t\u00e9"
+    RECORDED_NAME = "REN\u00c9E C\u00f4T\u00c9"
+
+    def setUp(self):
+        super().setUp()
+        harness.require_tool(self, "s-nail")
+        harness.require_tool(self, "iconv")
+
+    def install_recipe(self, sendmail_body):
+        sendmail = self.script("sendmail", sendmail_body)
+        recipe = recipe_from_readme()
+        self.assertIn("s-nail", recipe)
+        self.script("tallimar-mail", recipe.replace("s-nail ", "s-nail -S mta=%s " % sendmail))
+        self.install("./tallimar-mail")
 
     def test_mail_with_the_sealed_record_attached(self):
-        harness.require_tool(self, "s-nail")
         harness.require_tool(self, "age")
         key = self.seal_to_a_new_key()
         mail = os.path.join(self.out, "mail.eml")
-        sendmail = self.script("sendmail", "#!/bin/sh\ncat > '%s'\n" % mail)
-        recipe = recipe_from_readme()
-        self.assertIn("s-nail", recipe)
-        self.script("tallimar-mail", recipe.replace("s-nail ", "s-nail -:/ -S mta=%s " % sendmail))
-        self.install("./tallimar-mail")
-        door = self.order()
+        self.install_recipe("#!/bin/sh\ncat > '%s'\n" % mail)
+        door = self.order(Order(name=self.NAME))
         self.assertEqual(door.wait_exit(), 0, door.describe())
         self.wait_delivered()
         self.assertEqual(self.error_log_lines(), [])
@@ -455,15 +480,50 @@ class MailRecipeTest(DeliveryTestCase):
         self.assertIn("node 1", message["Subject"])
         self.assertEqual(message["To"], "sysop@example.org")
         self.assertTrue(message.is_multipart())
-        body = message.get_body(("plain",)).get_content()
+        text = message.get_body(("plain",))
+        self.assertEqual(text.get_content_charset(), "utf-8")
+        body = text.get_content()
+        self.assertIn("\n       " + self.RECORDED_NAME + "\n", body)
+        self.assertNotIn("\r", body)
         self.assertIn("4111-11**-****-1111", body)
         attachments = list(message.iter_attachments())
         self.assertEqual(len(attachments), 1)
         self.assertTrue(attachments[0].get_filename().endswith(".age"))
         record = age_decrypt(key, attachments[0].get_payload(decode=True))
-        self.assertTrue(record.startswith(Order().ledger_line(self.ex.config, self.ex.items)))
+        self.assertIn(b'"' + self.RECORDED_NAME.encode("cp437") + b'"', record.split(b"\r\n")[0])
+        self.assertIn(b"4111-1111-1111-1111", record)
         # Delivered, so the host keeps no sealed record.
         self.assertEqual(os.listdir(self.scratch.file("sealed")), [])
+
+    def test_mail_that_cannot_be_sent_leaves_no_copy(self):
+        """Sealing off, so the notification holds the whole number: a mail
+        system that refuses the message makes the delivery fail visibly, and
+        s-nail saves no dead.letter, neither in HOME nor in the account's
+        home, nor anything in the door's directory."""
+        home = self.scratch.file("home")
+        os.mkdir(home)
+        account_home = pwd.getpwuid(os.getuid()).pw_dir
+        dead = os.path.join(account_home, "dead.letter")
+        before = os.stat(dead) if os.path.exists(dead) else None
+        self.install_recipe("#!/bin/sh\ncat > /dev/null\necho refused >&2\nexit 75\n")
+        files = set(os.listdir(self.scratch.path))
+        door = self.order(Order(name=self.NAME), HOME=home)
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.wait_delivered()
+
+        errors = self.error_log_lines()
+        self.assertEqual(len(errors), 1, errors)
+        self.assertRegex(errors[0].decode(), r"^Gatewright: ERROR # +57 +in Line delivery of node 1")
+        self.assertIn(b"4111-1111-1111-1111", self.scratch.read("lastcall.tly"))
+        self.assertEqual(os.listdir(home), [])
+        after = os.stat(dead) if os.path.exists(dead) else None
+        self.assertEqual(before and (before.st_ino, before.st_mtime_ns, before.st_size),
+                         after and (after.st_ino, after.st_mtime_ns, after.st_size),
+                         "s-nail saved the message in " + dead)
+        made = set(os.listdir(self.scratch.path)) - files - {".door-stderr"}
+        self.assertEqual(made, {"BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR", "debug.log",
+                                "syslog.record"}, made)
+        self.assertIn(b"refused", self.debug_log())
 
 
 def recipe_from_readme():

@@ -36,9 +36,15 @@ def age_decrypt(key, path):
     return subprocess.run(["age", "-d", "-i", key, path], check=True, capture_output=True).stdout
 
 
-def unseal(key, directory, cwd=None):
-    return subprocess.run([harness.binary(), "--unseal", key, directory], capture_output=True,
-                          cwd=cwd)
+def unseal(key, directory, cwd=None, options=(), locale=None):
+    """--unseal run as the sysop would; `locale` (LANG, no LC_ variable) fixes
+    how letters print."""
+    env = None
+    if locale is not None:
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
+        env["LANG"] = locale
+    return subprocess.run([harness.binary(), "--unseal"] + list(options) + [key, directory],
+                          capture_output=True, cwd=cwd, env=env)
 
 
 def masked_ledger_line(order, examples):

@@ -10,8 +10,8 @@ import unittest
 import console_tools
 import harness
 import ship_tools
-from caller import Caller
-from order_model import CARD_MENU, NAME_Q, READY_Q, Examples, Order
+from caller import Caller, card_lengths
+from order_model import ADDRESS_FIELDS, CARD_MENU, NAME_Q, READY_Q, Examples, Order
 
 PROBE = b"\x1b[1;1H\xe2\x94\x80\x1b[6n"
 
@@ -145,6 +145,88 @@ class CallerCharsetTest(harness.DoorTestCase):
 
 SGR = re.compile(rb"\x1b\[([0-9;]*)m")
 HOME = "\x1b[H"
+
+
+class LocalUtf8Door(harness.Door):
+    """A local run from a UTF-8 terminal: that terminal is the console, its
+    keys are the caller's, and GATEWRIGHT_CONSOLE is not set."""
+
+    def environment(self):
+        env = super().environment()
+        env.pop("GATEWRIGHT_CONSOLE", None)
+        return env
+
+    def wait_prompt(self, row, col, text, timeout=5.0, fresh=None):
+        # The console draws only the cells that change, so a text's bytes
+        # need not come in one run: its place on the screen, drawn since the
+        # last keys, says it is there (each question here is asked once).
+        mark = getattr(self, "sent_mark", 0)
+        self.wait_for(lambda: len(self.caller.raw) > mark
+                      and self.caller.text_at(row, col, len(text)) == text,
+                      timeout, "%r at row %d, column %d" % (text, row, col))
+
+
+class ConsoleKeyboardTest(harness.DoorTestCase):
+    """The sysop's keyboard on a UTF-8 terminal: each letter is one key, the
+    CP437 letter a UTF-8 caller's would be."""
+
+    def setUp(self):
+        super().setUp()
+        self.ex = Examples(self.scratch.path)
+
+    def test_a_local_order_typed_in_utf8_keeps_its_letters(self):
+        door = LocalUtf8Door(self.scratch, args=("tallimar.cfg", "LOCAL"), caller_encoding="utf-8",
+                             env={"LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""})
+        self.addCleanup(door.close)
+        door.start()
+        order = Order(name="jane m\u00fcller", city="k\u00f6ln")
+        caller = Caller(door)
+        caller.ready("y")
+        caller.card(order.card, order.visa_digits)
+        caller.item(order.item, self.ex.items[0].list_line(1))
+        caller.number(order.number, card_lengths(order))
+        caller.expiry(order.month, order.year)
+        door.wait_prompt(18, 5, NAME_Q)
+        door.send(order.name.encode("utf-8") + b"\r")
+        door.wait_for_at(6, 45, "JANE M\u00dcLLER")
+        caller.phone(order.phone)
+        for question, value in zip(ADDRESS_FIELDS, (order.street, order.city, order.state,
+                                                    order.zip_code, order.country)):
+            door.wait_prompt(18, 5, question)
+            door.send(value.encode("utf-8") + b"\r")
+        caller.review("y")
+        caller.affirm("y")
+        caller.process("p")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        ledger = self.scratch.read("BBSTALLY.TLY")
+        self.assertEqual(ledger, order.ledger_line(self.ex.config, self.ex.items))
+        self.assertIn(b'"JANE M\x9aLLER"', ledger)
+        self.assertIn(b'"K\x99LN"', ledger)
+        notification = self.scratch.read("lastcall.tly")
+        self.assertIn(b"\r\n       JANE M\x9aLLER\r\n", notification)
+        self.assertIn(b"\r\n       K\x99LN, ", notification)
+
+    def test_chat_letters_from_both_sides(self):
+        """The sysop types ü in UTF-8 on the console, the caller in CP437;
+        both screens show both."""
+        door = self.door(console=True, env={"LANG": "C.UTF-8", "LC_ALL": "", "LC_CTYPE": ""})
+        door.wait_prompt(19, 5, READY_Q, 10.0)
+        door.wait_for_console(READY_Q.rstrip())
+        door.console_send(b"\x1b[21~")  # F10
+        door.wait_for_text("Sysop CHAT active")
+        door.console_send("Gr\u00fc\u00dfe aus K\u00f6ln ")
+        door.wait_for_text("Gr\u00fc\u00dfe aus K\u00f6ln")
+        door.send("Sch\u00f6n, dass du da bist")  # sent as CP437
+        door.wait_for_console("Sch\u00f6n, dass du da bist")
+        door.wait_for_text("Sch\u00f6n, dass du da bist")
+        self.assertTrue(door.console.ever_showed("Gr\u00fc\u00dfe aus K\u00f6ln"), door.describe())
+        door.console_send(b"\x1b")
+        door.wait_for_text("Sysop CHAT ended")
+        door.wait_for_text("Press (ENTER) to Continue")
+        door.send("\r")
+        door.wait_for_at(19, 5, READY_Q)  # the screen as it was, put back
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
 
 
 class ConsoleWindowTest(harness.DoorTestCase):

@@ -146,15 +146,42 @@ class UnsealOutputTest(SealingTestCase):
         name = "20261222-120001-node1-\x1b]0;x\x07.age"
         with open(os.path.join(folder, name), "wb") as f:
             f.write(b"not age\r\n")
-        got = unseal(self.key, folder)
-        self.assertEqual(got.returncode, 1)
-        self.assertEqual(got.stdout,
-                         b'"T","1","4111111111111111","\\x1b]0;owned\\x07\\x1b]52;c;ZWNobyBvd25lZA=='
-                         b'\\x07","\\x1b[2J\\x9b2J\\x1b[?1049h","B"\r\n')
-        self.assertIn(b"node1-\\x1b]0;x\\x07.age: cannot be opened", got.stderr)
-        for out in (got.stdout, got.stderr):
-            for byte in (b"\x1b", b"\x07", b"\x9b"):
-                self.assertNotIn(byte, out)
+        # 0x9b is a CSI byte to a terminal that is not CP437; in a record it
+        # is the CP437 cent sign.
+        for locale, cent in (("C", b"\\x9b"), ("C.UTF-8", "\u00a2".encode())):
+            with self.subTest(locale=locale):
+                got = unseal(self.key, folder, locale=locale)
+                self.assertEqual(got.returncode, 1)
+                self.assertEqual(got.stdout,
+                                 b'"T","1","4111111111111111","\\x1b]0;owned\\x07'
+                                 b'\\x1b]52;c;ZWNobyBvd25lZA==\\x07","\\x1b[2J' + cent +
+                                 b'2J\\x1b[?1049h","B"\r\n')
+                self.assertIn(b"node1-\\x1b]0;x\\x07.age: cannot be opened", got.stderr)
+                for out in (got.stdout, got.stderr):
+                    for byte in (b"\x1b", b"\x07", b"\x9b"):
+                        self.assertNotIn(byte, out)
+
+    def test_letters_of_a_record_in_the_locales_set_or_as_cp437(self):
+        """A record holds its letters in CP437: shown as letters under a UTF-8
+        locale, as escapes where the locale's set may lack them, and with
+        --cp437 as the bytes a ledger file holds."""
+        folder = os.path.join(self.sysop, "sealed")
+        os.mkdir(folder)
+        line = b'"T","1","4111111111111111","REN\x90E C\x93T\x90","A\xa5A","B"\r\n'
+        age_seal(["-r", self.recipient], line + b"\r\nthe notification\r\n",
+                 os.path.join(folder, "20261222-120000-node1-letters.age"))
+        cases = [
+            ("C.UTF-8", (), "\"REN\u00c9E C\u00f4T\u00c9\",\"A\u00d1A\"".encode()),
+            ("C", (), b'"REN\\x90E C\\x93T\\x90","A\\xa5A"'),
+            ("C.UTF-8", ("--cp437",), b'"REN\x90E C\x93T\x90","A\xa5A"'),
+        ]
+        for locale, options, shown in cases:
+            with self.subTest(locale=locale, options=options):
+                got = unseal(self.key, folder, options=options, locale=locale)
+                self.assertEqual(got.returncode, 0, got.stderr)
+                self.assertIn(shown, got.stdout)
+        got = unseal(self.key, folder, options=("--cp437",), locale="C.UTF-8")
+        self.assertEqual(got.stdout, line)
 
 
 # Run under gdb to the exit: every writable mapping searched for the secrets.

@@ -195,6 +195,7 @@ TEST_F(DeliveryTest, TheCommandGetsTheOrderAndOnlyTheDoorsPlainVariables) {
       {"TALLIMAR_AMOUNT", "2995"},
       {"TALLIMAR_MASKED_NUMBER", "4111-11**-****-3333"},
       {"TALLIMAR_LEDGER", "/srv/door/BBSTALLY.TLY"},
+      {"TALLIMAR_CHARSET", "CP437"},
   };
   o().PriceText = " $29.95";
   job = DeliveryJob(od, command, DeliveredOrder{at, "", "4111-11**-****-3333", ""});
