@@ -42,6 +42,7 @@ struct Question {
   LineEditor ed;
   std::string_view skipped;
   int echoFg, echoBg, echo;
+  bool refuseRunOn;
 };
 
 // The first key typed after an answer that ended by being full. An Enter
@@ -110,6 +111,35 @@ void ShowTaken(Door& d, const Question& q, char c) {
   DisplayText(d, tail, q.echoFg, q.echoBg, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
 }
 
+// The caller's byte of this pass: "" when none, DEL read as backspace, and
+// escape sequences swallowed whole.
+std::string CallerKey(Door& d) {
+  if (!d.comm.ComCharReady()) return "";
+  auto byte = uint8_t(d.comm.ComReadChar());
+  if (byte == 0) return "";
+  if (SwallowCallerByte(d.CallerEscState, byte)) return "";
+  if (byte == 127) byte = 8;
+  return std::string(1, char(byte));
+}
+
+// The keys the caller typed on after a full answer, already waiting: the
+// separators are passed over, an Enter is the answer's own; anything else
+// is more of the answer than its field holds, which must not answer the
+// next question (the step drops it with the rest typed ahead).
+void CheckRunOn(Door& d, const Question& q) {
+  if (d.rec.LocalMode != 0) return;
+  while (d.comm.ComCharReady()) {
+    const std::string key = CallerKey(d);
+    if (key.empty() || q.skipped.find(key[0]) != std::string_view::npos) continue;
+    if (IsEnter(key)) {
+      d.EnterOwedToAnswer = false;
+    } else {
+      d.InputRanOver = true;
+    }
+    return;
+  }
+}
+
 // One key of either keyboard on the line; true when it ends the answer. An
 // extended key of the sysop is never a character.
 bool TypeLineKey(Door& d, Question& q, const std::string& key) {
@@ -137,18 +167,8 @@ bool TypeLineKey(Door& d, Question& q, const std::string& key) {
   if (event != LineEvent::kEndedFull) return false;
   d.EnterOwedToAnswer = true;
   EndLine(d, q.ed);
+  if (q.refuseRunOn) CheckRunOn(d, q);
   return true;
-}
-
-// The caller's byte of this pass: "" when none, DEL read as backspace, and
-// escape sequences swallowed whole.
-std::string CallerKey(Door& d) {
-  if (!d.comm.ComCharReady()) return "";
-  auto byte = uint8_t(d.comm.ComReadChar());
-  if (byte == 0) return "";
-  if (SwallowCallerByte(d.CallerEscState, byte)) return "";
-  if (byte == 127) byte = 8;
-  return std::string(1, char(byte));
 }
 
 // The status line is drawn again at each half-minute of the clock (so its
@@ -241,6 +261,7 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
               const InputEdit& edit) {
   d.InputText.assign(edit.initial);
   d.InputBackedOut = false;
+  d.InputRanOver = false;
   const int64_t startMono = d.clock.MonotonicMs();
   // A question asked again because its own time-out ran out is no sign of
   // life: the idle clock runs on, so the keyboard time-out still lets a
@@ -254,9 +275,15 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
                         .endsWhenFull = autoReturn == 1,
                         .skipped = edit.skipped,
                         .backOut = edit.backOut,
+                        .ending = edit.ending,
+                        .skippedAtStart = edit.skippedAtStart,
                         .echo = echo == 1};
-  Question q{LineEditor(rules, edit.initial, startCol, d.CurCol), edit.skipped, echoFg, echoBg,
-             echo};
+  Question q{LineEditor(rules, edit.initial, startCol, d.CurCol),
+             edit.skipped,
+             echoFg,
+             echoBg,
+             echo,
+             edit.refuseRunOn};
   // A chat ends with the console that opened it.
   const bool chatConsole = d.ChatActive == 1 && d.terminal.Attached();
 

@@ -37,7 +37,11 @@ bool LineEditor::Full() const {
 }
 
 LineEvent LineEditor::Character(char c) {
+  if (Length() > 0 && rules_.ending.find(c) != std::string_view::npos) return LineEvent::kEnter;
   if (rules_.skipped.find(c) != std::string_view::npos) return LineEvent::kSkipped;
+  if (Length() == 0 && rules_.skippedAtStart.find(c) != std::string_view::npos) {
+    return LineEvent::kSkipped;
+  }
   // The keys past a full line cost one bell in all until the line changes:
   // a paste gets nothing more back however long it is.
   if (Full()) {

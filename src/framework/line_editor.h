@@ -24,6 +24,10 @@ struct LineRules {
   std::string_view skipped = {};
   /// A backspace on the empty line ends the answer as backed out.
   bool backOut = false;
+  /// Keys that end a line holding something, as Enter does.
+  std::string_view ending = {};
+  /// Keys passed over while the line is empty.
+  std::string_view skippedAtStart = {};
   /// The characters are echoed, so the column moves on with them.
   bool echo = true;
 };
