@@ -111,8 +111,26 @@ WaitEnd WaitForKey(Door& d, int64_t until) {
 
 }  // namespace
 
+namespace {
+
+// A closing notice is ended by a key typed after it was out, never by one
+// typed before (the Enter of a board's menu passed on to the door): what
+// waits on the line once the notice is written goes.
+void DropKeysTypedBefore(Door& d) {
+  if (d.rec.LocalMode != 0 || !d.comm.IsOpen()) return;
+  try {
+    d.comm.Flush();
+    d.comm.ComPurge();
+  } catch (const DosError&) {
+    // A line that fails here is the hang-up the waits after it notice.
+  }
+}
+
+}  // namespace
+
 void MarkLastScreen(Door& d) {
   d.comm.Flush();
+  DropKeysTypedBefore(d);
   d.LastScreenMono = d.clock.MonotonicMs();
 }
 
@@ -131,6 +149,7 @@ void HoldLastScreen(Door& d) {
 
 void PauseAfterLastScreen(Door& d, int n) {
   if (n <= 0 || d.LastScreenDismissed) return;
+  DropKeysTypedBefore(d);
   const int64_t from = d.clock.MonotonicMs();
   const WaitEnd end = WaitForKey(d, from + int64_t{n} * 1000);
   if (end != WaitEnd::kCallerKey && end != WaitEnd::kSysopKey) return;

@@ -128,7 +128,7 @@ std::string CallerKey(Door& d) {
 // next question (the step drops it with the rest typed ahead).
 void CheckRunOn(Door& d, const Question& q) {
   if (d.rec.LocalMode != 0) return;
-  while (d.comm.ComCharReady()) {
+  while (d.comm.ComArrivedReady()) {
     const std::string key = CallerKey(d);
     if (key.empty() || q.skipped.find(key[0]) != std::string_view::npos) continue;
     if (IsEnter(key)) {
