@@ -201,6 +201,20 @@ bool UsableWhileBlocked(int code) {
   return code != kKeyF5 && code != kKeyF10 && code != kKeyEsc;
 }
 
+// The ends of a question that no key makes: the console that opened a chat
+// gone (as the sysop's ESC), the question's own time-out ("-1").
+bool EndedWithoutKey(Door& d, bool chatConsole, int64_t startMono, int64_t timeoutSecs) {
+  if (chatConsole && !d.terminal.Attached()) {
+    d.InputText = kEscStr;
+    return true;
+  }
+  if (timeoutSecs == 0 || (d.clock.MonotonicMs() - startMono) / 1000 <= timeoutSecs) return false;
+  d.InputText = "-1";
+  d.AskedAfterTimeOut = true;
+  d.EnterOwedToAnswer = false;
+  return true;
+}
+
 }  // namespace
 
 int64_t MsToNextHalfMinute(Door& d) {
@@ -304,16 +318,7 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
       d.KeyCode = int16_t(KeyCodeOf(localKey));
       if (DispatchSysopKey(d)) return;
     }
-    if (chatConsole && !d.terminal.Attached()) {
-      d.InputText = kEscStr;  // as the sysop's ESC
-      return;
-    }
-    if (timeoutSecs != 0 && (d.clock.MonotonicMs() - startMono) / 1000 > timeoutSecs) {
-      d.InputText = "-1";
-      d.AskedAfterTimeOut = true;
-      d.EnterOwedToAnswer = false;
-      return;
-    }
+    if (EndedWithoutKey(d, chatConsole, startMono, timeoutSecs)) return;
     // More may be waiting right behind a key; otherwise sleep to the next deadline.
     if (callerKey.empty() && localKey.empty()) {
       d.waiter.WaitUntil(NextDeadline(d, startMono, timeoutSecs), true);
