@@ -1,7 +1,8 @@
 // GetInput: the one routine through which the door reads. Each pass runs the
 // watches, refreshes the status line once per half-minute, tests the carrier,
-// takes one byte from the caller and one key from the local keyboard, and
-// then waits on the waiter until something arrives or the next deadline
+// takes one byte from the caller and one key from the local keyboard (each
+// goes to the question's LineEditor, and the screen shows what it made of
+// it), and then waits on the waiter until something arrives or the next deadline
 // (the clock's next half-minute, the question's time-out, a key sequence, a
 // watch). While a send is held up by a caller who reads nothing, the kit
 // comes back here through WaitForCallerLine.
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
