@@ -17,17 +17,15 @@ enum class TypedAhead { kKept, kDropped };
 
 // Two question lines and a one-key answer at row 20, upper-cased. The
 // questions that commit the order are answered by a key typed after they
-// were shown: the keys typed before (an order typed ahead in one burst)
-// are dropped once the lines are out.
+// were shown: the keys typed before (an order typed ahead in one burst) are
+// dropped while the lines still wait to go out with the question's first
+// wait, so no key typed once they are on the screen can be among them.
 std::string AskTwoLines(Door& d, const std::string& first, const std::string& second,
                         TypedAhead typedAhead) {
   ClearDialogueArea(d);
   ShowQuestionLine(d, first, 18);
   ShowQuestionLine(d, second, 19);
-  if (typedAhead == TypedAhead::kDropped) {
-    d.comm.Flush();
-    DropTypedAhead(d);
-  }
+  if (typedAhead == TypedAhead::kDropped) DropTypedAhead(d);
   AskAnswer(d, 1, "", 20, 5);
   return UpperText(d.InputText);
 }
