@@ -85,6 +85,8 @@ struct Door {
   bool EnterOwedToAnswer = false;
   /// The last GetInput ended on a backspace at its empty line (InputEdit::backOut).
   bool InputBackedOut = false;
+  /// The last GetInput's answer was followed by more of it (InputEdit::refuseRunOn).
+  bool InputRanOver = false;
   int16_t NoLineEndOnce = 0;
   int16_t ChatActive = 0;
 

@@ -49,6 +49,7 @@ class CharsetKit : public SerialKit {
     line_.ComPurge();
   }
   int ComCharReady() override { return line_.ComCharReady(); }
+  int ComArrivedReady() override { return line_.ComArrivedReady(); }
   /// In UTF-8: one key, or 0 when what waits is no whole key yet (the rest
   /// of a sequence still on its way) or was dropped.
   int ComReadChar() override;

@@ -32,6 +32,9 @@ class SerialKit {
   virtual void ComPurge() = 0;
   /// Nonzero while a received byte waits.
   virtual int ComCharReady() = 0;
+  /// Nonzero while a byte waits that has already arrived, typed ahead with
+  /// those read; for a real line every byte waiting has.
+  virtual int ComArrivedReady() { return ComCharReady(); }
   /// The next received byte, or 0 at once when none waits.
   virtual int ComReadChar() = 0;
   /// Sends the bytes in order (they may be buffered until the next wait).

@@ -111,7 +111,25 @@ WaitEnd WaitForKey(Door& d, int64_t until) {
 
 }  // namespace
 
+namespace {
+
+// A closing notice is ended by a key typed after it was out, never by one
+// typed before (the Enter of a board's menu passed on to the door): what
+// waits on the line while the notice still waits to be sent goes, so no key
+// typed once it is on the screen can be among them.
+void DropKeysTypedBefore(Door& d) {
+  if (d.rec.LocalMode != 0 || !d.comm.IsOpen()) return;
+  try {
+    d.comm.ComPurge();
+  } catch (const DosError&) {
+    // A line that fails here is the hang-up the waits after it notice.
+  }
+}
+
+}  // namespace
+
 void MarkLastScreen(Door& d) {
+  DropKeysTypedBefore(d);
   d.comm.Flush();
   d.LastScreenMono = d.clock.MonotonicMs();
 }
@@ -131,6 +149,9 @@ void HoldLastScreen(Door& d) {
 
 void PauseAfterLastScreen(Door& d, int n) {
   if (n <= 0 || d.LastScreenDismissed) return;
+  // A last screen marked was sent then, its keys typed before dropped: a key
+  // typed since ends this pause.
+  if (d.LastScreenMono < 0) DropKeysTypedBefore(d);
   const int64_t from = d.clock.MonotonicMs();
   const WaitEnd end = WaitForKey(d, from + int64_t{n} * 1000);
   if (end != WaitEnd::kCallerKey && end != WaitEnd::kSysopKey) return;

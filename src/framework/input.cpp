@@ -1,7 +1,8 @@
 // GetInput: the one routine through which the door reads. Each pass runs the
 // watches, refreshes the status line once per half-minute, tests the carrier,
-// takes one byte from the caller and one key from the local keyboard, and
-// then waits on the waiter until something arrives or the next deadline
+// takes one byte from the caller and one key from the local keyboard (each
+// goes to the question's LineEditor, and the screen shows what it made of
+// it), and then waits on the waiter until something arrives or the next deadline
 // (the clock's next half-minute, the question's time-out, a key sequence, a
 // watch). While a send is held up by a caller who reads nothing, the kit
 // comes back here through WaitForCallerLine.
@@ -9,11 +10,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 #include "display/DISPLAY.h"
 #include "display/local_utils.h"
 #include "framework/caller_escape.h"
+#include "framework/line_editor.h"
 #include "framework/sysop_keys.h"
 #include "framework/watches.h"
 #include "text/cp437.h"
@@ -22,64 +23,54 @@ namespace tallimar {
 
 namespace {
 
-// Screen lines an entry may wrap over; after that the echo stays at column 80.
-constexpr size_t kMaxWrappedLines = 20;
-
-struct Entry {
-  std::vector<std::string> wrapped;
-  size_t wrappedLen = 0;
-  int16_t startCol = 1;
-  bool full = false;  // a line of no set length reached its end (the bell rang)
-
-  size_t Length(const Door& d) const { return d.InputText.size() + wrappedLen; }
-};
-
-bool IsSingle(const std::string& key, char c) { return key.size() == 1 && key[0] == c; }
-bool IsPrintable(const std::string& key) {
-  return key.size() == 1 && uint8_t(key[0]) >= 32;
-}
 bool IsEnter(const std::string& key) {
-  return IsSingle(key, '\r') || IsSingle(key, '\n');
+  return key == "\r" || key == "\n";
 }
 // A printable key the line may hold: ASCII, or a letter of the code page's
 // high half (a UTF-8 caller's letters arrive as those bytes too).
-bool IsTakeable(const std::string& key) {
-  return uint8_t(key[0]) < 0x80 || Cp437TypedLetter(uint8_t(key[0]));
+bool IsTakeable(uint8_t b) {
+  return b < 0x80 || Cp437TypedLetter(b);
 }
+
+void NoteKeyTime(Door& d) {
+  d.LastKeyTime = SecondsOfDay(d);
+  d.LastKeyMono = d.clock.MonotonicMs();
+}
+
+// One question through the passes of GetInput.
+struct Question {
+  LineEditor ed;
+  std::string_view skipped;
+  int echoFg, echoBg, echo;
+  bool refuseRunOn;
+};
 
 // The first key typed after an answer that ended by being full. An Enter
 // (CR, LF, or the CR of CR LF, whose LF no line takes) is that answer's own
-// and is taken out of the pass; any other key typed ends the claim.
-// Separators passed over and the sysop's function keys are not typing.
-void SettleOwedEnter(Door& d, std::string& callerKey, std::string& localKey,
-                     std::string_view skipped) {
-  auto typing = [&](const std::string& key) {
-    if (key.size() != 1) return false;
-    const auto b = uint8_t(key[0]);
-    if (b == '\b' || b == '\r' || b == '\n') return true;
-    return b >= 32 && skipped.find(key[0]) == std::string_view::npos;
-  };
-  if (!typing(callerKey) && !typing(localKey)) return;
+// and is dropped; any other key typed ends the claim. Separators passed
+// over and the sysop's function keys are not typing. True when dropped.
+bool OwedEnterTakes(Door& d, const std::string& key, std::string_view skipped) {
+  if (key.size() != 1) return false;
+  const auto b = uint8_t(key[0]);
+  const bool typing = b == '\b' || b == '\r' || b == '\n' ||
+                      (b >= 32 && skipped.find(key[0]) == std::string_view::npos);
+  if (!typing) return false;
   d.EnterOwedToAnswer = false;
-  if (IsEnter(callerKey)) callerKey.clear();
-  if (IsEnter(localKey)) localKey.clear();
+  return IsEnter(key);
 }
 
-void NormalEnd(Door& d, Entry& e) {
+void EndLine(Door& d, const LineEditor& ed) {
+  d.InputText = ed.Line();
   if (d.NoLineEndOnce == 1) {
     d.NoLineEndOnce = 0;
   } else {
     NewLines(d, 1);
   }
-  if (!e.wrapped.empty()) {
-    std::string joined;
-    for (const std::string& w : e.wrapped) joined += w;
-    d.InputText = joined + d.InputText;
-  }
+  d.InputText = ed.Text();
 }
 
-void Backspace(Door& d, Entry& e) {
-  if (!d.InputText.empty()) {
+void ShowRubOut(Door& d, const LineEditor& ed) {
+  if (ed.Rubbed()) {
     if (d.rec.LocalDisplay == -1) {
       LocalBackspace(d, d.CurRow, d.CurCol);
     } else if (d.CurCol > 1) {
@@ -89,69 +80,35 @@ void Backspace(Door& d, Entry& e) {
       --d.CurRow;
     }
     if (d.rec.LocalMode == 0) d.comm.ComSend(kBsStr + kEraseStr + kBsStr);
-    d.InputText.pop_back();
     d.screen.SetCursor(d.CurRow, d.CurCol);
   }
-  if (d.InputText.empty() && !e.wrapped.empty()) {
+  if (ed.JustUnwrapped()) {
     // Back into the previous screen line, just after the blank it broke at.
-    d.InputText = e.wrapped.back();
-    int len = int(d.InputText.size());
-    d.CurCol = int16_t(e.wrapped.size() == 1 ? len + e.startCol : len + 1);
+    d.CurCol = ed.Column();
     --d.CurRow;
     DisplayText(d, std::string(), 15, 0, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
-    e.wrapped.pop_back();
-    e.wrappedLen = 0;
-    for (const std::string& w : e.wrapped) e.wrappedLen += w.size();
   }
 }
 
-void WordWrap(Door& d, Entry& e, int echoFg, int echoBg) {
-  if (d.CurCol < 80 || e.wrapped.size() >= kMaxWrappedLines) return;
-  std::string& line = d.InputText;
-  size_t blank = line.rfind(' ');
-  if (blank == std::string::npos) return;
-  size_t i = blank + 1;  // length up to and including the blank
-  size_t len = line.size();
-  std::string tail = line.substr(i);
-  e.wrapped.push_back(line.substr(0, i));
-  e.wrappedLen += i;
-  d.CurCol = int16_t(d.CurCol - int(len) + int(i));
+void ShowBell(Door& d) {
   d.SkipCodes = 1;
-  DisplayText(d, std::string(len - i, ' '), echoFg, echoBg, 0, 0, d.CurRow, d.CurCol, 1, 0, 0, 0);
-  d.SkipCodes = 1;
-  DisplayText(d, tail, echoFg, echoBg, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
-  line = tail;
-}
-
-// A printable character from either keyboard. True when it ends the call.
-bool TakeCharacter(Door& d, Entry& e, char c, int maxLen, int echoFg, int echoBg,
-                   int autoReturn, int echo) {
-  d.LastKeyTime = SecondsOfDay(d);
-  d.LastKeyMono = d.clock.MonotonicMs();
-  d.SkipCodes = 1;
-  // An entry of no set length (the chat's line) is full once its echo has
-  // reached the last column with no blank left to wrap at, or after its
-  // last wrapped line: from then on the line no longer grows, and the keys
-  // that follow cost one bell in all, so a paste gets nothing more back
-  // however long it is.
-  if (maxLen == 0 && d.CurCol >= 80 &&
-      (e.wrapped.size() >= kMaxWrappedLines || d.InputText.find(' ') == std::string::npos)) {
-    if (!e.full) DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
-    e.full = true;
-    d.SkipCodes = 0;
-    return false;
-  }
-  // Full with auto-return only when the line started full (InputEdit::initial).
-  if (maxLen > 0 && e.Length(d) >= size_t(maxLen)) {
-    DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the bell alone
-    d.SkipCodes = 0;
-    return false;
-  }
-  if (echo == 1) DisplayText(d, std::string(1, c), echoFg, echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the bell alone
   d.SkipCodes = 0;
-  d.InputText.push_back(c);
-  WordWrap(d, e, echoFg, echoBg);
-  return maxLen > 0 && e.Length(d) >= size_t(maxLen) && autoReturn == 1;
+}
+
+void ShowTaken(Door& d, const Question& q, char c) {
+  d.SkipCodes = 1;
+  if (q.echo == 1) DisplayText(d, std::string(1, c), q.echoFg, q.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
+  d.SkipCodes = 0;
+  if (!q.ed.JustWrapped()) return;
+  // The word after the last blank goes down to the next screen line.
+  const std::string& tail = q.ed.Line();
+  d.CurCol = int16_t(d.CurCol - int(tail.size()));
+  d.SkipCodes = 1;
+  DisplayText(d, std::string(tail.size(), ' '), q.echoFg, q.echoBg, 0, 0, d.CurRow, d.CurCol, 1,
+              0, 0, 0);
+  d.SkipCodes = 1;
+  DisplayText(d, tail, q.echoFg, q.echoBg, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
 }
 
 // The caller's byte of this pass: "" when none, DEL read as backspace, and
@@ -163,6 +120,55 @@ std::string CallerKey(Door& d) {
   if (SwallowCallerByte(d.CallerEscState, byte)) return "";
   if (byte == 127) byte = 8;
   return std::string(1, char(byte));
+}
+
+// The keys the caller typed on after a full answer, already waiting: the
+// separators are passed over, an Enter is the answer's own; anything else
+// is more of the answer than its field holds, which must not answer the
+// next question (the step drops it with the rest typed ahead).
+void CheckRunOn(Door& d, const Question& q) {
+  if (d.rec.LocalMode != 0) return;
+  while (d.comm.ComArrivedReady()) {
+    const std::string key = CallerKey(d);
+    if (key.empty() || q.skipped.find(key[0]) != std::string_view::npos) continue;
+    if (IsEnter(key)) {
+      d.EnterOwedToAnswer = false;
+    } else {
+      d.InputRanOver = true;
+    }
+    return;
+  }
+}
+
+// One key of either keyboard on the line; true when it ends the answer. An
+// extended key of the sysop is never a character.
+bool TypeLineKey(Door& d, Question& q, const std::string& key) {
+  if (key.size() != 1) return false;
+  if (d.EnterOwedToAnswer && OwedEnterTakes(d, key, q.skipped)) return false;
+  const char c = key[0];
+  if (uint8_t(c) >= 32 && !IsTakeable(uint8_t(c))) return false;
+  const LineEvent event = q.ed.Key(c);
+  switch (event) {
+    case LineEvent::kNothing: return false;
+    case LineEvent::kBackedOut:
+      d.InputText.clear();
+      d.InputBackedOut = true;
+      return true;
+    case LineEvent::kEnter: EndLine(d, q.ed); return true;
+    case LineEvent::kRubOut: ShowRubOut(d, q.ed); break;
+    case LineEvent::kBell: ShowBell(d); break;
+    case LineEvent::kTaken:
+    case LineEvent::kEndedFull: ShowTaken(d, q, c); break;
+    case LineEvent::kSkipped:
+    case LineEvent::kDropped: break;
+  }
+  // Typed on purpose, even when not taken: the caller is there.
+  NoteKeyTime(d);
+  if (event != LineEvent::kEndedFull) return false;
+  d.EnterOwedToAnswer = true;
+  EndLine(d, q.ed);
+  if (q.refuseRunOn) CheckRunOn(d, q);
+  return true;
 }
 
 // The status line is drawn again at each half-minute of the clock (so its
@@ -193,6 +199,20 @@ void RefreshAtHalfMinute(Door& d, bool& mark) {
 // stay on the console. The shell and chat would talk to the stuck caller.
 bool UsableWhileBlocked(int code) {
   return code != kKeyF5 && code != kKeyF10 && code != kKeyEsc;
+}
+
+// The ends of a question that no key makes: the console that opened a chat
+// gone (as the sysop's ESC), the question's own time-out ("-1").
+bool EndedWithoutKey(Door& d, bool chatConsole, int64_t startMono, int64_t timeoutSecs) {
+  if (chatConsole && !d.terminal.Attached()) {
+    d.InputText = kEscStr;
+    return true;
+  }
+  if (timeoutSecs == 0 || (d.clock.MonotonicMs() - startMono) / 1000 <= timeoutSecs) return false;
+  d.InputText = "-1";
+  d.AskedAfterTimeOut = true;
+  d.EnterOwedToAnswer = false;
+  return true;
 }
 
 }  // namespace
@@ -246,88 +266,61 @@ int KeyCodeOf(std::string_view key) {
   return first + 256 * second;
 }
 
+// A pass's keys are taken in the order read, the caller's byte first: a key
+// of either keyboard arriving in the same instant as one of the other is
+// shown too. When the caller's key ends the answer the console's key waits
+// for the next question.
 void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int autoReturn,
               const std::string& prompt, int promptFg, int promptBg, int row, int col, int echo,
               const InputEdit& edit) {
   d.InputText.assign(edit.initial);
   d.InputBackedOut = false;
+  d.InputRanOver = false;
   const int64_t startMono = d.clock.MonotonicMs();
   // A question asked again because its own time-out ran out is no sign of
   // life: the idle clock runs on, so the keyboard time-out still lets a
   // caller who walked away go.
-  if (!d.AskedAfterTimeOut) {
-    d.LastKeyTime = SecondsOfDay(d);
-    d.LastKeyMono = startMono;
-  }
+  if (!d.AskedAfterTimeOut) NoteKeyTime(d);
   d.AskedAfterTimeOut = false;
   const int64_t timeoutSecs = std::llabs(int64_t(timeout));
-  Entry e;
-  e.startCol = d.CurCol;
+  const int16_t startCol = d.CurCol;
   DisplayText(d, prompt, promptFg, promptBg, 0, 0, row, col, 0, 0, 0, 1);
+  const LineRules rules{.maxLen = maxLen,
+                        .endsWhenFull = autoReturn == 1,
+                        .skipped = edit.skipped,
+                        .backOut = edit.backOut,
+                        .ending = edit.ending,
+                        .skippedAtStart = edit.skippedAtStart,
+                        .echo = echo == 1};
+  Question q{LineEditor(rules, edit.initial, startCol, d.CurCol),
+             edit.skipped,
+             echoFg,
+             echoBg,
+             echo,
+             edit.refuseRunOn};
+  // A chat ends with the console that opened it.
+  const bool chatConsole = d.ChatActive == 1 && d.terminal.Attached();
 
   bool refreshMark = false;
   for (;;) {
     CheckTimeouts(d, d.LastKeyTime);
-
     RefreshAtHalfMinute(d, refreshMark);
-
-    std::string callerKey;
     // In a local run the kit reports the console's hang-up and the signals
     // that end the call.
     if (d.comm.ComCarrierLost()) OnCarrierLost(d);
+    std::string callerKey;
     if (d.rec.LocalMode == 0) callerKey = CallerKey(d);
-    std::string localKey = d.keyboard.ReadKey();
-    const bool anyKey = !callerKey.empty() || !localKey.empty();
-
-    // The keys as the line sees them; the sysop's key is dispatched as read.
-    std::string lineCaller = callerKey;
-    std::string lineLocal = localKey;
-    if (d.EnterOwedToAnswer) SettleOwedEnter(d, lineCaller, lineLocal, edit.skipped);
-
-    if (IsSingle(lineCaller, '\b') || IsSingle(lineLocal, '\b')) {
-      if (edit.backOut && d.InputText.empty() && e.wrapped.empty()) {
-        d.InputBackedOut = true;
-        return;
-      }
-      Backspace(d, e);
-    } else if (IsSingle(lineCaller, '\r') || IsSingle(lineLocal, '\r')) {
-      NormalEnd(d, e);
-      return;
-    } else if (IsPrintable(lineCaller) || IsPrintable(lineLocal)) {
-      bool refused = (IsPrintable(lineCaller) && !IsTakeable(lineCaller)) ||
-                     (IsPrintable(lineLocal) && !IsTakeable(lineLocal));
-      if (!refused) {
-        // An extended or control key of the sysop never becomes a character:
-        // the caller's byte of the same pass is taken instead.
-        char c = IsPrintable(lineLocal) ? lineLocal[0] : lineCaller[0];
-        if (edit.skipped.find(c) != std::string_view::npos) {
-          // Typed on purpose, if not for the answer: the caller is there.
-          d.LastKeyTime = SecondsOfDay(d);
-          d.LastKeyMono = d.clock.MonotonicMs();
-        } else if (TakeCharacter(d, e, c, maxLen, echoFg, echoBg, autoReturn, echo)) {
-          d.EnterOwedToAnswer = true;
-          NormalEnd(d, e);
-          return;
-        }
-      }
-    }
-
+    if (TypeLineKey(d, q, callerKey)) return;
+    const std::string localKey = d.keyboard.ReadKey();
+    if (TypeLineKey(d, q, localKey)) return;
     if (!localKey.empty()) {
-      d.LastKeyTime = SecondsOfDay(d);
-      d.LastKeyMono = d.clock.MonotonicMs();
+      NoteKeyTime(d);
       d.KeyCode = int16_t(KeyCodeOf(localKey));
       if (DispatchSysopKey(d)) return;
     }
-
-    if (timeoutSecs != 0 && (d.clock.MonotonicMs() - startMono) / 1000 > timeoutSecs) {
-      d.InputText = "-1";
-      d.AskedAfterTimeOut = true;
-      d.EnterOwedToAnswer = false;
-      return;
-    }
-
+    if (EndedWithoutKey(d, chatConsole, startMono, timeoutSecs)) return;
     // More may be waiting right behind a key; otherwise sleep to the next deadline.
-    if (!anyKey) {
+    if (callerKey.empty() && localKey.empty()) {
       d.waiter.WaitUntil(NextDeadline(d, startMono, timeoutSecs), true);
     }
   }

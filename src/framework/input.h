@@ -20,6 +20,15 @@ struct InputEdit {
   /// A backspace on the empty line ends the call with d.InputBackedOut set,
   /// so that the step can take the caller back into the field before.
   bool backOut = false;
+  /// Keys that end a line holding something, as an Enter does (a month of
+  /// one digit before its separator); on the empty line `skipped` holds.
+  std::string_view ending = {};
+  /// Keys passed over while the line is empty (a trunk prefix typed first).
+  std::string_view skippedAtStart = {};
+  /// A full answer that ends by itself looks at the caller's keys already
+  /// typed after it: one that is neither a separator nor the Enter means the
+  /// caller typed past the field, and d.InputRanOver is set.
+  bool refuseRunOn = false;
 };
 
 /// Reads one line from the caller and the local keyboard at once; the result

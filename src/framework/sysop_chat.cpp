@@ -35,9 +35,12 @@ void SysopChat(Door& d) {
   d.ChatActive = 1;
   d.CurRow = 3;
   d.CurCol = 1;
+  // The chat ends with the console that opened it: a detach (the attach
+  // program ended, its socket closed) ends it as the sysop's ESC does.
+  const bool console = d.terminal.Attached();
   for (;;) {
     d.screen.SetCursor(d.CurRow, d.CurCol);
-    if (d.InputText == kEscStr) break;
+    if (d.InputText == kEscStr || (console && !d.terminal.Attached())) break;
     GetInput(d, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
   }
   d.InputText.clear();

@@ -46,10 +46,16 @@ bool Offered(const std::string& setting) {
   ExitDoor(d, "N");
 }
 
-void AskVisaLength(Door& d, Order& o) {
+// Another length is asked again with a line that says which two there are,
+// taken away once an answer is in.
+void AskVisaLength(OrderDoor& od) {
+  Door& d = od.door;
+  Order& o = od.os.order;
+  bool refusalShown = false;
   for (;;) {
     CLRMOL(d, 19, 5, 30, 0);
     AskFirst(d, 2, "Does your VISA # have 13 or 16 digits? ");
+    if (refusalShown) ClearRefusal(d, od.os.IntroScreen);
     int16_t digits = NumericValue16(UpperText(d.InputText));
     if (digits == 13) {
       SetLayout(o, "(XXXX-XXX-XXX-XXX)", 4, 3, 3, 3);
@@ -60,6 +66,8 @@ void AskVisaLength(Door& d, Order& o) {
       break;
     }
     DropTypedAhead(d);
+    ShowRefusal(d, "Please type 13 or 16.");
+    refusalShown = true;
   }
   o.CardPrefix = "4";
 }
@@ -100,7 +108,7 @@ Step CardStep(OrderDoor& od) {
   if (key == "Q") ReturnToMainMenu(d);
   if (key == "V") {
     o.CardType = "VISA";
-    AskVisaLength(d, o);
+    AskVisaLength(od);
   } else if (key == "M") {
     o.CardType = "MasterCard";
     SetLayout(o, "(XXXX-XXXX-XXXX-XXXX)", 4, 4, 4, 4);

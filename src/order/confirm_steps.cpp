@@ -13,11 +13,19 @@ namespace tallimar {
 
 namespace {
 
-// Two question lines and a one-key answer at row 20, upper-cased.
-std::string AskTwoLines(Door& d, const std::string& first, const std::string& second) {
+enum class TypedAhead { kKept, kDropped };
+
+// Two question lines and a one-key answer at row 20, upper-cased. The
+// questions that commit the order are answered by a key typed after they
+// were shown: the keys typed before (an order typed ahead in one burst) are
+// dropped while the lines still wait to go out with the question's first
+// wait, so no key typed once they are on the screen can be among them.
+std::string AskTwoLines(Door& d, const std::string& first, const std::string& second,
+                        TypedAhead typedAhead) {
   ClearDialogueArea(d);
   ShowQuestionLine(d, first, 18);
   ShowQuestionLine(d, second, 19);
+  if (typedAhead == TypedAhead::kDropped) DropTypedAhead(d);
   AskAnswer(d, 1, "", 20, 5);
   return UpperText(d.InputText);
 }
@@ -39,7 +47,7 @@ std::pair<std::string, std::string> AffirmLines(const std::string& merchant) {
 Step AffirmStep(OrderDoor& od) {
   Door& d = od.door;
   const auto [first, second] = AffirmLines(od.os.settings.MerchantName);
-  while (AskTwoLines(d, first, second) != "Y") {
+  while (AskTwoLines(d, first, second, TypedAhead::kDropped) != "Y") {
     DropTypedAhead(d);
   }
   return Step::kProcess;
@@ -49,7 +57,8 @@ Step ProcessStep(OrderDoor& od) {
   Door& d = od.door;
   for (;;) {
     std::string key = AskTwoLines(d, "Do you want me to process this charge? Press %{P{ to",
-                                  "process, %{C{ to make more changes, or %{A{ to abort.");
+                                  "process, %{C{ to make more changes, or %{A{ to abort.",
+                                  TypedAhead::kDropped);
     if (key == "P") return Step::kRecord;
     if (key == "C") return Step::kReview;
     if (key == "A") return Step::kAbort;
@@ -61,7 +70,7 @@ Step AbortStep(OrderDoor& od) {
   Door& d = od.door;
   for (;;) {
     std::string key = AskTwoLines(d, "Do you really want abort this charge?",
-                                  "Press %{Y{ to abort, or %{N{ to return.");
+                                  "Press %{Y{ to abort, or %{N{ to return.", TypedAhead::kKept);
     if (key == "Y") EndAtOnce(d);
     if (key == "N") return Step::kProcess;
     DropTypedAhead(d);

@@ -29,19 +29,25 @@ void ShowRefusal(Door& d, const std::string& why) {
 }
 
 void ClearRefusal(OrderDoor& od) {
-  Door& d = od.door;
+  ClearRefusal(od.door, od.os.FormScreen);
+}
+
+void ClearRefusal(Door& d, const std::vector<std::string>& screen) {
   CLREOL(d, kRefusalRow, 1, 0);
-  // Drawn where it stood, as the form screen drew it; a caller whose screen
+  // Drawn where it stood, as the screen drew it; a caller whose screen
   // takes no positioning would get it as a new line instead.
-  const std::vector<std::string>& form = od.os.FormScreen;
-  if (form.size() >= size_t(kRefusalRow) && (d.rec.AnsiOn == -1 || d.rec.LocalMode != 0)) {
-    DisplayText(d, form[kRefusalRow - 1], 13, 0, 0, 0, kRefusalRow, 1, 0, 1, 0, 1);
+  if (screen.size() >= size_t(kRefusalRow) && (d.rec.AnsiOn == -1 || d.rec.LocalMode != 0)) {
+    DisplayText(d, screen[kRefusalRow - 1], 13, 0, 0, 0, kRefusalRow, 1, 0, 1, 0, 1);
   }
 }
 
 void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,
                const InputEdit& edit) {
   GetInput(d, maxLen, 380, 15, 0, 1, prompt, 7, 0, row, col, 1, edit);
+}
+
+void AskFreeText(Door& d, int maxLen, int row, int col) {
+  GetInput(d, maxLen, 380, 15, 0, 0, "", 7, 0, row, col, 1);
 }
 
 std::string UpperText(std::string text) {

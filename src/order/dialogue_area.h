@@ -22,10 +22,16 @@ void ShowRefusal(Door& d, const std::string& why);
 /// Takes the refusal's line away: the form screen's own text of that row
 /// comes back.
 void ClearRefusal(OrderDoor& od);
+/// The same under another of the three screens (`screen`, as shown).
+void ClearRefusal(Door& d, const std::vector<std::string>& screen);
 /// Reads an answer of the questions after the first three (380 seconds,
 /// bright white echo, ends by itself at `maxLen`); the result is in InputText.
 void AskAnswer(Door& d, int maxLen, const std::string& prompt, int row, int col,
                const InputEdit& edit = {});
+/// Reads a free-text answer (a name, an address line) as AskAnswer does, but
+/// ended only by Enter: the keys past `maxLen` ring the bell once and are
+/// dropped, so an answer typed too long never spills into the next question.
+void AskFreeText(Door& d, int maxLen, int row, int col);
 /// Upper case of the letters, the code page's accented ones included where
 /// it has their capital; every other byte unchanged.
 std::string UpperText(std::string text);

@@ -1,6 +1,7 @@
 // The expiration date: month and year as typed, compared with the current
-// month of the system date as four-digit numbers YYMM. A month above 12 counts
-// as expired; a MasterCard expires in its own expiration month.
+// month of the system date as the numbers YYMM. A month above 12 counts as
+// expired; a MasterCard expires in its own expiration month.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -20,33 +21,25 @@ namespace {
 // (MM/YY) or as it is printed on the card.
 constexpr std::string_view kDateSeparators = " -/.";
 
-std::string FirstTwo(const std::string& s) {
-  return s.substr(0, 2);
-}
-std::string LastTwo(const std::string& s) {
-  return s.size() < 2 ? s : s.substr(s.size() - 2);
-}
-
-// A year typed as one digit, or as 00 to 09, still has to order against the
-// current year's last two digits: it compares as two digits with a leading
-// zero, and a negative value (a time-out's "-1") as 00.
-std::string ComparisonYear(const std::string& year) {
-  int16_t value = NumericValue16(year);
-  if (value >= 10) return year;
-  if (value < 0) value = 0;
-  return "0" + std::to_string(value);
+// Two digits of the date text: the month (MM-DD-YYYY) or the year's last two.
+int DatePart(const std::string& today, bool year) {
+  if (today.size() < 2) return 0;
+  return NumericValue16(year ? today.substr(today.size() - 2) : today.substr(0, 2));
 }
 
 }  // namespace
 
+// A year of one digit, or 00 to 09, orders against the current year's last
+// two digits as that number; a timed-out year ("-1") as 00, a timed-out
+// month as no month at all.
 bool ExpiryRefused(const std::string& month, const std::string& year, const std::string& cardType,
                    const std::string& today) {
-  std::string comparison = month + "/" + ComparisonYear(year);
-  int todayYYMM = NumericValue16(LastTwo(today) + FirstTwo(today));
-  std::string expiryYYMM = LastTwo(comparison) + FirstTwo(comparison);
-  int expiry = NumericValue16(expiryYYMM);
-  if (expiry < todayYYMM || NumericValue16(LastTwo(expiryYYMM)) > 12) return true;
-  return cardType == "MasterCard" && expiry <= todayYYMM;
+  const int expiryMonth = NumericValue16(month);
+  if (expiryMonth < 0 || expiryMonth > 12) return true;
+  const int expiry = std::max<int>(0, NumericValue16(year)) * 100 + expiryMonth;
+  const int now = DatePart(today, true) * 100 + DatePart(today, false);
+  if (expiry < now) return true;
+  return cardType == "MasterCard" && expiry <= now;
 }
 
 Step ExpiryStep(OrderDoor& od) {
@@ -55,8 +48,10 @@ Step ExpiryStep(OrderDoor& od) {
   for (;;) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your expiration date (MM/YY):", 18);
-    AskAnswer(d, 2, "", 19, 6, {.skipped = kDateSeparators});
+    // A month of one digit ends at its separator or Enter, and is that month.
+    AskAnswer(d, 2, "", 19, 6, {.skipped = kDateSeparators, .ending = kDateSeparators});
     std::string month = d.InputText;
+    if (month.size() == 1 && month[0] >= '0' && month[0] <= '9') month.insert(0, "0");
     AskAnswer(d, 2, "/", 19, 8, {.skipped = kDateSeparators});
     std::string year = d.InputText;
     o.ExpiryMMYY = month + year;

@@ -1,6 +1,7 @@
 // The cardholder's details: name and phone (block 3) and the postal address
 // (block 4). Each value is drawn on the form as soon as it is typed; an empty
-// value asks its field again.
+// value asks its field again. The text fields end only with Enter, so an
+// answer longer than its field never answers the question after it.
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,11 @@ const std::string kCountryPrompt = "Please enter your Country:" + std::string(23
 // What callers type between the digits of a phone number out of habit. Taken
 // as digits they would fill the short parts early and push the rest of the
 // number into the answers after it.
-constexpr std::string_view kPhoneSeparators = "-. ()";
+// The "+" of a country code goes with them.
+constexpr std::string_view kPhoneSeparators = "-. ()+";
+// North America's trunk prefix, typed before the ten digits: no area code
+// starts with it.
+constexpr std::string_view kTrunkPrefix = "1";
 
 struct TextField {
   const char* prompt;
@@ -32,7 +37,7 @@ std::string AskTextField(Door& d, const TextField& f, Show show) {
   for (;;) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, f.prompt, 18);
-    AskAnswer(d, 40, "", f.answerRow, 5);
+    AskFreeText(d, 40, f.answerRow, 5);
     std::string value = f.upper ? UpperText(d.InputText) : d.InputText;
     show(value);
     if (!value.empty()) return value;
@@ -54,20 +59,27 @@ Step NameStep(OrderDoor& od) {
 Step PhoneStep(OrderDoor& od) {
   Door& d = od.door;
   Order& o = od.os.order;
+  bool refusalShown = false;
   for (;;) {
     ClearDialogueArea(d);
     ShowQuestionLine(d, "Please enter your Phone number in case of a problem:", 18);
     ShowQuestionLine(d, "(XXX) XXX-XXXX", 19);
-    AskAnswer(d, 3, "(", 20, 5, {.skipped = kPhoneSeparators});
+    AskAnswer(d, 3, "(", 20, 5, {.skipped = kPhoneSeparators, .skippedAtStart = kTrunkPrefix});
     std::string area = d.InputText;
+    if (refusalShown) ClearRefusal(od);
+    refusalShown = false;
     AskAnswer(d, 3, ") ", 20, 9, {.skipped = kPhoneSeparators});
     std::string exchange = d.InputText;
-    AskAnswer(d, 4, "-", 20, 14, {.skipped = kPhoneSeparators});
+    AskAnswer(d, 4, "-", 20, 14, {.skipped = kPhoneSeparators, .refuseRunOn = true});
     std::string line = d.InputText;
+    const bool ranOver = d.InputRanOver;
     o.Phone = "(" + area + ")" + exchange + "-" + line;
     DrawFormValue(od, FormField::kPhone, o.Phone, 7, 61);
-    if (!area.empty() && !exchange.empty() && !line.empty()) break;
+    if (!area.empty() && !exchange.empty() && !line.empty() && !ranOver) break;
     DropTypedAhead(d);
+    ShowRefusal(d, ranOver ? "The phone number has more digits than (XXX) XXX-XXXX."
+                           : "Please type the phone number.");
+    refusalShown = true;
   }
   return od.os.Correcting == "y" ? Step::kReview : Step::kAddress;
 }

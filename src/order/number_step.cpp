@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/DISPLAY.h"
 #include "framework/exit.h"
 #include "framework/input.h"
 #include "order/dialogue_area.h"
@@ -19,9 +20,27 @@ namespace {
 // early and push the rest of the number into the groups after it.
 constexpr std::string_view kNumberSeparators = " -/.";
 
+// A backspace in the empty group after `group`: the dash and the group's
+// last digit go, and the cursor stands where that digit was.
+void BackIntoGroup(Door& d, std::string& group, int textCol) {
+  if (group.empty()) return;  // a group before is never empty: it ended full
+  group.pop_back();
+  const int at = textCol + int(group.size());
+  if (d.rec.AnsiOn == -1 || d.rec.LocalMode != 0) {
+    DisplayText(d, " ", 15, 0, 0, 0, 20, at, 0, 0, 0, 0);
+    return;
+  }
+  // Without positioning the caller's cursor stands after this group's dash
+  // on a line of its own: the dash is taken back, then the digit.
+  d.comm.ComSend(kBsStr + kEraseStr + kBsStr);
+  d.comm.ComSend(kBsStr + kEraseStr + kBsStr);
+  if (d.rec.LocalDisplay == -1) d.screen.PutCell(20, at, ' ', d.screen.At(20, at).attr);
+}
+
 // One entry of the number; "A" as the whole first group leaves the door. A
-// backspace in an empty group goes back into the group before it, with its
-// text, so that a group that ended itself when full can still be mended.
+// backspace in an empty group goes back into the group before it and takes
+// its last character, as one backspace does anywhere, so that a group that
+// ended itself when full can still be mended.
 void EnterNumber(OrderDoor& od, int pass) {
   Door& d = od.door;
   Order& o = od.os.order;
@@ -53,9 +72,7 @@ void EnterNumber(OrderDoor& od, int pass) {
       AskAnswer(d, lengths[i], i == 0 ? "" : "-", 20, promptCol[i], edit);
     }
     if (d.InputBackedOut) {
-      // Without positioning the caller's cursor stands after this group's
-      // dash: it is taken back, so the cursor is after the group before.
-      if (d.rec.AnsiOn != -1 && d.rec.LocalMode == 0) d.comm.ComSend(kBsStr + kEraseStr + kBsStr);
+      BackIntoGroup(d, groups[i - 1], textCol[i - 1]);
       --i;
       resumed = true;
       continue;

@@ -211,6 +211,38 @@ TEST_F(LocalUtilsTest, PausesAfterTheLastScreenEndAtAKey) {
   }
 }
 
+// A key typed before a closing notice was out (the Enter after a board's
+// menu choice, the rest of an answer's burst) does not end it: the pause
+// and the hold run their time, and a key typed after still ends them.
+TEST_F(LocalUtilsTest, KeysTypedBeforeAClosingNoticeDoNotEndIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Door&)> wait;
+    int64_t runsMs;
+  };
+  const Case cases[] = {
+      {"the hold of the last screen", [](Door& door) { HoldLastScreen(door); }, 3000},
+      {"a pause after it", [](Door& door) { PauseAfterLastScreen(door, 4); }, 4000},
+  };
+  for (const Case& c : cases) {
+    for (bool later : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (later ? ", a key typed after" : ""));
+      TestDoor f;
+      f.MakeRemote();
+      f.comm.Type("1\r");
+      f.door.comm.ComReadChar();  // the "1" was read; its Enter arrived with it
+      if (later) {
+        f.comm.Idle(500);
+        f.comm.Type("x");
+      }
+      const int64_t start = f.clock.MonotonicMs();
+      MarkLastScreen(f.door);
+      c.wait(f.door);
+      EXPECT_EQ(f.clock.MonotonicMs() - start, later ? 500 : c.runsMs);
+    }
+  }
+}
+
 TEST_F(LocalUtilsTest, FileExists) {
   const std::string deep = "/srv/bbs/nodes/" + std::string(90, 'n') + "/DOOR.SYS";
   t.files.Put("C:\\PCB\\PCBOARD.SYS", "x");

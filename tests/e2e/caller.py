@@ -1,6 +1,6 @@
 """A caller who answers the door's questions: waits for each question at its
-place, then types the answer as a person would (Enter only when the answer is
-shorter than the field)."""
+place, then types the answer as a person would (Enter after a text, and after
+a field of fixed length only when the answer is shorter than the field)."""
 
 from order_model import (ADDRESS_FIELDS, AFFIRM_Q1, BLOCK_Q, CARD_Q, EXPIRED_Q, EXPIRY_Q,
                          NAME_Q, NUMBER_Q1, NUMBER_Q2, PHONE_Q, PROCESS_Q1, READY_Q, REVIEW_Q,
@@ -10,8 +10,15 @@ FIRST_SCREEN_TIMEOUT = 10.0  # start-up waits two seconds for the terminal's ans
 
 
 def typed(text, length):
-    """The keys for an answer: the text, and Enter when it does not fill the field."""
+    """The keys for an answer of fixed length: the text, and Enter when it
+    does not fill the field."""
     return text if len(text) >= length else text + "\r"
+
+
+def entered(text):
+    """The keys for a free-text answer (a name, an address line): it ends
+    only with Enter, however long."""
+    return text + "\r"
 
 
 class Caller:
@@ -49,7 +56,7 @@ class Caller:
 
     def name(self, name):
         self.door.wait_prompt(18, 5, NAME_Q)
-        self.door.send(typed(name, 40))
+        self.door.send(entered(name))
 
     def phone(self, parts):
         self.door.wait_prompt(18, 5, PHONE_Q)
@@ -58,7 +65,7 @@ class Caller:
     def address(self, street, city, state, zip_code, country):
         for question, value in zip(ADDRESS_FIELDS, (street, city, state, zip_code, country)):
             self.door.wait_prompt(18, 5, question)
-            self.door.send(typed(value, 40))
+            self.door.send(entered(value))
 
     def review(self, answer):
         self.door.wait_prompt(18, 5, REVIEW_Q)

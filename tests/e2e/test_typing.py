@@ -173,9 +173,10 @@ class TypingTest(harness.DoorTestCase):
         door = self.door()
         self.to_number(door, "v")
         door.wait_prompt(18, 5, NUMBER_Q1, fresh=NUMBER_Q1_HEAD)
-        # Two full groups, then back through the empty third into the second,
-        # through all of it and on into the first, whose last digit goes.
-        door.send("41111111" + "\x7f" * 7)
+        # Two full groups, then back from the empty third: each backspace
+        # takes one digit, the first the second group's last, the fifth the
+        # first group's last.
+        door.send("41111111" + "\x7f" * 5)
         door.wait_for(lambda: door.caller.cursor() == (20, 9)
                       and door.caller.text_at(20, 6, 10) == "411 -    -",
                       what="the cursor after 411 in the first group")

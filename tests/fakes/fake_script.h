@@ -53,6 +53,8 @@ class FakeScript {
     Settle();
     return !steps_.empty() && steps_.front().kind == Kind::kHangUp;
   }
+  /// The rest of a text of which some has been taken waits: what has arrived.
+  bool BegunTextWaiting() { return TextWaiting() && steps_.front().begun; }
   /// Takes the next byte of the current text, or -1 when none is waiting.
   int TakeByte() {
     if (!TextWaiting()) return -1;

@@ -54,6 +54,8 @@ class FakeSerialKit : public SerialKit {
     }
     return script.TextWaiting() ? 1 : 0;
   }
+  // What has arrived is the rest of the text being read, as for ComPurge.
+  int ComArrivedReady() override { return ComCharReady() != 0 && script.BegunTextWaiting(); }
   int ComReadChar() override {
     if (!open_ || lost_) return 0;
     int c = script.TakeByte();

@@ -1,4 +1,5 @@
 // The sysop's shell and chat on fakes, the screen redraw, and the pause prompt.
+#include <cctype>
 #include <string>
 
 #include "display/DISPLAY.h"
@@ -114,6 +115,54 @@ TEST_F(ChatShellTest, ChatGivesItsMinutesBack) {
     EXPECT_EQ(d.rec.TimeAdjustMinutes, -c.minutes);
     EXPECT_EQ(d.ChatActive, 0);
   }
+}
+
+TEST_F(ChatShellTest, AChatEndsWithTheConsoleThatOpenedIt) {
+  // The console detaches two minutes in (Ctrl-], the attach program gone):
+  // the chat ends as the sysop's ESC ends it, its minutes given back.
+  t.terminal.attached = true;
+  t.keyboard.on_detach = [&] { t.terminal.attached = false; };
+  t.keyboard.PressExtended(0x44);  // F10
+  t.keyboard.Idle(125000);
+  t.keyboard.Detach();
+  t.comm.Idle(1000);
+  t.comm.Type("hi\r");
+  t.comm.Idle(200000);
+  t.comm.Type("x");  // the pause after the chat
+  t.comm.Type("ok\r");
+  EXPECT_EQ(Ask(0, 0), std::nullopt);
+  EXPECT_EQ(d.InputText, "ok");
+  EXPECT_EQ(d.ChatActive, 0);
+  EXPECT_EQ(Count(t.comm.sent, "Sysop CHAT ended at 12:02"), 1);
+  EXPECT_EQ(d.rec.TimeAdjustMinutes, -2);
+}
+
+TEST_F(ChatShellTest, KeysOfBothSidesInOneInstantAreAllShownInTheOrderRead) {
+  t.keyboard.PressExtended(0x44);  // F10
+  t.keyboard.Idle(1000);
+  t.comm.Idle(1000);
+  for (const char* pair : {"ab", "cd", "ef"}) {
+    t.comm.Type(std::string(1, pair[0]));
+    t.keyboard.Press(std::string(1, pair[1]));
+    t.comm.Idle(100);
+    t.keyboard.Idle(100);
+  }
+  t.keyboard.Press("\x1b");
+  t.comm.Idle(1000);
+  t.comm.Type("x\r");  // the pause after the chat, then the question's Enter
+  EXPECT_EQ(Ask(0, 0), std::nullopt);
+  // What the caller saw, without the cursor and colour sequences.
+  std::string shown;
+  for (size_t i = 0; i < t.comm.sent.size(); ++i) {
+    if (t.comm.sent[i] != '\x1b') {
+      shown.push_back(t.comm.sent[i]);
+      continue;
+    }
+    while (i < t.comm.sent.size() && !std::isalpha(static_cast<unsigned char>(t.comm.sent[i]))) ++i;
+  }
+  const size_t chat = shown.find("Sysop CHAT active");
+  ASSERT_NE(chat, std::string::npos);
+  EXPECT_NE(shown.find("abcdef", chat), std::string::npos);
 }
 
 TEST_F(ChatShellTest, ChatWithTheLocalDisplayOff) {

@@ -206,13 +206,25 @@ TEST_F(InputTest, TimeOutGivesMinusOneWithoutLineEndAndKeepsTheFlag) {
   }
 }
 
-TEST_F(InputTest, LocalKeyWinsOverCallersInOnePass) {
+TEST_F(InputTest, KeysOfBothKeyboardsInOnePassAreAllTakenCallersFirst) {
   Remote();
   t.keyboard.Press("a");
   t.comm.Type("b");
   t.keyboard.Press("\r");
   Ask(0, 0);
-  EXPECT_EQ(d.InputText, "a");
+  EXPECT_EQ(d.InputText, "ba");
+  EXPECT_EQ(t.screen.RowText(1).substr(0, 2), "ba");
+}
+
+TEST_F(InputTest, AnEnterOfTheCallerLeavesTheConsolesKeyOfThatPassToTheNextQuestion) {
+  Remote();
+  t.comm.Type("\r");
+  t.keyboard.Press("z");
+  t.keyboard.Press("\r");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "");
+  Ask(0, 0);
+  EXPECT_EQ(d.InputText, "z");
 }
 
 TEST_F(InputTest, CallersByteIsTakenBesideALocalExtendedKey) {

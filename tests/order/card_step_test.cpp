@@ -148,6 +148,21 @@ TEST_F(CardStepTest, AKeyEndsThePauseAfterQuitAndIsTaken) {
   EXPECT_TRUE(WroteBack());
 }
 
+TEST_F(CardStepTest, AVisaLengthOtherThan13Or16IsAskedAgainWithALine) {
+  od.os.IntroScreen[20] = "intro row 21";
+  for (const char* k : {"Y", "V", "15", "16"}) Type(k);
+  ASSERT_FALSE(RunStep(CardStep).exitCode);
+  EXPECT_EQ(o().GroupLen2, 4);
+  const std::string& sent = t.comm.sent;
+  const size_t line = sent.find("Please type 13 or 16.");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(SentCount("Please type 13 or 16."), 1);
+  EXPECT_GT(sent.find("Does your VISA # have 13 or 16 digits? ", line), line);
+  // Taken away once the length is in: the screen's own row comes back.
+  EXPECT_NE(Cells(21, 1, 80).find("intro row 21"), std::string::npos);
+  EXPECT_EQ(Cells(21, 1, 80).find("Please type"), std::string::npos);
+}
+
 TEST_F(CardStepTest, NotReadyLeavesThroughTheDoorExit) {
   Type("n");
   StepResult r = RunStep(CardStep);

@@ -41,6 +41,20 @@ TEST_F(DialogueTest, WholeOrderIsRecorded) {
             std::string::npos);
 }
 
+TEST_F(DialogueTest, AnOrderTypedAheadWaitsForItsQuestions) {
+  // "y y a" in one burst at the review: the affirmation and the process
+  // question drop what was typed before they were shown, so the order
+  // neither goes on to the abort nor is charged unseen.
+  TypeOrderUpToReview();
+  Type("yya");
+  TypeAll({"y", "p"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(t.files.Has("BBSTALLY.TLY"));
+  EXPECT_EQ(SentCount("your credit card as a charge from Harbor Lights BBS?"), 1);
+  EXPECT_EQ(SentCount("Do you want me to process this charge?"), 1);
+  EXPECT_EQ(SentCount("Do you really want abort this charge?"), 0);
+}
+
 TEST_F(DialogueTest, BlockFiveReadsTheListAgainAndKeepsTheRest) {
   TypeOrderUpToReview();
   TypeAll({"n", "5", "3\r"});  // the item again, then the review

@@ -25,7 +25,9 @@ TEST(ExpiryRefused, ComparesWithTheCurrentMonth) {
       {"12", "25", "VISA", true},
       {"13", "28", "VISA", true},   // no such month
       {"00", "28", "VISA", false},  // only months above 12 are refused
-      {"1", "28", "VISA", true},    // 1/28 compares as 281
+      {"1", "28", "VISA", false},   // month and year compare as numbers
+      {"1", "26", "VISA", true},
+      {"9", "27", "VISA", false},
       {"-1", "28", "VISA", true},   // a timed-out month
       {"12", "5", "VISA", true},    // one-digit year: 05, before 26
       {"12", "05", "VISA", true},
@@ -69,6 +71,24 @@ TEST(ExpiryStep, ValidDateKeepsTheTypedTexts) {
     EXPECT_EQ(rig.o().ExpiryText, c.text);
     EXPECT_EQ(rig.o().ExpiryMMYY, c.mmyy);
     EXPECT_EQ(rig.Cells(13, 26, 7), (std::string(c.text) + "   ").substr(0, 7));
+  }
+}
+
+TEST(ExpiryStep, AMonthOfOneDigitEndsAtItsSeparatorOrEnter) {
+  for (const char* typed : {"1/29", "1 29\r", "1\r29", "1-29", "1.29", "01/29", "0129", " 1/29"}) {
+    SCOPED_TRACE(typed);
+    OrderRig rig;
+    rig.ChooseVisa16();
+    rig.t.clock.SetDate(12, 22, 2026);
+    rig.Type(typed);
+    rig.Type("SMITH\r");  // the next question's answer, if any of it were left
+    StepResult r = rig.RunStep(ExpiryStep);
+    ASSERT_FALSE(r.exitCode);
+    EXPECT_EQ(r.next, Step::kName);
+    EXPECT_EQ(rig.o().ExpiryText, "01/29");
+    EXPECT_EQ(rig.o().ExpiryMMYY, "0129");
+    EXPECT_EQ(rig.Cells(13, 26, 7), "01/29  ");
+    EXPECT_EQ(rig.SentCount("Was your expiration date entered in error?"), 0);
   }
 }
 

@@ -45,11 +45,13 @@ TEST_F(HolderStepsTest, PhoneInThreePartsUnderItsMask) {
 
 TEST(HolderSteps, PhoneSeparatorsTypedByHabitArePassedOver) {
   for (const char* typed :
-       {"555-123-4567", "(555) 123-4567", "555.123.4567", "555 123 4567", "(555)-123--4567"}) {
+       {"555-123-4567", "(555) 123-4567", "555.123.4567", "555 123 4567", "(555)-123--4567",
+        "+1 555 123 4567", "1-555-123-4567", "1 (555) 123-4567", "+15551234567"}) {
     SCOPED_TRACE(typed);
     OrderRig rig;
-    // The address follows at once: none of the number may reach the street.
-    rig.Type(std::string(typed) + "1 main st\rrome\rny\r13440\rusa\r");
+    // The address follows in the same burst: none of the number may reach
+    // the street, nor its Enter answer it.
+    rig.Type(std::string(typed) + "\r1 main st\rrome\rny\r13440\rusa\r");
     ASSERT_EQ(rig.RunStep(PhoneStep).next, Step::kAddress);
     EXPECT_EQ(rig.o().Phone, "(555)123-4567");
     EXPECT_EQ(rig.Cells(7, 61, 14), "(555)123-4567 ");
@@ -59,6 +61,30 @@ TEST(HolderSteps, PhoneSeparatorsTypedByHabitArePassedOver) {
     EXPECT_EQ(rig.o().Street, "1 MAIN ST");
     EXPECT_EQ(rig.o().Country, "USA");
   }
+}
+
+TEST_F(HolderStepsTest, APhoneWithDigitsPastItsMaskIsRefusedAndNeverReachesTheStreet) {
+  Type("+44 20 7946 0958\r1 main st\r");  // all of it dropped with the refusal
+  Type("555 123 4567\r");
+  for (const char* a : {"2 elm st\r", "rome\r", "ny\r", "13440\r", "usa\r"}) Type(a);
+  ASSERT_EQ(RunStep(PhoneStep).next, Step::kAddress);
+  EXPECT_EQ(o().Phone, "(555)123-4567");
+  EXPECT_EQ(SentCount("The phone number has more digits than (XXX) XXX-XXXX."), 1);
+  EXPECT_EQ(Cells(21, 1, 60), std::string(60, ' ')) << "the refusal taken away";
+  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
+  EXPECT_EQ(o().Street, "2 ELM ST");
+  EXPECT_EQ(SentCount("Please enter your Street Address:"), 1);
+}
+
+TEST_F(HolderStepsTest, AnEmptyPhonePartIsAskedAgainWithALine) {
+  for (const char* p : {"555", "\r\r", "0100", "555", "123", "0100"}) Type(p);
+  ASSERT_EQ(RunStep(PhoneStep).next, Step::kAddress);
+  const std::string sent = t.comm.sent;
+  const size_t line = sent.find("Please type the phone number.");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_EQ(SentCount("Please type the phone number."), 1);
+  EXPECT_LT(line, sent.rfind("Please enter your Phone number in case of a problem:"));
+  EXPECT_EQ(o().Phone, "(555)123-0100");
 }
 
 TEST_F(HolderStepsTest, PhoneInACorrectionReturnsToTheReview) {
@@ -80,6 +106,19 @@ TEST_F(HolderStepsTest, CityOfElevenCharacters) {
   EXPECT_EQ(Cells(10, 50), "SPRINGFIELD, IL 62701-ab" + std::string(7, ' '));
   EXPECT_EQ(Cells(9, 50, 10), "1 MAIN ST ");
   EXPECT_EQ(Cells(11, 50, 4), "USA ");
+}
+
+TEST_F(HolderStepsTest, AnAnswerLongerThanItsFieldEndsOnlyWithItsEnter) {
+  // 44 characters: the four past the field ring the bell once and go.
+  Type("1234 North Springfield Avenue Apartment 56B\r");
+  for (const char* a : {"springfield\r", "il\r", "62701\r", "usa\r"}) Type(a);
+  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
+  EXPECT_EQ(o().Street, "1234 NORTH SPRINGFIELD AVENUE APARTMENT ");  // 40
+  EXPECT_EQ(o().City, "SPRINGFIELD");
+  EXPECT_EQ(o().State, "IL");
+  EXPECT_EQ(o().Country, "USA");
+  EXPECT_EQ(SentCount("Please enter your City:"), 1);
+  EXPECT_EQ(SentCount("\a"), 1);
 }
 
 TEST_F(HolderStepsTest, EmptyAddressFieldAskedAgain) {
@@ -130,11 +169,11 @@ TEST_F(HolderStepsTest, ShorterNameAndPhoneLeaveNoRest) {
   ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
   od.os.Correcting = "y";
   Type("al\r");
-  for (const char* p : {"1\r", "2\r", "3\r"}) Type(p);
+  for (const char* p : {"5\r", "2\r", "3\r"}) Type(p);
   ASSERT_EQ(RunStep(NameStep).next, Step::kPhone);
   ASSERT_EQ(RunStep(PhoneStep).next, Step::kReview);
   EXPECT_EQ(Cells(6, 45), "AL" + std::string(34, ' '));
-  EXPECT_EQ(Cells(7, 61), "(1)2-3" + std::string(14, ' '));
+  EXPECT_EQ(Cells(7, 61), "(5)2-3" + std::string(14, ' '));
 }
 
 }  // namespace

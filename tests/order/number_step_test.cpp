@@ -255,12 +255,13 @@ TEST(NumberStep, ARefusedPairSaysWhy) {
   }
 }
 
-TEST_F(NumberStepTest, BackspaceInAnEmptyGroupGoesBackIntoTheOneBefore) {
+TEST_F(NumberStepTest, OneBackspaceInAnEmptyGroupTakesTheLastDigitOfTheOneBefore) {
   ChooseVisa16();
-  // Group 1 full, group 2 full, then back through the empty third, all of
-  // the second and the last digit of the first.
+  // Group 1 full, group 2 full, then back from the empty third: four
+  // backspaces take the second group's four digits, the fifth the last
+  // digit of the first.
   Type("41111111");
-  Type("\b\b\b\b\b\b\b");
+  Type("\b\b\b\b\b");
   Type("2");
   for (const char* g : {"2222", "3333", "4444"}) Type(g);
   for (const char* g : {"4112", "2222", "3333", "4444"}) Type(g);
@@ -274,13 +275,13 @@ TEST_F(NumberStepTest, WithoutAnsiBackingOutTakesTheDashBack) {
   ChooseVisa16();
   d.rec.AnsiOn = 0;
   Type("4111");
-  Type("\b\b2");
+  Type("\b2");
   for (const char* g : {"2222", "3333", "4444"}) Type(g);
   for (const char* g : {"4112", "2222", "3333", "4444"}) Type(g);
   ASSERT_FALSE(RunStep(NumberStep).exitCode);
   EXPECT_EQ(o().CardNumber, "4112-2222-3333-4444");
   // Each answer ends its line; backing out rubs out the dash of the group
-  // left, and the next backspace the last digit of the group before.
+  // left and the last digit of the group before.
   EXPECT_NE(t.comm.sent.find("4111\r\n-\b \b\b \b2\r\n-2222"), std::string::npos);
 }
 
