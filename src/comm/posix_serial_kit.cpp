@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "comm/link_address.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {
@@ -46,6 +47,22 @@ std::unique_ptr<Link> OpenAddress(const LinkAddress& a, int signal_fd) {
       break;
   }
   return OpenDeviceLink(a.path);
+}
+
+/// The link of port `port`, or of the connection start-up named in its
+/// place; a failure names the port and where its connection came from, so
+/// the sysop learns which setting to mend.
+std::unique_ptr<Link> OpenPort(const Environment& env, int port, const std::string& named,
+                               int signal_fd) {
+  const std::string text = named.empty() ? PortAddressText(env, port) : named;
+  try {
+    return OpenAddress(ParseLinkAddress(text), signal_fd);
+  } catch (DosError& e) {
+    const std::string source =
+        named.empty() ? PortSourceText(env, port) : "the connection " + named + " of the drop file";
+    if (!e.detail.starts_with("port ")) e.detail = source + ": " + e.detail;
+    throw;
+  }
 }
 
 /// A second, non-blocking open of the terminal or pipe on `fd`, for writing:
@@ -97,9 +114,7 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
   } else {
     // A connection start-up named stands for the port, whatever its number.
     try {
-      link_ = OpenAddress(
-          ParseLinkAddress(override_.empty() ? PortAddressText(env_, port) : override_),
-          signals_.Fd());
+      link_ = OpenPort(env_, port, override_, signals_.Fd());
     } catch (const LinkInterrupted&) {
       // The BBS ended the call before it was connected: a line that is open
       // and already lost, so the door takes its carrier-loss path.

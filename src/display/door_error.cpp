@@ -65,11 +65,18 @@ std::string FatalReportLine(int number, int line, std::string_view detail) {
   return text;
 }
 
-std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time) {
-  // The line field holds the line that failed; where no line is to blame, the
-  // operation and the file say more than a 0 would.
-  std::string where =
-      e.location == 0 && !e.failed.empty() ? " " + e.failed + " " : ListNumber(e.location);
+std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time,
+                         std::string_view what) {
+  // The line field holds the line that failed and what failed: a sysop who
+  // reads only this file must learn which file or device to mend. Where no
+  // line is to blame, what failed says more than a 0 would.
+  const std::string failed = what.empty() ? e.failed : std::string(what);
+  std::string where;
+  if (e.location != 0) {
+    where = ListNumber(e.location) + (what.empty() ? "" : "(" + std::string(what) + ") ");
+  } else {
+    where = failed.empty() ? ListNumber(0) : " " + failed + " ";
+  }
   // A control byte in a configured name must not break or garble the log's lines.
   for (char& c : where) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
@@ -149,7 +156,8 @@ void DoorError(Door& d, const DosError& e) {
 
   PauseAfterLastScreen(d, 2);
 
-  const std::string line = ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText());
+  const std::string line =
+      ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText(), NamedPaths(e.detail, KnownNamers(d)));
   std::string note;
   if (!e.note.empty()) {
     note = "Gatewright: " + e.note;

@@ -127,6 +127,30 @@ TEST(ErrorLogLineTest, TheLineThatFailedOrTheFileAndOperation) {
   for (const auto& c : cases) EXPECT_EQ(ErrorLogLine(c.e, "12-22-2026", "12:00:02"), c.line);
 }
 
+// What the fatal report says failed: after the line number, or in its place.
+TEST(ErrorLogLineTest, WhatFailedFollowsTheLineOrStandsForIt) {
+  const struct {
+    DosError e;
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {{53, 30, "x"}, "the drop file /bbs/DOOR.SYS, line 1 of tallimar.cfg, is missing",
+       "Gatewright: ERROR #  53  in Line 30 (the drop file /bbs/DOOR.SYS, line 1 of tallimar.cfg, "
+       "is missing)  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{68, 0, "x"}, "port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset): open /dev/ttyS1: gone",
+       "Gatewright: ERROR #  68  in Line port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset): open "
+       "/dev/ttyS1: gone  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{53, 0, "x", "find /srv/t.scr"}, "find /srv/t.scr: No such file",
+       "Gatewright: ERROR #  53  in Line find /srv/t.scr: No such file  ON 12-22-2026 AT "
+       "12:00:02\r\n"},
+      {{57, 0, "x"}, "line\r\nbreak",
+       "Gatewright: ERROR #  57  in Line line??break  ON 12-22-2026 AT 12:00:02\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorLogLine(c.e, "12-22-2026", "12:00:02", c.what), c.line);
+  }
+}
+
 TEST_F(DoorErrorTest, NewLogFile) {
   t.clock.SetTime(9, 5, 7);
   t.clock.SetDate(1, 2, 2027);
@@ -142,9 +166,9 @@ TEST_F(DoorErrorTest, SysopReportNamesWhatFailedOnTheConsoleAndInOneLine) {
   const std::string line = "tallimar: fatal error 53 (File not found): " + detail;
   ASSERT_EQ(t.terminal.reports, std::vector<std::string>{line});
   EXPECT_EQ((t.screen.RowText(22) + t.screen.RowText(23)).substr(0, line.size()), line);
-  // The log line keeps its own form, without the detail.
-  EXPECT_EQ(t.files.Data("GATEWR.ERR"),
-            "Gatewright: ERROR #  53  in Line 0  ON 12-22-2026 AT 12:00:02\r\n");
+  // The log line names what failed too, in its line field where no line is to blame.
+  EXPECT_EQ(t.files.Data("GATEWR.ERR"), "Gatewright: ERROR #  53  in Line " + detail +
+                                            "  ON 12-22-2026 AT 12:00:02\r\n");
 }
 
 TEST(FatalReportLineTest, LocationAndDetailOnlyWhenThere) {

@@ -46,7 +46,8 @@ class FatalErrorTest(harness.DoorTestCase):
         self.scratch.remove("tallimar.scr")
         door = self.door()
         # No line of a file failed: the log's line field names the operation and the file.
-        self.assertEqual(self.assertFatal(door, 53, "File not found"), " find tallimar.scr")
+        self.assertEqual(self.assertFatal(door, 53, "File not found"),
+                         " find tallimar.scr: No such file or directory")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_screen_file_of_65_lines(self):
@@ -54,7 +55,8 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(len(lines), 66)
         self.scratch.write("tallimar.scr", harness.crlf(lines[:65]))
         door = self.door()
-        self.assertEqual(self.assertFatal(door, 62, "Input Past End"), " 66", "the missing line")
+        self.assertEqual(self.assertFatal(door, 62, "Input Past End"),
+                         " 66 (tallimar.scr holds 65 lines; it needs 66)", "the missing line")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_missing_item_list(self):
