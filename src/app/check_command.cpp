@@ -1,4 +1,4 @@
-// `tallimar --check CONFIG [--node N]`: the setup check on the Linux file
+// `tallimar --check CONFIG [LOCAL] [/FD] [--node N]`: the setup check on the Linux file
 // system. The door it checks with has no console, no connection and no shell,
 // and its file service refuses every write, so the check cannot change
 // anything a caller or the BBS relies on.
@@ -19,6 +19,7 @@
 #include "platform/posix_environment.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_service.h"
+#include "text/text_util.h"
 #include "text/visible_text.h"
 
 extern char** environ;
@@ -63,7 +64,7 @@ class ReadOnlyFiles : public FileService {
 };
 
 void Usage() {
-  std::fputs("usage: tallimar --check CONFIG [--node N]\n", stderr);
+  std::fputs("usage: tallimar --check CONFIG [LOCAL] [/FD] [--node N]\n", stderr);
 }
 
 std::string AccountName(unsigned uid) {
@@ -93,6 +94,10 @@ int RunCheckCommand(const std::vector<std::string>& args) {
       req.node = std::stoi(n);
     } else if (req.configPath.empty() && !args[i].starts_with("--")) {
       req.configPath = args[i];
+    } else if (!req.configPath.empty() && (UpperAscii(args[i]) == "/FD" ||
+                                           UpperAscii(args[i]) == "LOCAL")) {
+      // The run's own switches: the caller's line is resolved as they make it.
+      (UpperAscii(args[i]) == "/FD" ? req.fdSwitch : req.localSwitch) = true;
     } else {
       Usage();
       return 2;
