@@ -217,39 +217,26 @@ bool PosixSerialKit::DcdDropped() {
   return lost_;
 }
 
-bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
-  if (readable) *readable = false;
-  if (!link_) {
-    // No line open yet (a start-up failure's pauses): the board's signals
-    // still end the call at once.
-    if (!local_gone_) return lost_ = lost_ || signals_.Term();
-    if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
-    return lost_;
-  }
-  if (lost_) return true;
-  if (signals_.Term()) return lost_ = true;
-  if (signals_.KernelHups() != kernel_hups_seen_) {
-    kernel_hups_seen_ = signals_.KernelHups();
-    if (line_is_ctty_) {
-      // Our controlling terminal hung up and it is the caller's line; every
-      // other wait (the shell's) learns it through the pipe's flags.
-      signals_.EndCall();
-      return lost_ = true;
-    }
-  }
-  if (input_ended_) {
-    // The peer sent its last byte; the call is over once that is taken.
-    if (!InputBuffered()) lost_ = true;
-    return lost_;
-  }
-  // The waits watch the line: right after one, or where only what is known
-  // counts (a send, which only queues), no poll is made here.
-  if (!look) return false;
-  const bool fresh = LineSeenFresh();
-  if (fresh && (seen_input_ || readable == nullptr)) {
-    if (readable) *readable = seen_readable_;
-    return false;
-  }
+bool PosixSerialKit::NoteLossWithoutLine() {
+  // No line open yet (a start-up failure's pauses): the board's signals
+  // still end the call at once.
+  if (!local_gone_) return lost_ = lost_ || signals_.Term();
+  if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
+  return lost_;
+}
+
+bool PosixSerialKit::SignalsEndedCall() {
+  if (signals_.Term()) return true;
+  if (signals_.KernelHups() == kernel_hups_seen_) return false;
+  kernel_hups_seen_ = signals_.KernelHups();
+  if (!line_is_ctty_) return false;
+  // Our controlling terminal hung up and it is the caller's line; every
+  // other wait (the shell's) learns it through the pipe's flags.
+  signals_.EndCall();
+  return true;
+}
+
+bool PosixSerialKit::PollForLoss(bool* readable) {
   int in = link_->InFd(), out = link_->OutFd();
   if (serial_) {
     std::optional<bool> dcd = modem_.CarrierDetect(in);
@@ -268,6 +255,26 @@ bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
   }
   if (readable) *readable = (p[0].revents & POLLIN) != 0;
   return false;
+}
+
+bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
+  if (readable) *readable = false;
+  if (!link_) return NoteLossWithoutLine();
+  if (lost_) return true;
+  if (SignalsEndedCall()) return lost_ = true;
+  if (input_ended_) {
+    // The peer sent its last byte; the call is over once that is taken.
+    if (!InputBuffered()) lost_ = true;
+    return lost_;
+  }
+  // The waits watch the line: right after one, or where only what is known
+  // counts (a send, which only queues), no poll is made here.
+  if (!look) return false;
+  if (LineSeenFresh() && (seen_input_ || readable == nullptr)) {
+    if (readable) *readable = seen_readable_;
+    return false;
+  }
+  return PollForLoss(readable);
 }
 
 void PosixSerialKit::Deliver() {
