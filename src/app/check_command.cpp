@@ -80,11 +80,11 @@ std::string CurrentDirectory() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
-}  // namespace
-
-int RunCheckCommand(const std::vector<std::string>& args) {
-  CheckRequest req;
+/// The check's own arguments into `req`; 0 when they are whole, else the
+/// exit code (2) after the message.
+int ParseCheckArgs(const std::vector<std::string>& args, CheckRequest& req) {
   for (size_t i = 1; i < args.size(); ++i) {
+    const std::string word = UpperAscii(args[i]);
     if (args[i] == "--node" && i + 1 < args.size()) {
       const std::string& n = args[++i];
       if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) {
@@ -94,10 +94,9 @@ int RunCheckCommand(const std::vector<std::string>& args) {
       req.node = std::stoi(n);
     } else if (req.configPath.empty() && !args[i].starts_with("--")) {
       req.configPath = args[i];
-    } else if (!req.configPath.empty() && (UpperAscii(args[i]) == "/FD" ||
-                                           UpperAscii(args[i]) == "LOCAL")) {
+    } else if (!req.configPath.empty() && (word == "/FD" || word == "LOCAL")) {
       // The run's own switches: the caller's line is resolved as they make it.
-      (UpperAscii(args[i]) == "/FD" ? req.fdSwitch : req.localSwitch) = true;
+      (word == "/FD" ? req.fdSwitch : req.localSwitch) = true;
     } else {
       Usage();
       return 2;
@@ -107,6 +106,35 @@ int RunCheckCommand(const std::vector<std::string>& args) {
     Usage();
     return 2;
   }
+  return 0;
+}
+
+/// The last line: ready or not, and how many errors and warnings stand above.
+void PrintVerdict(const std::vector<Finding>& findings, int code) {
+  size_t errors = 0, warnings = 0;
+  for (const Finding& f : findings) {
+    errors += f.severity == Severity::kError ? 1 : 0;
+    warnings += f.severity == Severity::kWarning ? 1 : 0;
+  }
+  auto count = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  // Each kind counted on its own: the errors stop the door, the warnings do not.
+  std::vector<std::string> counts;
+  if (errors > 0) counts.push_back(count(errors, "error", "errors"));
+  if (warnings > 0) counts.push_back(count(warnings, "warning", "warnings"));
+  std::string last = code == 0 ? "ok: ready for callers" : "error: not ready for callers";
+  if (!counts.empty()) {
+    last += " (" + counts.front() + (counts.size() > 1 ? " and " + counts.back() : "") + " above)";
+  }
+  std::puts(last.c_str());
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args) {
+  CheckRequest req;
+  if (int code = ParseCheckArgs(args, req); code != 0) return code;
   for (char** e = environ; e && *e; ++e) {
     std::string entry = *e;
     req.environmentNames.push_back(entry.substr(0, entry.find('=')));
@@ -134,23 +162,7 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   std::vector<Finding> findings = CheckSetup(d, probe, req);
   for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f)).c_str());
   int code = CheckExitCode(findings);
-  size_t errors = 0, warnings = 0;
-  for (const Finding& f : findings) {
-    errors += f.severity == Severity::kError ? 1 : 0;
-    warnings += f.severity == Severity::kWarning ? 1 : 0;
-  }
-  auto count = [](size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-  };
-  // Each kind counted on its own: the errors stop the door, the warnings do not.
-  std::vector<std::string> counts;
-  if (errors > 0) counts.push_back(count(errors, "error", "errors"));
-  if (warnings > 0) counts.push_back(count(warnings, "warning", "warnings"));
-  std::string last = code == 0 ? "ok: ready for callers" : "error: not ready for callers";
-  if (!counts.empty()) {
-    last += " (" + counts.front() + (counts.size() > 1 ? " and " + counts.back() : "") + " above)";
-  }
-  std::puts(last.c_str());
+  PrintVerdict(findings, code);
   return code;
 }
 
