@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 #include "display/DISPLAY.h"
 #include "door_end.h"
@@ -239,6 +240,39 @@ TEST_F(DoorErrorTest, FailedLogWriteEndsTheSameWayWithoutRecursion) {
     EXPECT_EQ(t.terminal.reports.size(), 1u) << "standard error keeps its one line";
     EXPECT_EQ(t.screen.RowText(21).substr(0, 33), "GATEWR.ERR could not be written: ");
     EXPECT_EQ(t.screen.Beeps(), err == 61 ? 1 : 2);
+  }
+}
+
+// Under a file-size limit the entry is written shorter rather than lost:
+// what failed goes first, then the note of what the failure cost.
+TEST_F(DoorErrorTest, AnEntryTooLongForTheLimitIsWrittenShorter) {
+  const std::string bare = "Gatewright: ERROR #  57  in Line 9  ON 12-22-2026 AT 12:00:02\r\n";
+  const std::string full = "Gatewright: ERROR #  57  in Line 9 (the ledger /srv/door/BBSTALLY.TLY "
+                           "could not be written)  ON 12-22-2026 AT 12:00:02\r\n";
+  const std::string note =
+      "Gatewright: order not recorded in the ledger: node 1, 12-22-2026 12:00:05, VISA, JOHN Q "
+      "PUBLIC\r\n";
+  ASSERT_GT(bare.size() + note.size(), full.size());
+  const struct {
+    size_t limit;
+    std::string written;
+  } cases[] = {
+      {1000, full + note},
+      {bare.size() + note.size(), bare + note},
+      {full.size(), full},
+      {bare.size(), bare},
+      {bare.size() - 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    t.files.files.erase("GATEWR.ERR");
+    t.files.size_limits["GATEWR.ERR"] = c.limit;
+    DosError e{57, 9, "the ledger /srv/door/BBSTALLY.TLY could not be written"};
+    e.note = "order not recorded in the ledger: node 1, 12-22-2026 12:00:05, VISA, JOHN Q PUBLIC";
+    EXPECT_EQ(t.Run([&] { DoorError(d, e); }), 1);
+    // Each run's clock has moved on by its pauses; the time is not the point.
+    const std::string log = t.files.Has("GATEWR.ERR") ? t.files.Data("GATEWR.ERR") : "";
+    EXPECT_EQ(std::regex_replace(log, std::regex(" AT [0-9:]{8}"), " AT 12:00:02"), c.written);
   }
 }
 
