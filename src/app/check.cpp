@@ -17,6 +17,7 @@ std::vector<Finding> Checker::Run() {
   CheckAccount();
   if (ReadFramework()) {
     CheckDropFile();
+    if (dropFileRead_) CheckCallerLine();
     CheckNames();
     CheckSettings();
   }

@@ -28,6 +28,8 @@ struct Finding {
 struct CheckRequest {
   std::string configPath;
   std::optional<int> node;                    // --node N
+  bool fdSwitch = false;                      // /FD, as the BBS gives it to the door
+  bool localSwitch = false;                   // LOCAL
   std::vector<std::string> environmentNames;  // every variable set, for the GATEWRIGHT_ ones
   std::string directory;                      // the door's directory, as shown
   unsigned account = 0;                       // the effective uid the check runs as

@@ -1,4 +1,4 @@
-// `tallimar --check CONFIG [--node N]`: the setup check on the Linux file
+// `tallimar --check CONFIG [LOCAL] [/FD] [--node N]`: the setup check on the Linux file
 // system. The door it checks with has no console, no connection and no shell,
 // and its file service refuses every write, so the check cannot change
 // anything a caller or the BBS relies on.
@@ -19,6 +19,7 @@
 #include "platform/posix_environment.h"
 #include "platform/posix_file_probe.h"
 #include "platform/posix_file_service.h"
+#include "text/text_util.h"
 #include "text/visible_text.h"
 
 extern char** environ;
@@ -63,7 +64,7 @@ class ReadOnlyFiles : public FileService {
 };
 
 void Usage() {
-  std::fputs("usage: tallimar --check CONFIG [--node N]\n", stderr);
+  std::fputs("usage: tallimar --check CONFIG [LOCAL] [/FD] [--node N]\n", stderr);
 }
 
 std::string AccountName(unsigned uid) {
@@ -79,8 +80,37 @@ std::string CurrentDirectory() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
-// The check's last line: ready or not, and how many errors and warnings.
-std::string SummaryLine(const std::vector<Finding>& findings, int code) {
+/// The check's own arguments into `req`; 0 when they are whole, else the
+/// exit code (2) after the message.
+int ParseCheckArgs(const std::vector<std::string>& args, CheckRequest& req) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string word = UpperAscii(args[i]);
+    if (args[i] == "--node" && i + 1 < args.size()) {
+      const std::string& n = args[++i];
+      if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) {
+        std::fputs(("tallimar --check: the node must be a number: " + n + "\n").c_str(), stderr);
+        return 2;
+      }
+      req.node = std::stoi(n);
+    } else if (req.configPath.empty() && !args[i].starts_with("--")) {
+      req.configPath = args[i];
+    } else if (!req.configPath.empty() && (word == "/FD" || word == "LOCAL")) {
+      // The run's own switches: the caller's line is resolved as they make it.
+      (word == "/FD" ? req.fdSwitch : req.localSwitch) = true;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (req.configPath.empty()) {
+    Usage();
+    return 2;
+  }
+  return 0;
+}
+
+/// The last line: ready or not, and how many errors and warnings stand above.
+void PrintVerdict(const std::vector<Finding>& findings, int code) {
   size_t errors = 0, warnings = 0;
   for (const Finding& f : findings) {
     errors += f.severity == Severity::kError ? 1 : 0;
@@ -97,32 +127,14 @@ std::string SummaryLine(const std::vector<Finding>& findings, int code) {
   if (!counts.empty()) {
     last += " (" + counts.front() + (counts.size() > 1 ? " and " + counts.back() : "") + " above)";
   }
-  return last;
+  std::puts(last.c_str());
 }
 
 }  // namespace
 
 int RunCheckCommand(const std::vector<std::string>& args) {
   CheckRequest req;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--node" && i + 1 < args.size()) {
-      const std::string& n = args[++i];
-      if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos) {
-        std::fputs(("tallimar --check: the node must be a number: " + n + "\n").c_str(), stderr);
-        return 2;
-      }
-      req.node = std::stoi(n);
-    } else if (req.configPath.empty() && !args[i].starts_with("--")) {
-      req.configPath = args[i];
-    } else {
-      Usage();
-      return 2;
-    }
-  }
-  if (req.configPath.empty()) {
-    Usage();
-    return 2;
-  }
+  if (int code = ParseCheckArgs(args, req); code != 0) return code;
   for (char** e = environ; e && *e; ++e) {
     std::string entry = *e;
     req.environmentNames.push_back(entry.substr(0, entry.find('=')));
@@ -150,8 +162,8 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   std::vector<Finding> findings = CheckSetup(d, probe, req);
   const OutputCharset shown = LocaleCharset(env);
   for (const Finding& f : findings) std::puts(VisibleText(FindingLine(f), shown).c_str());
-  const int code = CheckExitCode(findings);
-  std::puts(SummaryLine(findings, code).c_str());
+  int code = CheckExitCode(findings);
+  PrintVerdict(findings, code);
   return code;
 }
 

@@ -109,6 +109,7 @@ void Checker::ReadDropFileNow() {
     r_.Error("drop file: the door ends at start reading it");
     return;
   }
+  dropFileRead_ = true;
   const CallerRecord& c = d_.rec;
   r_.Ok("drop file read: caller " + Quote(c.UserName) + ", node " + std::to_string(c.NodeNumber) +
         ", " + std::to_string(c.TimeLeftAtEntry) + " minutes left");

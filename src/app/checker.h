@@ -111,6 +111,9 @@ class Checker {
   void CheckItems();
   void CheckEnvironment();
   void CheckDropFile();
+  // The line the caller would be on, resolved as the run resolves it.
+  void CheckCallerLine();
+  void CheckPort(int port);
   // The directory of `path` (DOS or Linux separators), "" when it names none.
   static std::string BeforeLastName(const std::string& path);
   // Of line 1's absolute path only the last directory, the one named after
@@ -149,6 +152,7 @@ class Checker {
   std::string line1_, bbsName_, sysopFirst_, sysopLast_;
   bool hasNodeToken_ = false;
   int kind_ = 0;
+  bool dropFileRead_ = false;  // the reader ran and filled the caller record
 };
 
 }  // namespace tallimar::setup_check

@@ -233,7 +233,8 @@ constexpr Option kOptions[] = {
      "       tallimar --attach --list               list the running nodes\n",
      RunAttach},
     {"--check",
-     "       tallimar --check CONFIG [--node N]     check a setup before the first caller\n",
+     "       tallimar --check CONFIG [/FD] [--node N]\n"
+     "                                              check a setup before the first caller\n",
      RunCheckCommand},
     {"--deliver-test",
      "       tallimar --deliver-test                run the delivery command once with a\n"

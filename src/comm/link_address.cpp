@@ -27,6 +27,13 @@ std::string PortAddressText(const Environment& env, int port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+std::string PortSourceText(const Environment& env, int port) {
+  const std::string name = "GATEWRIGHT_COM" + std::to_string(port);
+  if (env.Get(name)) return "port COM" + std::to_string(port) + " (" + name + ")";
+  return "port COM" + std::to_string(port) + " (/dev/ttyS" + std::to_string(port - 1) + ", " +
+         name + " unset)";
+}
+
 LinkAddress ParseLinkAddress(std::string_view text) {
   LinkAddress a;
   if (text.starts_with("fd:")) {

@@ -21,6 +21,9 @@ struct LinkAddress {
 
 /// The connection text of port `port` (1..99); throws DosError 68 outside that range.
 std::string PortAddressText(const Environment& env, int port);
+/// Where port `port`'s connection text comes from, for a report:
+/// "port COM2 (GATEWRIGHT_COM2)" or "port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset)".
+std::string PortSourceText(const Environment& env, int port);
 /// Reads a connection text; throws DosError 68 when it is malformed.
 LinkAddress ParseLinkAddress(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "comm/link_address.h"
+#include "text/dos_error.h"
 
 namespace tallimar {
 namespace {
@@ -46,6 +47,22 @@ std::unique_ptr<Link> OpenAddress(const LinkAddress& a, int signal_fd) {
       break;
   }
   return OpenDeviceLink(a.path);
+}
+
+/// The link of port `port`, or of the connection start-up named in its
+/// place; a failure names the port and where its connection came from, so
+/// the sysop learns which setting to mend.
+std::unique_ptr<Link> OpenPort(const Environment& env, int port, const std::string& named,
+                               int signal_fd) {
+  const std::string text = named.empty() ? PortAddressText(env, port) : named;
+  try {
+    return OpenAddress(ParseLinkAddress(text), signal_fd);
+  } catch (DosError& e) {
+    const std::string source =
+        named.empty() ? PortSourceText(env, port) : "the connection " + named + " of the drop file";
+    if (!e.detail.starts_with("port ")) e.detail = source + ": " + e.detail;
+    throw;
+  }
 }
 
 /// A second, non-blocking open of the terminal or pipe on `fd`, for writing:
@@ -97,9 +114,7 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
   } else {
     // A connection start-up named stands for the port, whatever its number.
     try {
-      link_ = OpenAddress(
-          ParseLinkAddress(override_.empty() ? PortAddressText(env_, port) : override_),
-          signals_.Fd());
+      link_ = OpenPort(env_, port, override_, signals_.Fd());
     } catch (const LinkInterrupted&) {
       // The BBS ended the call before it was connected: a line that is open
       // and already lost, so the door takes its carrier-loss path.
@@ -202,39 +217,26 @@ bool PosixSerialKit::DcdDropped() {
   return lost_;
 }
 
-bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
-  if (readable) *readable = false;
-  if (!link_) {
-    // No line open yet (a start-up failure's pauses): the board's signals
-    // still end the call at once.
-    if (!local_gone_) return lost_ = lost_ || signals_.Term();
-    if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
-    return lost_;
-  }
-  if (lost_) return true;
-  if (signals_.Term()) return lost_ = true;
-  if (signals_.KernelHups() != kernel_hups_seen_) {
-    kernel_hups_seen_ = signals_.KernelHups();
-    if (line_is_ctty_) {
-      // Our controlling terminal hung up and it is the caller's line; every
-      // other wait (the shell's) learns it through the pipe's flags.
-      signals_.EndCall();
-      return lost_ = true;
-    }
-  }
-  if (input_ended_) {
-    // The peer sent its last byte; the call is over once that is taken.
-    if (!InputBuffered()) lost_ = true;
-    return lost_;
-  }
-  // The waits watch the line: right after one, or where only what is known
-  // counts (a send, which only queues), no poll is made here.
-  if (!look) return false;
-  const bool fresh = LineSeenFresh();
-  if (fresh && (seen_input_ || readable == nullptr)) {
-    if (readable) *readable = seen_readable_;
-    return false;
-  }
+bool PosixSerialKit::NoteLossWithoutLine() {
+  // No line open yet (a start-up failure's pauses): the board's signals
+  // still end the call at once.
+  if (!local_gone_) return lost_ = lost_ || signals_.Term();
+  if (!lost_ && (signals_.Term() || signals_.Hup() || local_gone_())) lost_ = true;
+  return lost_;
+}
+
+bool PosixSerialKit::SignalsEndedCall() {
+  if (signals_.Term()) return true;
+  if (signals_.KernelHups() == kernel_hups_seen_) return false;
+  kernel_hups_seen_ = signals_.KernelHups();
+  if (!line_is_ctty_) return false;
+  // Our controlling terminal hung up and it is the caller's line; every
+  // other wait (the shell's) learns it through the pipe's flags.
+  signals_.EndCall();
+  return true;
+}
+
+bool PosixSerialKit::PollForLoss(bool* readable) {
   int in = link_->InFd(), out = link_->OutFd();
   if (serial_) {
     std::optional<bool> dcd = modem_.CarrierDetect(in);
@@ -253,6 +255,26 @@ bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
   }
   if (readable) *readable = (p[0].revents & POLLIN) != 0;
   return false;
+}
+
+bool PosixSerialKit::NoteLoss(bool* readable, bool look) {
+  if (readable) *readable = false;
+  if (!link_) return NoteLossWithoutLine();
+  if (lost_) return true;
+  if (SignalsEndedCall()) return lost_ = true;
+  if (input_ended_) {
+    // The peer sent its last byte; the call is over once that is taken.
+    if (!InputBuffered()) lost_ = true;
+    return lost_;
+  }
+  // The waits watch the line: right after one, or where only what is known
+  // counts (a send, which only queues), no poll is made here.
+  if (!look) return false;
+  if (LineSeenFresh() && (seen_input_ || readable == nullptr)) {
+    if (readable) *readable = seen_readable_;
+    return false;
+  }
+  return PollForLoss(readable);
 }
 
 void PosixSerialKit::Deliver() {

@@ -115,6 +115,10 @@ class PosixSerialKit : public SerialKit, public WaitLine {
   /// `readable` tells whether a byte waits in the kernel. With `look` false
   /// only what is known already counts (no system call).
   bool NoteLoss(bool* readable = nullptr, bool look = true);
+  // NoteLoss's parts: before a line is open; the board's signals; a poll of the line.
+  bool NoteLossWithoutLine();
+  bool SignalsEndedCall();
+  bool PollForLoss(bool* readable);
   /// The waiter polled the line a moment ago and saw no hang-up.
   bool LineSeenFresh() const;
   /// Runs the callback once when it is armed, switched on and not ending.

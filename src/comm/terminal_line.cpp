@@ -50,7 +50,8 @@ termios RawSettings(const termios& found, const LineOptions& o, bool serial_devi
   }
   if (o.parity == 1) t.c_cflag |= PARENB | PARODD;
   if (o.parity == 2) t.c_cflag = (t.c_cflag | PARENB) & ~PARODD;
-  if (speed_t s = SpeedOf(o.baud); s != B0) {
+  // A pseudo-terminal's speed means nothing; a serial device's is the port's rate.
+  if (speed_t s = serial_device ? SpeedOf(o.baud) : B0; s != B0) {
     cfsetispeed(&t, s);
     cfsetospeed(&t, s);
   }

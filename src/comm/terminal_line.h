@@ -44,8 +44,9 @@ class TerminalLine {
   termios run_;
 };
 
-/// The run's settings made from the found ones. The flow control of the
-/// options applies to a serial device; any other terminal gets none.
+/// The run's settings made from the found ones. The speed and the flow
+/// control of the options apply to a serial device; any other terminal
+/// keeps its speed and gets no flow control.
 termios RawSettings(const termios& found, const LineOptions& options, bool serial_device);
 
 }  // namespace tallimar

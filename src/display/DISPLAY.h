@@ -55,8 +55,11 @@ inline const std::string kCannotGoOnLine = "The door cannot go on; the sysop has
 [[noreturn]] void DoorError(Door& d, int number, int line, std::string_view detail = {});
 /// The sysop's one line about a fatal error: its number, its message and what failed.
 std::string FatalReportLine(int number, int line, std::string_view detail);
-/// The line of "GATEWR.ERR" for an error, CR LF included.
-std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time);
+/// The line of "GATEWR.ERR" for an error, CR LF included. `what` (the fatal
+/// report's account of what failed) follows the line number, or stands in
+/// its place where no line is to blame.
+std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time,
+                         std::string_view what = {});
 /// Tells the caller in one line that the door cannot go on, when a line can
 /// still carry it (under "/FD" also before start-up opened it) and no last
 /// screen has told the caller already; that line is then the last screen.

@@ -48,6 +48,40 @@ void LogWriteFailed(Door& d, const std::string& why) {
   DebugLog(text);
 }
 
+// The error's entry in GATEWR.ERR, in one append so that another node's line
+// never comes between its lines. Too long for a full disk or a file-size
+// limit, it is written shorter: without what failed, then without the note
+// of what the failure cost, then the bare line.
+void AppendErrorLog(Door& d, const DosError& e) {
+  const std::string date = d.clock.DateText(), time = d.clock.TimeText();
+  const std::string line = ErrorLogLine(e, date, time, NamedPaths(e.detail, KnownNamers(d)));
+  std::string note;
+  if (!e.note.empty()) {
+    note = "Gatewright: " + e.note;
+    for (char& c : note) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    note += kCrLf;
+  }
+  const std::string bare = ErrorLogLine(e, date, time);
+  const std::string forms[] = {line + note, bare + note, line, bare};
+  try {
+    for (size_t i = 0;; ++i) {
+      try {
+        d.files.AppendLocked("GATEWR.ERR", forms[i], 0644, false);
+        return;
+      } catch (const DosError& failure) {
+        if (failure.number != 61 || i + 1 == std::size(forms)) throw;
+      }
+    }
+  } catch (const DosError& failure) {
+    LogWriteFailed(d, ErrorMessage(failure.number) +
+                          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
+  } catch (const std::exception& failure) {
+    LogWriteFailed(d, failure.what());
+  }
+}
+
 }  // namespace
 
 std::string ErrorMessage(int number) {
@@ -65,11 +99,18 @@ std::string FatalReportLine(int number, int line, std::string_view detail) {
   return text;
 }
 
-std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time) {
-  // The line field holds the line that failed; where no line is to blame, the
-  // operation and the file say more than a 0 would.
-  std::string where =
-      e.location == 0 && !e.failed.empty() ? " " + e.failed + " " : ListNumber(e.location);
+std::string ErrorLogLine(const DosError& e, const std::string& date, const std::string& time,
+                         std::string_view what) {
+  // The line field holds the line that failed and what failed: a sysop who
+  // reads only this file must learn which file or device to mend. Where no
+  // line is to blame, what failed says more than a 0 would.
+  const std::string failed = what.empty() ? e.failed : std::string(what);
+  std::string where;
+  if (e.location != 0) {
+    where = ListNumber(e.location) + (what.empty() ? "" : "(" + std::string(what) + ") ");
+  } else {
+    where = failed.empty() ? ListNumber(0) : " " + failed + " ";
+  }
   // A control byte in a configured name must not break or garble the log's lines.
   for (char& c : where) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
@@ -149,30 +190,7 @@ void DoorError(Door& d, const DosError& e) {
 
   PauseAfterLastScreen(d, 2);
 
-  const std::string line = ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText());
-  std::string note;
-  if (!e.note.empty()) {
-    note = "Gatewright: " + e.note;
-    for (char& c : note) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    note += kCrLf;
-  }
-  try {
-    try {
-      // One append: another node's line never comes between the two.
-      d.files.AppendLocked("GATEWR.ERR", line + note, 0644, false);
-    } catch (const DosError& failure) {
-      // Too long for a full disk or a file-size limit: the error's line alone.
-      if (note.empty() || failure.number != 61) throw;
-      d.files.AppendLocked("GATEWR.ERR", line, 0644, false);
-    }
-  } catch (const DosError& failure) {
-    LogWriteFailed(d, ErrorMessage(failure.number) +
-                          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
-  } catch (const std::exception& failure) {
-    LogWriteFailed(d, failure.what());
-  }
+  AppendErrorLog(d, e);
   HoldLastScreen(d);
   d.comm.Flush();
   throw DoorEnd{1};

@@ -32,28 +32,18 @@ std::string BaseName(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::string Shortened(std::string_view path, std::string_view doorDir,
-                      const std::vector<PathNamer>& namers, bool more_follows) {
-  if (!doorDir.empty() && doorDir != "/" && path.size() > doorDir.size() + 1 &&
-      path.substr(0, doorDir.size()) == doorDir && path[doorDir.size()] == '/') {
-    return std::string(path.substr(doorDir.size() + 1));
-  }
-  // A directory's path may end in its separator.
-  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
-  const std::string base = BaseName(path);
-  if (base.empty()) return std::string(path);
+/// What names the file `base`, "" when no namer knows it.
+std::string NamerOf(const std::string& base, const std::vector<PathNamer>& namers) {
   for (const PathNamer& n : namers) {
-    if (!n.baseName.empty() && UpperAscii(n.baseName) == UpperAscii(base)) {
-      return base + ", " + n.namedBy + (more_follows ? "," : "");
-    }
+    if (!n.baseName.empty() && UpperAscii(n.baseName) == UpperAscii(base)) return n.namedBy;
   }
-  return base;
+  return {};
 }
 
-}  // namespace
-
-std::string WithoutAbsolutePaths(std::string_view text, std::string_view doorDir,
-                                 const std::vector<PathNamer>& namers) {
+/// Each absolute path of `text` put through `change`, which is told whether
+/// more of the clause follows the path.
+template <typename Change>
+std::string EachPath(std::string_view text, Change change) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -66,10 +56,44 @@ std::string WithoutAbsolutePaths(std::string_view text, std::string_view doorDir
     size_t end = i;
     while (end < text.size() && !EndsPath(text, end)) ++end;
     const bool more_follows = end < text.size() && text[end] == ' ';
-    out += Shortened(text.substr(i, end - i), doorDir, namers, more_follows);
+    out += change(text.substr(i, end - i), more_follows);
     i = end;
   }
   return out;
+}
+
+std::string Shortened(std::string_view path, std::string_view doorDir,
+                      const std::vector<PathNamer>& namers, bool more_follows) {
+  if (!doorDir.empty() && doorDir != "/" && path.size() > doorDir.size() + 1 &&
+      path.substr(0, doorDir.size()) == doorDir && path[doorDir.size()] == '/') {
+    return std::string(path.substr(doorDir.size() + 1));
+  }
+  // A directory's path may end in its separator.
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  const std::string base = BaseName(path);
+  if (base.empty()) return std::string(path);
+  const std::string namer = NamerOf(base, namers);
+  if (namer.empty()) return base;
+  return base + ", " + namer + (more_follows ? "," : "");
+}
+
+}  // namespace
+
+std::string WithoutAbsolutePaths(std::string_view text, std::string_view doorDir,
+                                 const std::vector<PathNamer>& namers) {
+  return EachPath(text, [&](std::string_view path, bool more_follows) {
+    return Shortened(path, doorDir, namers, more_follows);
+  });
+}
+
+std::string NamedPaths(std::string_view text, const std::vector<PathNamer>& namers) {
+  return EachPath(text, [&](std::string_view path, bool more_follows) {
+    std::string_view bare = path;
+    while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\')) bare.remove_suffix(1);
+    const std::string namer = NamerOf(BaseName(bare), namers);
+    if (namer.empty()) return std::string(path);
+    return std::string(path) + ", " + namer + (more_follows ? "," : "");
+  });
 }
 
 std::string ConfigShownName(const Door& d) {

@@ -24,6 +24,10 @@ struct PathNamer {
 /// name followed by what names it, when a namer knows its base name.
 std::string WithoutAbsolutePaths(std::string_view text, std::string_view doorDir,
                                  const std::vector<PathNamer>& namers);
+/// `text` with every absolute path in it kept whole and followed by what
+/// names it, where a namer knows its base name: the form of the error log,
+/// which only the sysop reads.
+std::string NamedPaths(std::string_view text, const std::vector<PathNamer>& namers);
 /// The namers this door knows: the drop file (line 1 of the configuration
 /// file) and the configuration file (the command line).
 std::vector<PathNamer> KnownNamers(const Door& d);

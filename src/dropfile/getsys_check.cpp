@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/DISPLAY.h"
+#include "display/fatal_report.h"
 #include "display/local_utils.h"
 #include "door_end.h"
 #include "dropfile/GETSYS.h"
@@ -21,7 +22,13 @@ void CheckDropFileExists(Door& d, std::string_view path, int location) {
   d.screen.SetCursor(19, 20);
   d.screen.Write(text);
   PauseAfterLastScreen(d, 4);
-  DoorError(d, 53, location, "the drop file " + std::string(path) + " is missing or unreadable");
+  // An absolute path is followed by what names it in every report; a
+  // relative one is not taken for a path there, so it is named here.
+  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
+  const std::string config = d.ConfigPath.empty() ? "the configuration" : ConfigShownName(d);
+  const std::string named =
+      absolute ? std::string(path) : std::string(path) + ", line 1 of " + config + ",";
+  DoorError(d, 53, location, "the drop file " + named + " is missing or unreadable");
 }
 
 void EndPcboardSysError(Door& d, std::string_view path) {

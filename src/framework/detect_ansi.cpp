@@ -1,6 +1,7 @@
 // DetectAnsi: asks the caller's terminal for its cursor position. The answer
 // ESC "[" row ";" column "R" ends the wait as soon as it is complete; a
-// terminal that does not answer gets the full two seconds. A terminal that
+// terminal that does not answer gets the full two seconds, and ANSI when the
+// drop file says it has ANSI or graphics. A terminal that
 // answered is asked once more, with one line-drawing glyph in UTF-8 written
 // at a known place: its cursor tells whether it took the three bytes for one
 // character. The glyph stands where the first screen's clear takes it away.
@@ -109,6 +110,11 @@ void DetectAnsi(Door& d) {
   if (r.bracket) {
     d.rec.AnsiOn = -1;
     d.comm.ComPurge();
+  } else if (d.rec.ColorOn == -1 && d.rec.AnsiOn != -1) {
+    // Some boards' relays drop the terminal's answer; the drop file's word
+    // that the caller has ANSI (or colour graphics) stands then.
+    d.rec.AnsiOn = -1;
+    DebugLog("no answer to the ANSI question; ANSI on, as the drop file says");
   }
   // The rest of a report still on its way is swallowed by the input loop.
   d.CallerEscState = r.complete ? int16_t(kEscNone) : r.state;

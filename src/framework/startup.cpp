@@ -116,13 +116,27 @@ void OpenCallerPort(Door& d) {
     }
   } else {
     if (d.BeforePortOpen) d.BeforePortOpen(r.ComPort);
-    d.comm.ComOpen(r.ComPort, d.ComIrq, 0, 0, 0, 3, 0);
+    d.comm.ComOpen(r.ComPort, d.ComIrq, 0, 0, PortRate(r), 3, 0);
   }
   d.comm.SetSendBlockedHook([&d] { WaitForCallerLine(d); });
   ArmCarrierWatch(d);
 }
 
 }  // namespace
+
+int32_t PortRate(const CallerRecord& r) {
+  // The rate between the computer and the modem, never the connect speed: a
+  // modem locked at 38400 that connected at 2400 still talks at 38400.
+  // DORINFOx.DEF has one speed, the caller's; the port may be locked higher.
+  constexpr int16_t kDorinfo = 6;
+  if (r.DropFileKind == kDorinfo) return 0;
+  const std::string& text = r.DteRate;
+  if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  const int32_t rate = std::stoi(text);
+  return rate >= 300 ? rate : 0;
+}
 
 std::string ExpandDropFilePath(Door& d, std::string line) {
   // The path keeps the spelling of the configuration: on Linux "door.sys" and

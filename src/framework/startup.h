@@ -27,6 +27,9 @@ void CloseConfig(Door& d);
 /// The drop-file path of a first configuration line: blanks trimmed, upper
 /// case, then each BBS token replaced once by its variable (removed when unset).
 std::string ExpandDropFilePath(Door& d, std::string line);
+/// The speed start-up asks of a serial device: the drop file's port (DTE)
+/// rate, 0 (keep the line's) where the file gives none as a whole number.
+int32_t PortRate(const CallerRecord& r);
 /// The environment variables whose %NAME% tokens line 1 may hold.
 inline constexpr const char* kDropPathTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
 

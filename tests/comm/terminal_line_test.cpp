@@ -75,6 +75,13 @@ TEST(TerminalLineTest, NoFlowControlOnAPseudoTerminal) {
   }
 }
 
+TEST(TerminalLineTest, APseudoTerminalKeepsItsSpeed) {
+  for (int32_t baud : {0, 2400, 38400, 115200}) {
+    termios t = RawSettings(Cooked(), LineOptions{0, 0, baud, 3}, false);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B2400)) << baud;
+  }
+}
+
 TEST(TerminalLineTest, SerialDeviceNeverHangsUpOnClose) {
   EXPECT_EQ(RawSettings(Cooked(), LineOptions{}, true).c_cflag & HUPCL, 0u);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 #include "display/DISPLAY.h"
 #include "door_end.h"
@@ -127,6 +128,30 @@ TEST(ErrorLogLineTest, TheLineThatFailedOrTheFileAndOperation) {
   for (const auto& c : cases) EXPECT_EQ(ErrorLogLine(c.e, "12-22-2026", "12:00:02"), c.line);
 }
 
+// What the fatal report says failed: after the line number, or in its place.
+TEST(ErrorLogLineTest, WhatFailedFollowsTheLineOrStandsForIt) {
+  const struct {
+    DosError e;
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {{53, 30, "x"}, "the drop file /bbs/DOOR.SYS, line 1 of tallimar.cfg, is missing",
+       "Gatewright: ERROR #  53  in Line 30 (the drop file /bbs/DOOR.SYS, line 1 of tallimar.cfg, "
+       "is missing)  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{68, 0, "x"}, "port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset): open /dev/ttyS1: gone",
+       "Gatewright: ERROR #  68  in Line port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset): open "
+       "/dev/ttyS1: gone  ON 12-22-2026 AT 12:00:02\r\n"},
+      {{53, 0, "x", "find /srv/t.scr"}, "find /srv/t.scr: No such file",
+       "Gatewright: ERROR #  53  in Line find /srv/t.scr: No such file  ON 12-22-2026 AT "
+       "12:00:02\r\n"},
+      {{57, 0, "x"}, "line\r\nbreak",
+       "Gatewright: ERROR #  57  in Line line??break  ON 12-22-2026 AT 12:00:02\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorLogLine(c.e, "12-22-2026", "12:00:02", c.what), c.line);
+  }
+}
+
 TEST_F(DoorErrorTest, NewLogFile) {
   t.clock.SetTime(9, 5, 7);
   t.clock.SetDate(1, 2, 2027);
@@ -142,9 +167,9 @@ TEST_F(DoorErrorTest, SysopReportNamesWhatFailedOnTheConsoleAndInOneLine) {
   const std::string line = "tallimar: fatal error 53 (File not found): " + detail;
   ASSERT_EQ(t.terminal.reports, std::vector<std::string>{line});
   EXPECT_EQ((t.screen.RowText(22) + t.screen.RowText(23)).substr(0, line.size()), line);
-  // The log line keeps its own form, without the detail.
-  EXPECT_EQ(t.files.Data("GATEWR.ERR"),
-            "Gatewright: ERROR #  53  in Line 0  ON 12-22-2026 AT 12:00:02\r\n");
+  // The log line names what failed too, in its line field where no line is to blame.
+  EXPECT_EQ(t.files.Data("GATEWR.ERR"), "Gatewright: ERROR #  53  in Line " + detail +
+                                            "  ON 12-22-2026 AT 12:00:02\r\n");
 }
 
 TEST(FatalReportLineTest, LocationAndDetailOnlyWhenThere) {
@@ -215,6 +240,39 @@ TEST_F(DoorErrorTest, FailedLogWriteEndsTheSameWayWithoutRecursion) {
     EXPECT_EQ(t.terminal.reports.size(), 1u) << "standard error keeps its one line";
     EXPECT_EQ(t.screen.RowText(21).substr(0, 33), "GATEWR.ERR could not be written: ");
     EXPECT_EQ(t.screen.Beeps(), err == 61 ? 1 : 2);
+  }
+}
+
+// Under a file-size limit the entry is written shorter rather than lost:
+// what failed goes first, then the note of what the failure cost.
+TEST_F(DoorErrorTest, AnEntryTooLongForTheLimitIsWrittenShorter) {
+  const std::string bare = "Gatewright: ERROR #  57  in Line 9  ON 12-22-2026 AT 12:00:02\r\n";
+  const std::string full = "Gatewright: ERROR #  57  in Line 9 (the ledger /srv/door/BBSTALLY.TLY "
+                           "could not be written)  ON 12-22-2026 AT 12:00:02\r\n";
+  const std::string note =
+      "Gatewright: order not recorded in the ledger: node 1, 12-22-2026 12:00:05, VISA, JOHN Q "
+      "PUBLIC\r\n";
+  ASSERT_GT(bare.size() + note.size(), full.size());
+  const struct {
+    size_t limit;
+    std::string written;
+  } cases[] = {
+      {1000, full + note},
+      {bare.size() + note.size(), bare + note},
+      {full.size(), full},
+      {bare.size(), bare},
+      {bare.size() - 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    t.files.files.erase("GATEWR.ERR");
+    t.files.size_limits["GATEWR.ERR"] = c.limit;
+    DosError e{57, 9, "the ledger /srv/door/BBSTALLY.TLY could not be written"};
+    e.note = "order not recorded in the ledger: node 1, 12-22-2026 12:00:05, VISA, JOHN Q PUBLIC";
+    EXPECT_EQ(t.Run([&] { DoorError(d, e); }), 1);
+    // Each run's clock has moved on by its pauses; the time is not the point.
+    const std::string log = t.files.Has("GATEWR.ERR") ? t.files.Data("GATEWR.ERR") : "";
+    EXPECT_EQ(std::regex_replace(log, std::regex(" AT [0-9:]{8}"), " AT 12:00:02"), c.written);
   }
 }
 

@@ -55,5 +55,22 @@ TEST(WithoutAbsolutePathsTest, NamersOfTheDoor) {
             "a DOOR32.SYS, line 1 of node2.cfg, and node2.cfg, named on the command line, here");
 }
 
+// The error log's form keeps each path whole; a known file is followed by
+// what names it, a clause's comma kept.
+TEST(NamedPathsTest, PathsStayWholeAndKnownOnesAreNamed) {
+  const std::vector<PathNamer> namers = {{"DOOR.SYS", "line 1 of tallimar.cfg"}};
+  const struct {
+    const char* text;
+    const char* named;
+  } cases[] = {
+      {"the drop file /bbs/node1/door.sys is missing",
+       "the drop file /bbs/node1/door.sys, line 1 of tallimar.cfg, is missing"},
+      {"open /bbs/DOOR.SYS: gone", "open /bbs/DOOR.SYS, line 1 of tallimar.cfg: gone"},
+      {"open /dev/ttyS1: No such device", "open /dev/ttyS1: No such device"},
+      {"DOOR.SYS relative stays", "DOOR.SYS relative stays"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamedPaths(c.text, namers), c.named) << c.text;
+}
+
 }  // namespace
 }  // namespace tallimar

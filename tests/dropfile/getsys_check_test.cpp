@@ -20,13 +20,37 @@ TEST(CheckDropFileExistsTest, PresentFileShowsNothing) {
 
 TEST(CheckDropFileExistsTest, MissingFileReportsWaitsAndEndsThroughTheFatalPath) {
   TestDoor t;
+  t.door.ConfigPath = "tallimar.cfg";
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); }), 1);
   EXPECT_TRUE(t.terminal.notices.empty()) << "the local text stays off standard error";
   EXPECT_EQ(t.terminal.reports.size(), 1u);
   EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
   std::string log = t.files.Data("GATEWR.ERR");
-  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 77  ON 12-22-2026 AT ", 0), 0u) << log;
+  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 77 (the drop file NODE1/DOOR.SYS, line 1 "
+                      "of tallimar.cfg, is missing or unreadable)  ON 12-22-2026 AT ",
+                      0),
+            0u)
+      << log;
+}
+
+// The sysop who reads only the error log learns which file is missing and
+// which line of the configuration names it, the full path kept.
+TEST(CheckDropFileExistsTest, ErrorLogNamesAnAbsoluteDropFileAndItsLine) {
+  TestDoor t;
+  t.door.ConfigPath = "tallimar.cfg";
+  t.door.rec.DropFilePath = "/bbs/node2/DOOR.SYS";
+  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "/bbs/node2/DOOR.SYS", 30); }), 1);
+  EXPECT_EQ(t.terminal.reports,
+            std::vector<std::string>{"tallimar: fatal error 53 (File not found) at location 30: "
+                                     "the drop file DOOR.SYS, line 1 of tallimar.cfg, is missing "
+                                     "or unreadable"});
+  const std::string log = t.files.Data("GATEWR.ERR");
+  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 30 (the drop file /bbs/node2/DOOR.SYS, "
+                      "line 1 of tallimar.cfg, is missing or unreadable)  ON ",
+                      0),
+            0u)
+      << log;
 }
 
 TEST(CheckDropFileExistsTest, UnreadableFileCountsAsMissing) {

@@ -70,8 +70,16 @@ class CheckTest(harness.DoorTestCase):
         self.scratch.write("tallimar.recipients", RECIPIENT + "\n")
         os.chmod(self.scratch.file("tallimar.recipients"), 0o600)
 
+    def caller_line_device(self):
+        """A terminal this account can open, for port 1 of the example DOOR.SYS
+        (the check resolves the caller's line as a run without /FD does)."""
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        return os.ttyname(slave)
+
     def test_shipped_examples_warn_for_each_example_name_and_pass(self):
-        code, out = self.check("tallimar.cfg")
+        code, out = self.check("tallimar.cfg", env={"GATEWRIGHT_COM1": self.caller_line_device()})
         self.assertEqual(code, 0, "\n".join(out))
         warnings = self.lines_of(out, "warning")
         expected = account_warnings() + EXAMPLE_WARNINGS
@@ -86,9 +94,11 @@ class CheckTest(harness.DoorTestCase):
     def test_edited_configuration_of_a_node_is_all_well(self):
         self.edit_names()
         self.node_tree(nodes=(1,))
-        code, out = self.check("tallimar.cfg", "--node", "1")
+        code, out = self.check("tallimar.cfg", "/FD", "--node", "1")
         self.assertEqual(code, 0, "\n".join(out))
         self.assertEqual(self.warnings_but_the_account(out) + self.lines_of(out, "error"), [])
+        self.assertIn("note: the caller's line: standard input and output (/FD), no port is "
+                      "opened", out)
         # Line 1 is kept as written; a name not there as written is found in
         # any case.
         path = os.path.join(self.scratch.path, "bbs", "node1", "door32.sys")
@@ -239,7 +249,7 @@ class CheckTest(harness.DoorTestCase):
              "door's directory "),
             ("the example drop file", example_by_absolute_path, (), "warning: the drop file is "
              "the example shipped with the door (its caller is \"ALEX TESTER\")"),
-            ("node 1's file for node 2", node_1_literally, ("--node", "2"), "warning: line 1 "
+            ("node 1's file for node 2", node_1_literally, ("/fd", "--node", "2"), "warning: line 1 "
              "does not change with the node: every node would read this one drop file"),
         )
         for name, setup, extra, expected in cases:
@@ -249,7 +259,8 @@ class CheckTest(harness.DoorTestCase):
                 self.addCleanup(self.scratch.cleanup)
                 self.edit_names()
                 setup()
-                code, out = self.check("tallimar.cfg", *extra)
+                code, out = self.check("tallimar.cfg", *extra,
+                                       env={"GATEWRIGHT_COM1": self.caller_line_device()})
                 self.assertEqual(code, 0, "\n".join(out))
                 self.assertTrue(any(w.startswith(expected) for w in out), "\n".join(out))
 
@@ -282,6 +293,43 @@ class CheckTest(harness.DoorTestCase):
         # DOOR.SYS (root's, 0644) cannot take the write-back either.
         self.assertIn("error: drop file DOOR.SYS cannot be written by this account: the "
                       "write-back at exit fails", errors)
+
+    def test_the_callers_line_is_resolved_as_a_run_resolves_it(self):
+        """The drop file's port, its GATEWRIGHT_COM<n> or the default device, and
+        the run's switches: a line the run could not open is an error naming
+        the port and the device."""
+        tty = self.caller_line_device()
+        cases = (
+            ("COM2 with only COM1 set", "COM2:", {"GATEWRIGHT_COM1": tty}, (), 1,
+             "error: the caller's line: port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset): "
+             "/dev/ttyS1 is not there: the run ends with error 68 (Device unavailable); if the "
+             "BBS gives the door /FD, give it to --check as well"),
+            ("COM2 set to a terminal", "COM2:", {"GATEWRIGHT_COM2": tty}, (), 0,
+             "ok: the caller's line: port COM2 (GATEWRIGHT_COM2): %s is a device this account "
+             "can open" % tty),
+            ("COM2 set to a file", "COM2:", {"GATEWRIGHT_COM2": "tallimar.scr"}, (), 1,
+             "error: the caller's line: port COM2 (GATEWRIGHT_COM2): tallimar.scr is not a "
+             "device"),
+            ("COM2 under /FD", "COM2:", {}, ("/FD",), 0,
+             "note: the caller's line: standard input and output (/FD), no port is opened"),
+            ("COM0, a local call", "COM0:", {}, (), 0,
+             "note: the caller's line: the drop file says local, no line is opened"),
+            ("COM2 under LOCAL", "COM2:", {}, ("local",), 0,
+             "note: the caller's line: LOCAL, no line is opened"),
+        )
+        for name, port_line, env, switches, want_code, want in cases:
+            with self.subTest(name):
+                if "/dev/ttyS1 is not there" in want and os.path.exists("/dev/ttyS1"):
+                    continue  # a host with a second serial port
+                self.scratch.cleanup()
+                self.scratch = harness.Scratch(self.examples)
+                self.addCleanup(self.scratch.cleanup)
+                drop = self.scratch.read("DOOR.SYS").split(b"\r\n")
+                drop[0] = port_line.encode()
+                self.scratch.write("DOOR.SYS", b"\r\n".join(drop))
+                code, out = self.check("tallimar.cfg", *switches, env=env)
+                self.assertEqual(code, want_code, "\n".join(out))
+                self.assertTrue(any(line.startswith(want) for line in out), "\n".join(out))
 
     def test_settings_it_sees_are_explained(self):
         self.edit_names()
@@ -333,7 +381,8 @@ class CheckTest(harness.DoorTestCase):
                     self.assertIn(expected, text)
 
     def test_bad_command_line(self):
-        for args in ((), ("tallimar.cfg", "--node", "x3"), ("tallimar.cfg", "--nod", "3")):
+        for args in ((), ("tallimar.cfg", "--node", "x3"), ("tallimar.cfg", "--nod", "3"),
+                     ("tallimar.cfg", "/X")):
             with self.subTest(args=args):
                 before = fault_tools.snapshot(self.scratch.path)
                 done = subprocess.run([harness.binary(), "--check"] + list(args),

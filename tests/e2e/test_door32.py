@@ -15,7 +15,10 @@ from caller import Caller
 from order_model import READY_Q, Examples, Order
 
 DROP = "door32.sys"
-LOG_68 = re.compile(r"Gatewright: ERROR #  68  in Line(?: \d+|-\d+)  ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n")
+# The line names what failed (the drop file's connection, the port), never
+# a bare line number.
+LOG_68 = re.compile(r"Gatewright: ERROR #  68  in Line (?!-?\d+  ON)[^\r\n]+  ON "
+                    r"\d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n")
 CRASH_SIGNS = ("AddressSanitizer", "runtime error", "Segmentation", "core dumped", "terminate called")
 
 

@@ -161,8 +161,12 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         self.assertEqual(seen.count(CANNOT_GO_ON), 1)
         for text in LOCAL_TEXTS:
             self.assertNotIn(text, seen)
-        # The sysop's own file keeps the whole of it.
-        self.assertIn("ERROR #  53  in Line 30 ", self.scratch.read("GATEWR.ERR").decode())
+        # The sysop's own file keeps the whole of it: which file, and which
+        # line of the configuration names it.
+        self.assertRegex(self.scratch.read("GATEWR.ERR").decode(),
+                         r"^Gatewright: ERROR #  53  in Line 30 \(the drop file "
+                         + re.escape(BOARD_DROP_FILE) + r", line 1 of tallimar.cfg, is missing "
+                         r"or unreadable\)  ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n$")
 
     def test_the_pause_before_any_line_is_open_ends_on_the_boards_signal(self):
         """Without /FD the caller's port is not known before the drop file is

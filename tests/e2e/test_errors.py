@@ -2,6 +2,7 @@
 fatal-error path: one line for the caller, the report, a line in GATEWR.ERR,
 exit code 1, and nothing written back."""
 
+import os
 import re
 import unittest
 
@@ -46,7 +47,8 @@ class FatalErrorTest(harness.DoorTestCase):
         self.scratch.remove("tallimar.scr")
         door = self.door()
         # No line of a file failed: the log's line field names the operation and the file.
-        self.assertEqual(self.assertFatal(door, 53, "File not found"), " find tallimar.scr")
+        self.assertEqual(self.assertFatal(door, 53, "File not found"),
+                         " find tallimar.scr: No such file or directory")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_screen_file_of_65_lines(self):
@@ -54,7 +56,8 @@ class FatalErrorTest(harness.DoorTestCase):
         self.assertEqual(len(lines), 66)
         self.scratch.write("tallimar.scr", harness.crlf(lines[:65]))
         door = self.door()
-        self.assertEqual(self.assertFatal(door, 62, "Input Past End"), " 66", "the missing line")
+        self.assertEqual(self.assertFatal(door, 62, "Input Past End"),
+                         " 66 (tallimar.scr holds 65 lines; it needs 66)", "the missing line")
         self.assertFalse(door.caller.ever_showed(READY_Q))
 
     def test_missing_item_list(self):
@@ -64,6 +67,30 @@ class FatalErrorTest(harness.DoorTestCase):
         caller.ready("Y")
         caller.card("V", 13)
         self.assertFatal(door, 53, "File not found")
+
+
+class PortErrorTest(harness.DoorTestCase):
+
+    @unittest.skipIf(os.path.exists("/dev/ttyS1"), "a host with a second serial port")
+    def test_a_port_that_is_not_there_is_named_in_the_error_log(self):
+        """DOOR.SYS names COM2 and only GATEWRIGHT_COM1 is set: the run ends
+        with error 68, and GATEWR.ERR names the port and the device, as the
+        report does."""
+        lines = harness.dos_lines(self.scratch.read("DOOR.SYS"))
+        lines[0] = b"COM2:"
+        self.scratch.write("DOOR.SYS", harness.crlf(lines))
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        door = self.door(args=("tallimar.cfg",), env={"GATEWRIGHT_COM1": os.ttyname(slave)})
+        self.assertEqual(door.wait_exit(15.0), 1, door.describe())
+        what = "port COM2 (/dev/ttyS1, GATEWRIGHT_COM2 unset): open /dev/ttyS1: "
+        m = LOG_LINE.fullmatch(self.scratch.read("GATEWR.ERR").decode("cp437"))
+        self.assertIsNotNone(m)
+        self.assertEqual(int(m.group("number")), 68)
+        self.assertTrue(m.group("where").startswith(" " + what), m.group("where"))
+        self.assertIn("fatal error 68 (Device unavailable): port COM2 (ttyS1, GATEWRIGHT_COM2 "
+                      "unset): open ttyS1: ", door.stderr())
 
 
 if __name__ == "__main__":

@@ -152,6 +152,11 @@ class OrderTest(harness.DoorTestCase):
         self.assertNothingRecorded()
 
     def test_caller_without_ansi_gets_no_positioning(self):
+        """No answer to the ANSI question under a drop file that says NG: plain
+        text, the DOOR.SYS written back as it came."""
+        ng = self.door_sys_before.replace(b"\r\nGR\r\n", b"\r\nNG\r\n", 1)
+        self.assertNotEqual(ng, self.door_sys_before)
+        self.scratch.write("DOOR.SYS", ng)
         door = self.door(answer_cpr=False)
         door.wait_for_text(READY_Q.rstrip(), timeout=10.0)
         self.assertGreater(door.caller.cpr_requests, 0)
@@ -164,7 +169,19 @@ class OrderTest(harness.DoorTestCase):
         door.send("n")
         self.assertEqual(door.wait_exit(), 0)
         self.assertEqual(self.scratch.read("DOOR.SYS").decode("cp437"),
-                         writeback.door_sys(self.door_sys_before).decode("cp437"))
+                         writeback.door_sys(ng).decode("cp437"))
+
+    def test_unanswered_question_under_a_drop_file_that_says_graphics_gets_ansi(self):
+        """A relay that drops the terminal's answer (a board's standard I/O)
+        leaves the caller the drop file says has graphics (GR) the ANSI screens."""
+        self.assertIn(b"\r\nGR\r\n", self.door_sys_before)
+        door = self.door(answer_cpr=False)
+        door.wait_for_text(READY_Q.rstrip(), timeout=10.0)
+        self.assertEqual(door.caller.cpr_requests, 1)
+        self.assertIsNotNone(re.search(rb"\x1b\[\d+;\d+[fH]", bytes(door.caller.raw)),
+                             "a caller with graphics got plain text")
+        door.send("n")
+        self.assertEqual(door.wait_exit(), 0)
 
     # -- whole orders --------------------------------------------------------
 

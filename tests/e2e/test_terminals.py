@@ -119,7 +119,9 @@ class CallerCharsetTest(harness.DoorTestCase):
         raw = bytes(door.caller.raw)
         self.assertNotIn(b"\xe2\x94\x80", raw)
         self.assertEqual(door.caller.cpr_requests, 1)
-        self.assertTrue(b"V \xaf VISA" in raw)  # CP437 as before
+        # CP437 as before (the example's DOOR.SYS says GR, so in ANSI).
+        self.assertIn(b"\xaf", raw)
+        self.assertNotIn("\u00bb".encode("utf-8"), raw)
         door.send("n")
         self.assertEqual(door.wait_exit(), 0)
 

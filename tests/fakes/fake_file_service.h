@@ -24,6 +24,8 @@ class FakeFileService : public FileService {
   std::map<std::string, Entry> files;
   std::map<std::string, int> read_errors;   // path -> error number
   std::map<std::string, int> write_errors;  // path -> error number
+  /// path -> largest size an append may leave (a file-size limit): error 61 beyond it
+  std::map<std::string, size_t> size_limits;
   std::vector<std::string> log;             // "read X", "append X", "replace X", "write X"
 
   void Put(const std::string& path, std::string data, unsigned mode = 0644) {
@@ -67,6 +69,10 @@ class FakeFileService : public FileService {
                     bool narrow_mode) override {
     std::string p = Writable(path, "append");
     auto it = files.find(p);
+    if (auto limit = size_limits.find(p); limit != size_limits.end() &&
+        (it == files.end() ? 0 : it->second.data.size()) + bytes.size() > limit->second) {
+      throw DosError{61, 0, "write " + p};
+    }
     if (it == files.end()) {
       files[p] = Entry{std::string(bytes), create_mode};
     } else {

@@ -21,6 +21,7 @@ class FakeSerialKit : public SerialKit {
   bool driver_present = true;  // FOSSIL mode answers 0x1954
   bool fail_open = false;      // ComOpen throws DosError 68
   bool is_serial_device = false;
+  int32_t opened_baud = -1;  // the speed the last ComOpen asked for
 
   // Script shorthands.
   void Type(std::string text) { script.Text(std::move(text)); }
@@ -28,8 +29,9 @@ class FakeSerialKit : public SerialKit {
   void HangUp() { script.HangUp(); }
   bool Lost() const { return lost_; }
 
-  void ComOpen(int port, int16_t& status, int, int, int32_t, int, int fossil) override {
+  void ComOpen(int port, int16_t& status, int, int, int32_t baud, int, int fossil) override {
     ++opens;
+    opened_baud = baud;
     if (fail_open) throw DosError{68, 0, "fake open failure"};
     open_ = port != 0 || fossil == 1 || !connection_override.empty();
     if (fossil == 1) status = driver_present ? 0x1954 : 0;

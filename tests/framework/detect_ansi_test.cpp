@@ -19,6 +19,7 @@ class DetectAnsiTest : public FrameworkTest {
     FrameworkTest::SetUp();
     Remote();
     d.rec.AnsiOn = 0;
+    d.rec.ColorOn = 0;  // a drop file that says plain text, unless a test says otherwise
   }
   int64_t Detect() {
     int64_t start = t.clock.MonotonicMs();
@@ -69,13 +70,25 @@ TEST_F(DetectAnsiTest, AnswerEndsTheWaitAsSoonAsItIsWhole) {
   }
 }
 
-TEST_F(DetectAnsiTest, NoAnswerWaitsTwoSecondsAndLeavesAnsiAsItWas) {
-  for (int16_t before : {int16_t(0), int16_t(-1)}) {
-    SCOPED_TRACE(before);
-    d.rec.AnsiOn = before;
+// A relay that drops the answer (WWIV's standard I/O) must not cost a caller
+// the drop file says has ANSI or graphics (ColorOn, from each format's word)
+// the door's screens; a drop file that says none keeps plain text.
+TEST_F(DetectAnsiTest, NoAnswerWaitsTwoSecondsAndTakesTheDropFilesWord) {
+  const struct {
+    int16_t ansiBefore, colorOn, ansiAfter;
+  } cases[] = {
+      {0, 0, 0},    // NG: plain text
+      {0, -1, -1},  // GR, graphics, colour: ANSI
+      {-1, 0, -1},  // DOOR32.SYS's emulation, TRIBBS.SYS's ANSI line
+      {-1, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ansiBefore) + "/" + std::to_string(c.colorOn));
+    d.rec.AnsiOn = c.ansiBefore;
+    d.rec.ColorOn = c.colorOn;
     t.comm.sent.clear();
     EXPECT_EQ(Detect(), 2000);
-    EXPECT_EQ(d.rec.AnsiOn, before);
+    EXPECT_EQ(d.rec.AnsiOn, c.ansiAfter);
     EXPECT_EQ(t.comm.sent, " \x1b[6n");  // no answer, no probe
     EXPECT_EQ(t.comm.charset, CallerCharset::kCp437);
   }

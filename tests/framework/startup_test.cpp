@@ -233,6 +233,39 @@ TEST_F(StartDoorTest, DirectModeOpensThePortWithTheIrq) {
   EXPECT_EQ(t.comm.opens, 1);
 }
 
+// A serial line's speed is the drop file's port rate (DOOR.SYS line 5), never
+// the connect speed of line 2; FOSSIL mode (/FD) leaves the line as it is.
+TEST_F(StartDoorTest, TheSpeedAskedOfThePortIsTheDropFilesPortRate) {
+  Config(dir + "DOOR.SYS");
+  std::vector<std::string> lines = SplitTextLines(ExampleFile("DOOR.SYS"));
+  lines[1] = "2400";
+  lines[4] = "19200";
+  t.files.Put(dir + "DOOR.SYS", JoinCrLf(lines));
+  EXPECT_EQ(Start({dir + "tallimar.cfg"}), std::nullopt);
+  EXPECT_EQ(t.comm.opened_baud, 19200);
+  EXPECT_EQ(Start({dir + "tallimar.cfg", "/FD"}), std::nullopt);
+  EXPECT_EQ(t.comm.opened_baud, 0);
+}
+
+TEST(PortRateTest, AWholeRateOrNone) {
+  const struct {
+    const char* dte;
+    int32_t rate;
+  } cases[] = {
+      {"38400", 38400}, {"115200", 115200}, {"300", 300}, {"", 0},  {"LOCAL", 0},
+      {"19200 ", 0},    {"99999999", 0},    {"110", 0},   {"-1", 0},
+  };
+  for (const auto& c : cases) {
+    CallerRecord r;
+    r.DteRate = c.dte;
+    EXPECT_EQ(PortRate(r), c.rate) << c.dte;
+  }
+  CallerRecord dorinfo;  // its one speed is the caller's, not the port's
+  dorinfo.DropFileKind = 6;
+  dorinfo.DteRate = "2400";
+  EXPECT_EQ(PortRate(dorinfo), 0);
+}
+
 TEST_F(StartDoorTest, StartUpFailuresThatEndAtOnce) {
   struct Case {
     const char* name;
