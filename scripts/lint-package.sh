@@ -7,7 +7,7 @@
 #   scripts/lint-package.sh DIR      leave the package in DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh package
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 

@@ -4,7 +4,7 @@
 # test leaves anything in the temporary directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 status=0
 for preset in default debug; do
