@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release preset and runs the benchmarks; prints the table.
+# Builds the default preset and runs the benchmarks; prints the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench

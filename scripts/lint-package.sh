@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the release preset and checks it with
+# Builds the Debian package from the default preset and checks it with
 # lintian -I: any error or warning fails, except those about the maintainer
 # address, which the packager sets (-DTALLIMAR_MAINTAINER="Name <address>"),
 # and so does any hardening tag, whatever its level.
