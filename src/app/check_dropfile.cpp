@@ -111,7 +111,7 @@ bool Checker::IsAnotherNodesFolder(const std::string& path) {
   r_.Error("line 1 names node " + std::to_string(named) + "'s folder " + folder + " (drop file " +
            path + "), not node " + node + "'s: node " + node + " would read node " +
            std::to_string(named) + "'s caller" +
-           (WrittenBack(kind_) ? " and write back over that drop file" : "") +
+           (kind_ != 0 && WrittenBack(kind_) ? " and write back over that drop file" : "") +
            "; use %PCBNODE% in place of the node's number, or give node " + node +
            " a configuration of its own");
   return true;
