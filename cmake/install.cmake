@@ -1,7 +1,7 @@
 # Installation and the Debian package: the door and its wrapper in bin, the
 # example files in share/tallimar, the manual pages in section 1, and the
-# README, the launch recipes, the copyright file and the changelog in the
-# documentation directory. Manual pages and the changelog are installed
+# README (with a note of what is installed where), the launch recipes, the
+# copyright file and the changelog in the documentation directory. Manual pages and the changelog are installed
 # compressed, as Debian's policy asks.
 
 set(TALLIMAR_MAINTAINER "Tallimar developers <tallimar@localhost>" CACHE STRING
@@ -14,7 +14,14 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATA
         USE_SOURCE_PERMISSIONS
         REGEX "/examples/DOOR\\.SYS$" EXCLUDE)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/tallimar-wrapper DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README as installed says first which of the files it names are
+# installed where, and that the rest is in the source tree only.
+file(READ ${CMAKE_SOURCE_DIR}/README.md TALLIMAR_README)
+string(REGEX REPLACE "\n$" "" TALLIMAR_README "${TALLIMAR_README}")  # the template ends the line
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/README.installed.in ${PROJECT_BINARY_DIR}/package/README.md
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/launch/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/launch)
 
@@ -46,6 +53,10 @@ appends it to the order ledger, writes the sysop a notification and hands\n\
 the caller back. It reads the BBS's drop file (DOOR.SYS, DOOR32.SYS,\n\
 PCBOARD.SYS, CALLINFO.BBS and more) and writes it back with the time used.")
 set(CPACK_DEBIAN_PACKAGE_SECTION "comm")
+# What the documented ways of working use beside the door: age to make the
+# sysop's key and to open sealed orders (--unseal reads its keys), socat for
+# the telnet demo, s-nail for the mail recipe of the delivery command.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "age, socat, s-nail")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

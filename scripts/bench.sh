@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the release preset and runs the benchmarks; prints the table.
+# Builds the default preset and runs the benchmarks; prints the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh bench
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 status=0

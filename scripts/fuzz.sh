@@ -8,7 +8,7 @@
 # the executions of each target to <build dir>/summary.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh fuzz
 seconds=${1:-60}
 pattern=${2:-}
 jobs=${FUZZ_JOBS:-1}

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the release preset and checks it with
+# Builds the Debian package from the default preset and checks it with
 # lintian -I: any error or warning fails, except those about the maintainer
 # address, which the packager sets (-DTALLIMAR_MAINTAINER="Name <address>"),
 # and so does any hardening tag, whatever its level.
@@ -7,7 +7,7 @@
 #   scripts/lint-package.sh DIR      leave the package in DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh package
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds both presets (release with debug info, and debug with ASan/UBSan) and
+# Builds both presets (default: release with debug info; debug: ASan/UBSan) and
 # runs the whole suite under each. Exits non-zero when anything fails or a
 # test leaves anything in the temporary directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 status=0
 for preset in default debug; do

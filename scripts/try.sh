@@ -8,17 +8,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-scripts/deps.sh
-cmake --preset default >/dev/null
-# The door alone: the tests, benchmarks and fuzz targets are not needed to try it.
-cmake --build --preset default --target tallimar
+scripts/deps.sh try
+# The door alone, in a build directory of its own: the presets build the tests
+# too, whose packages trying the door does not need (scripts/deps.sh test).
+# The flags are the default preset's.
+cmake -S . -B build/try -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Os -g -DNDEBUG" -DTALLIMAR_TESTS=OFF -DTALLIMAR_BENCH=OFF >/dev/null
+cmake --build build/try --target tallimar
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/tallimar-try.XXXXXX")"
 cp examples/tallimar.cfg examples/tallimar.scr examples/subscrib.lst "$scratch"/
 echo "Scratch directory (the order you place is kept there): $scratch"
 
 status=0
-(cd "$scratch" && "$root/build/default/tallimar" tallimar.cfg LOCAL) || status=$?
+(cd "$scratch" && "$root/build/try/tallimar" tallimar.cfg LOCAL) || status=$?
 
 echo
 if [ -f "$scratch/BBSTALLY.TLY" ]; then

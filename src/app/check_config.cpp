@@ -70,7 +70,7 @@ void Checker::CheckSettings() {
     ReadDoorSettings(od_);
   } catch (const DosError& e) {
     size_t have = configLines_ > first ? configLines_ - first : 0;
-    r_.Error("configuration holds " + std::to_string(have) + " of the " +
+    r_.Error("configuration " + req_.configPath + " holds " + std::to_string(have) + " of the " +
              std::to_string(kDoorSettingLines) + " door settings lines after line " +
              std::to_string(first) + ": " + Failure(e) + " at start");
     return;
@@ -97,7 +97,7 @@ void Checker::CheckSettings() {
   }
   if (offered.empty()) {
     r_.Error("no card is offered (lines " + std::to_string(first + 15) + " to " +
-             std::to_string(first + 18) + "): a caller can only quit");
+             std::to_string(first + 18) + " of " + req_.configPath + "): a caller can only quit");
   } else {
     r_.Ok("cards offered: " + offered);
   }

@@ -122,7 +122,21 @@ class Checker {
   bool OnlyNodeDirectoryMissing(const std::string& upperLine, const std::string& path);
   // The framework reads lines 5 and 6 for GTUSER.BBS before its reader runs.
   void SkipGtuserLines();
-  void ReadDropFileNow();
+  // A relative line 1: found from the door's directory, which the BBS's
+  // drop file seldom is; `found`: it names a file there now.
+  void WarnRelative(const std::string& path, bool found);
+  static bool IsRelativePath(const std::string& path);
+  // The node a folder of `path` is named after ("node2", "temp2", "temp/2"), 0 for none.
+  static int NodeOfFolder(const std::string& path);
+  // With --node N, line 1 fixed to another node's folder: an error, said here.
+  bool IsAnotherNodesFolder(const std::string& path);
+  // The drop file is not there now: whether the BBS can write it there.
+  void CheckAbsentDropFile(const std::string& upper, const std::string& path,
+                           const std::string& forNode, bool relative);
+  void ReadDropFileNow(const std::string& file);
+  // A PCBOARD.SYS or USERS.SYS whose users file (line 29 of PCBOARD.DAT)
+  // fails: said with that line; false when the failure lies elsewhere.
+  bool ExplainUsersFile(const DosError& e);
   void CheckWriteBack(const std::string& file, const FileFacts& f);
   void CheckNames();
   void CheckOrderFiles();

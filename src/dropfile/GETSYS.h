@@ -2,6 +2,7 @@
 // setting DropFileKind first.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "door.h"
@@ -15,6 +16,9 @@ void CheckDropFileExists(Door& d, std::string_view path, int location);
 void ReadPcboardSys(Door& d);
 void ReadUsersSys(Door& d);
 void ReadPcboardDat(Door& d);
+/// The PCBOARD.DAT whose line 29 names the users file for the PCBOARD.SYS or
+/// USERS.SYS of `r`: the file PCBDAT names, else the one beside the drop file.
+std::string PcboardDatPath(const Door& d, const CallerRecord& r);
 void ReadDoorSys(Door& d);
 void ReadCallinfoBbs(Door& d);
 void ReadUserinfoDat(Door& d);

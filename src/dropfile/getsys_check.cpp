@@ -22,13 +22,15 @@ void CheckDropFileExists(Door& d, std::string_view path, int location) {
   d.screen.SetCursor(19, 20);
   d.screen.Write(text);
   PauseAfterLastScreen(d, 4);
-  // An absolute path is followed by what names it in every report; a
-  // relative one is not taken for a path there, so it is named here.
-  const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
-  const std::string config = d.ConfigPath.empty() ? "the configuration" : ConfigShownName(d);
-  const std::string named =
-      absolute ? std::string(path) : std::string(path) + ", line 1 of " + config + ",";
-  DoorError(d, 53, location, "the drop file " + named + " is missing or unreadable");
+  // The sysop's report names an absolute path's line of the configuration
+  // on its way out; a relative one it cannot tell from a word, so it is
+  // named here, the same way.
+  const bool relative =
+      !path.empty() && path[0] != '/' && path[0] != '\\' && !(path.size() >= 2 && path[1] == ':');
+  const std::string namedBy =
+      relative && !d.ConfigPath.empty() ? ", line 1 of " + ConfigShownName(d) + "," : "";
+  DoorError(d, 53, location,
+            "the drop file " + std::string(path) + namedBy + " is missing or unreadable");
 }
 
 void EndPcboardSysError(Door& d, std::string_view path) {

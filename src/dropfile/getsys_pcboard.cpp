@@ -60,17 +60,7 @@ void TakePcboardSys(CallerRecord& r, const std::string& sys, bool whole) {
 
 /// The users file named by line 29 of PCBOARD.DAT.
 std::string UsersFileOf(Door& d, const CallerRecord& r) {
-  std::string dat = d.env.Get("PCBDAT").value_or("");
-  if (dat.empty()) {
-    if (r.DropFileKind == 1) {
-      std::string sys = TrimBlanks(r.DropFilePath);
-      dat = sys.substr(0, sys.size() - std::min<size_t>(3, sys.size())) + "DAT";
-    } else {
-      dat = r.DropFilePath.substr(
-                0, r.DropFilePath.size() - std::min<size_t>(9, r.DropFilePath.size())) +
-            "PCBOARD.DAT";
-    }
-  }
+  const std::string dat = PcboardDatPath(d, r);
   std::vector<std::string> lines = SplitTextLines(d.files.ReadAll(dat));
   if (lines.size() < 29) throw DosError{62, 0, "PCBOARD.DAT has no line 29: " + dat};
   return lines[28];
@@ -131,6 +121,18 @@ void TakeUsersSys(CallerRecord& r, const std::string& s) {
 }
 
 }  // namespace
+
+std::string PcboardDatPath(const Door& d, const CallerRecord& r) {
+  std::string dat = d.env.Get("PCBDAT").value_or("");
+  if (!dat.empty()) return dat;
+  if (r.DropFileKind == 1) {
+    std::string sys = TrimBlanks(r.DropFilePath);
+    return sys.substr(0, sys.size() - std::min<size_t>(3, sys.size())) + "DAT";
+  }
+  return r.DropFilePath.substr(0,
+                               r.DropFilePath.size() - std::min<size_t>(9, r.DropFilePath.size())) +
+         "PCBOARD.DAT";
+}
 
 void ReadPcboardDat(Door& d) {
   AtLocation(kLocation, [&] { d.rec.UsersFilePath = UsersFileOf(d, d.rec); });

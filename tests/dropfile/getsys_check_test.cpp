@@ -53,6 +53,25 @@ TEST(CheckDropFileExistsTest, ErrorLogNamesAnAbsoluteDropFileAndItsLine) {
       << log;
 }
 
+// The sysop's report names line 1 of the configuration for a relative
+// drop-file path as it does for an absolute one outside the door's directory.
+TEST(CheckDropFileExistsTest, ReportNamesLineOneOfTheConfigurationWhateverThePathsForm) {
+  const char* const paths[] = {"DOOR.SYS", "/srv/bbs/node1/DOOR.SYS", "C:\\PCB\\DOOR.SYS"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    TestDoor t;
+    t.door.DoorDirectory = "/srv/doors/tallimar";
+    t.door.ConfigPath = "/srv/doors/tallimar/tallimar.cfg";
+    t.door.rec.DropFilePath = path;  // as the readers set it first
+    EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, path, 30); }), 1);
+    ASSERT_EQ(t.terminal.reports.size(), 1u);
+    EXPECT_NE(t.terminal.reports[0].find(
+                  ": the drop file DOOR.SYS, line 1 of tallimar.cfg, is missing or unreadable"),
+              std::string::npos)
+        << t.terminal.reports[0];
+  }
+}
+
 TEST(CheckDropFileExistsTest, UnreadableFileCountsAsMissing) {
   TestDoor t;
   t.files.Put("NODE1/DOOR.SYS", "COM1\r\n");

@@ -195,8 +195,8 @@ class CheckTest(harness.DoorTestCase):
              "TRIBBS.SYS and DOOR32.SYS"),
             ("configuration of three lines", three_lines, (), "error: configuration "
              "tallimar.cfg: 3 lines; the door needs at least 4"),
-            ("a drop file the door cannot read", unreadable_drop_file, (), "error: drop file: "
-             "the door ends at start reading it"),
+            ("a drop file the door cannot read", unreadable_drop_file, (), "error: drop file "
+             "PCBOARD.SYS: the door ends at start reading it"),
             ("a notification others can read", notification_others_read, (),
              "error: notification lastcall.tly: mode 0604, others can read it"),
             ("missing screen file", missing_screens, (), "error: tallimar.scr: cannot be read, "
@@ -207,9 +207,10 @@ class CheckTest(harness.DoorTestCase):
              "mode 0644, others can read it"),
             ("drop file of node 3 on no board", no_board_tree, ("--node", "3"),
              "does not resolve"),
-            ("settings cut short", short_settings, (), "error: configuration holds 16 of the "
-             "23 door settings lines"),
-            ("no card offered", no_card, (), "error: no card is offered (lines 19 to 22)"),
+            ("settings cut short", short_settings, (), "error: configuration tallimar.cfg holds "
+             "16 of the 23 door settings lines"),
+            ("no card offered", no_card, (), "error: no card is offered (lines 19 to 22 of "
+             "tallimar.cfg)"),
         )
         for name, damage, extra, expected in cases:
             with self.subTest(name):
@@ -232,7 +233,7 @@ class CheckTest(harness.DoorTestCase):
 
     def test_line_1_faults_are_warned(self):
         """Line 1 relative, naming the example drop file shipped with the door,
-        or naming one node's file literally while the check is for another."""
+        or naming one node's file literally, checked for that node."""
         def relative():
             pass  # the examples' own line 1, "DOOR.SYS"
 
@@ -249,7 +250,7 @@ class CheckTest(harness.DoorTestCase):
              "door's directory "),
             ("the example drop file", example_by_absolute_path, (), "warning: the drop file is "
              "the example shipped with the door (its caller is \"ALEX TESTER\")"),
-            ("node 1's file for node 2", node_1_literally, ("/fd", "--node", "2"), "warning: line 1 "
+            ("node 1's file for node 1", node_1_literally, ("/fd", "--node", "1"), "warning: line 1 "
              "does not change with the node: every node would read this one drop file"),
         )
         for name, setup, extra, expected in cases:
@@ -263,6 +264,69 @@ class CheckTest(harness.DoorTestCase):
                                        env={"GATEWRIGHT_COM1": self.caller_line_device()})
                 self.assertEqual(code, 0, "\n".join(out))
                 self.assertTrue(any(w.startswith(expected) for w in out), "\n".join(out))
+
+    def test_another_nodes_folder_in_line_1_is_an_error(self):
+        """A configuration for node 1 (line 1 fixed to node 1's folder) checked
+        for another node: that node's callers would start as node 1's."""
+        self.edit_names()
+        self.node_tree(nodes=(1, 2))
+        node1 = os.path.join(self.scratch.path, "bbs", "node1")
+        cases = (
+            ("Synchronet's node folder", os.path.join(node1, "DOOR32.SYS"), "2", node1),
+            ("Mystic's temp folder", "/mystic/temp1/DOOR32.SYS", "2", "/mystic/temp1"),
+            ("a temp folder per node", "/home/talisman/temp/1/DOOR32.SYS", "3",
+             "/home/talisman/temp/1"),
+        )
+        for name, line1, node, folder in cases:
+            with self.subTest(name):
+                self.scratch.set_config_line(1, line1)
+                code, out = self.check("tallimar.cfg", "--node", node)
+                self.assertEqual(code, 1, "\n".join(out))
+                self.assertEqual(self.lines_of(out, "error")[0],
+                                 "error: line 1 names node 1's folder %s (drop file %s), not "
+                                 "node %s's: node %s would read node 1's caller; use %%PCBNODE%% "
+                                 "in place of the node's number, or give node %s a "
+                                 "configuration of its own" % (folder, line1, node, node, node))
+                self.assertFalse(any("does not change with the node" in line for line in out))
+
+    def test_a_relative_line_1_naming_no_file_says_every_call_fails(self):
+        self.edit_names()
+        self.scratch.remove("DOOR.SYS")
+        code, out = self.check("tallimar.cfg", "--node", "1")
+        # Some boards start the door where they write the drop file: a warning.
+        self.assertEqual(code, 0, "\n".join(out))
+        self.assertIn("warning: line 1 is relative: it is found from the door's directory %s, "
+                      "where DOOR.SYS is no file: every call ends with error 53 (File not "
+                      "found) unless the BBS starts the door in the folder where it writes the "
+                      "drop file (the launch recipes say which boards do); give the drop "
+                      "file's absolute path" % self.scratch.path, out)
+        self.assertFalse(any("the BBS writes it when a caller starts the door" in line
+                             for line in out), "\n".join(out))
+
+    def test_the_pcboard_example(self):
+        """The PCBOARD.SYS example passes from a copy of the examples folder; from
+        anywhere else its users file (a relative line 29 of PCBOARD.DAT) is
+        named with what to change."""
+        self.edit_names()
+        shutil.copytree(os.path.join(harness.examples_dir(), "dropfiles"),
+                        self.scratch.file("dropfiles"))
+        self.scratch.set_config_line(1, "dropfiles/pcboard/PCBOARD.SYS")
+        code, out = self.check("tallimar.cfg")
+        self.assertEqual((code, self.lines_of(out, "error")), (0, []), "\n".join(out))
+        self.assertIn('ok: drop file read: caller "JOHN Q PUBLIC", node 1, 60 minutes left', out)
+
+        shutil.rmtree(self.scratch.file("dropfiles"))
+        shipped = os.path.join(harness.examples_dir(), "dropfiles", "pcboard")
+        self.scratch.set_config_line(1, os.path.join(shipped, "PCBOARD.SYS"))
+        code, out = self.check("tallimar.cfg")
+        self.assertEqual(code, 1, "\n".join(out))
+        dat = os.path.join(shipped, "PCBOARD.DAT")
+        self.assertEqual(self.lines_of(out, "error")[0],
+                         'error: users file "dropfiles/pcboard/USERS", line 29 of %s, is not '
+                         "there: error 76 (Path not found) at start; the path is relative, "
+                         "found from the door's directory %s: make line 29 the users file's "
+                         "absolute path (a file of that name is beside %s: %s)"
+                         % (dat, self.scratch.path, dat, os.path.join(shipped, "USERS")))
 
     def test_an_account_other_than_the_directorys_owner_is_warned(self):
         self.edit_names()

@@ -7,6 +7,7 @@ a changelog, at the door's own version."""
 
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -78,6 +79,50 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual((done.returncode, done.stderr), (0, b""),
                                  "%s does not format cleanly" % name)
 
+    def test_installed_readme_says_where_what_it_names_is(self):
+        """The README names files of the source tree (scripts/, HACKING.md, ...);
+        the installed copy says first which are installed where and that the
+        rest is in the source tree only, and each one it names is covered."""
+        with open(self.installed("share", "doc", "tallimar", "README.md")) as f:
+            installed = f.read()
+        with open(os.path.join(harness.source_dir(), "README.md")) as f:
+            readme = f.read()
+        self.assertTrue(installed.endswith(readme))
+        note = installed[:len(installed) - len(readme)]
+        self.assertIn("source tree only", note)
+        # Every folder or file of the source tree's top level the README names.
+        named = set()
+        for match in re.finditer(r"(?:`|\]\()\.?/?([A-Za-z0-9_.-]+)(/[^`)\s]*)?[`)]", readme):
+            top, rest = match.group(1), match.group(2)
+            path = os.path.join(harness.source_dir(), top)
+            if rest and os.path.isdir(path):
+                named.add(top + "/")
+            elif not rest and os.path.isfile(path) and top.endswith(".md") and top != "README.md":
+                named.add(top)
+        self.assertIn("scripts/", named)
+        for name in sorted(named):
+            with self.subTest(name=name):
+                self.assertIn("`%s" % name, note)
+
+    def test_the_manifest_of_an_install_removes_it_whole(self):
+        """The README's way back: each file `cmake --install` placed is in the
+        build directory's install_manifest.txt; removing those, and the two
+        folders of the door's own, leaves nothing of the door."""
+        prefix = tempfile.mkdtemp(prefix="tallimar-uninstall-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        run(["cmake", "--install", self.build, "--prefix", prefix])
+        with open(os.path.join(self.build, "install_manifest.txt")) as f:
+            placed = f.read().split("\n")
+        placed = [p for p in placed if p]
+        self.assertIn(os.path.join(prefix, "bin", "tallimar"), placed)
+        for path in placed:
+            self.assertTrue(path.startswith(prefix + "/"), path)
+            os.remove(path)
+        for folder in (("share", "tallimar"), ("share", "doc", "tallimar")):
+            shutil.rmtree(os.path.join(prefix, *folder))
+        left = [os.path.join(root, name) for root, _, names in os.walk(prefix) for name in names]
+        self.assertEqual(left, [])
+
     def test_installed_door_takes_a_whole_order_from_the_installed_examples(self):
         scratch = harness.Scratch(copy=())
         self.addCleanup(scratch.cleanup)
@@ -118,6 +163,10 @@ class InstallTest(unittest.TestCase):
         for path in want:
             self.assertIn(path, names, listing)
         self.assertNotIn("/usr/share/tallimar/DOOR.SYS", names)
+        self.assertIn("/usr/share/doc/tallimar/README.md", names)
+        # What the README's ways of working use beside the door.
+        self.assertEqual(run(["dpkg-deb", "-f", deb, "Suggests"]).strip(),
+                         "age, socat, s-nail")
         fields = run(["dpkg-deb", "-f", deb, "Package", "Version"])
         version = subprocess.run([harness.binary(), "--version"], stdout=subprocess.PIPE,
                                  check=True).stdout.split()[1].decode()

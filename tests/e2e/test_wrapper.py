@@ -109,11 +109,16 @@ class WrapperTest(harness.DoorTestCase):
     def test_sigkill_at_any_moment_leaves_no_copy(self):
         """A BBS that sends SIGINT, SIGTERM and SIGKILL to its child within a
         millisecond: whenever the SIGKILL lands, there is nothing of the
-        caller's to clean up and the BBS's file is as it wrote it."""
+        caller's to clean up and the BBS's file is whole: as it wrote it, or
+        as the door writes it back when SIGTERM ends it before SIGKILL comes
+        (on a busy machine the three signals can be that far apart)."""
+        whole = (self.before, writeback.door_sys(self.before))
         # First at the ready question, so that later starts find the node's
         # configuration already written, as every start after a node's first.
         for delay in (None, 0.0, 0.002, 0.01, 0.03, 0.1):
             with self.subTest(delay=delay):
+                with open(self.drop, "wb") as f:
+                    f.write(self.before)
                 door = self.wrapper("-n", "3", "-d", self.scratch.path, self.drop, "/FD")
                 if delay is None:
                     door.wait_prompt(19, 5, READY_Q, 10.0)
@@ -127,7 +132,7 @@ class WrapperTest(harness.DoorTestCase):
                 door.proc.wait(timeout=harness.scaled(10))
                 door.close()
                 self.assert_only_link_left()
-                self.assertEqual(self.drop_now(), self.before)
+                self.assertIn(self.drop_now(), whole)
 
     def test_sigterm_or_sighup_to_the_wrapper_ends_the_door_at_once(self):
         for signo in (signal.SIGTERM, signal.SIGHUP):

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "pty_pair.h"
 #include "scratch_dir.h"
@@ -86,53 +90,89 @@ TEST_F(PosixShellRunnerTest, NoConsoleNoShell) {
   EXPECT_FALSE(std::ifstream(dir / "ran").good());
 }
 
-// The shell waits for its own end; the call ends first.
-class ShellOutlivesTheCall : public PosixShellRunnerTest {
+// The shell waits for its own end; the call ends first, once the shell has
+// begun (it has written its pid), and the shell ends with the call. Whether
+// the runner reaps it at once or leaves a zombie or a process that dies a
+// moment later depends on how fast a signalled shell dies, so the check
+// waits for the shell's end itself rather than looking at one instant.
+class ShellEndsWithTheCall : public PosixShellRunnerTest {
  protected:
+  pid_t shell = 0;
+
   void SetUp() override {
     PosixShellRunnerTest::SetUp();
-    ShellScript("echo $$ > " + (dir / "pid") + "\nexec sleep 30");
+    // Written whole, then renamed: a reader never sees half a pid.
+    ShellScript("echo $$ > " + (dir / "pid.new") + " && mv " + (dir / "pid.new") + " " +
+                (dir / "pid") + "\nexec sleep 30");
   }
   void TearDown() override {
-    std::ifstream in(dir / "pid");
-    int pid = 0;
-    if (in >> pid && pid > 0) {
-      EXPECT_EQ(kill(pid, 0), 0) << "the shell was left running";
-      kill(pid, SIGKILL);
-    }
+    if (shell > 0) kill(shell, SIGKILL);  // only after a failure above
     PosixShellRunnerTest::TearDown();
   }
-  void WaitForPidFile() {
-    for (int i = 0; i < 200 && !std::ifstream(dir / "pid").good(); ++i) usleep(10000);
+  /// The shell's pid, once it has written it; 0 when it never does.
+  pid_t AwaitShell() {
+    // Bounded so that a shell that never starts fails the test, not the suite.
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream in(dir / "pid");
+      int pid = 0;
+      if (in >> pid && pid > 0) return pid;
+      usleep(10000);
+    }
+    return 0;
+  }
+  /// Ends the call from another thread once the shell runs, as `hang_up` does.
+  std::thread HangUpOnceTheShellRuns(std::function<void()> hang_up) {
+    return std::thread([this, hang_up = std::move(hang_up)] {
+      shell = AwaitShell();
+      hang_up();
+    });
+  }
+  /// Waits for the shell to be gone: reaped by the runner, or reaped here.
+  void ExpectShellEnded() {
+    ASSERT_GT(shell, 0) << "the shell never wrote its pid";
+    int status = 0;
+    pid_t w;
+    while ((w = waitpid(shell, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (w == shell) {
+      EXPECT_TRUE(WIFSIGNALED(status)) << "the shell ended on its own, status " << status;
+    } else {
+      EXPECT_EQ(errno, ECHILD);  // the runner reaped it already
+    }
+    EXPECT_EQ(kill(shell, 0), -1) << "the shell was left running";
+    shell = 0;
   }
 };
 
-TEST_F(ShellOutlivesTheCall, HangUpOfTheCallersLine) {
+TEST_F(ShellEndsWithTheCall, HangUpOfTheCallersLine) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   PosixShellRunner runner([&] { return pty.slave_path; }, [&] { return sv[0]; }, -1,
                           [] { return false; });
-  close(sv[1]);  // the caller hangs up while the sysop is away
+  // The caller hangs up while the sysop is away.
+  std::thread caller = HangUpOnceTheShellRuns([&] { close(sv[1]); });
   EXPECT_EQ(runner.RunInteractive(), ShellRunner::Outcome::kCallGone);
-  WaitForPidFile();
+  caller.join();
   close(sv[0]);
+  ExpectShellEnded();
 }
 
-TEST_F(ShellOutlivesTheCall, SignalThatEndsTheCall) {
+TEST_F(ShellEndsWithTheCall, SignalThatEndsTheCall) {
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-  ASSERT_EQ(write(p[1], "x", 1), 1);
   int asked = 0;
   PosixShellRunner runner([&] { return pty.slave_path; }, [] { return -1; }, p[0], [&] {
     char c;
     while (read(p[0], &c, 1) == 1 && ++asked == 1) break;
     return true;
   });
+  std::thread board = HangUpOnceTheShellRuns([&] { EXPECT_EQ(write(p[1], "x", 1), 1); });
   EXPECT_EQ(runner.RunInteractive(), ShellRunner::Outcome::kCallGone);
+  board.join();
   EXPECT_EQ(asked, 1);
-  WaitForPidFile();
   close(p[0]);
   close(p[1]);
+  ExpectShellEnded();
 }
 
 }  // namespace
