@@ -5,7 +5,7 @@
 #   scripts/deps.sh --list   print the package list
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      python3 python3-pyte python3-pexpect faketime socat telnet tmux util-linux clang
+      python3 python3-pyte python3-pexpect faketime socat telnet tmux util-linux clang clang-tidy
       libclang-rt-14-dev ansilove groff-base libsodium-dev age lintian zlib1g-dev s-nail)
 if [ "${1:-}" = "--list" ]; then
   echo "${pkgs[@]}"

@@ -15,7 +15,8 @@ namespace tallimar {
 
 namespace {
 
-const std::string kReset = kEscStr + "[0m";
+// The escape that ends every colour before the next one starts.
+constexpr char kReset[] = "\x1b[0m";
 
 std::string ColourSequence(Door& d, int fg, int bg) {
   std::string fg_part, bg_part;
@@ -59,7 +60,7 @@ void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, in
 
   std::string base = kReset + ColourSequence(d, fg, bg);
   if (blink != 0) {
-    std::string seq = base.substr(kReset.size());
+    std::string seq = base.substr(sizeof kReset - 1);
     ApplyBlink(seq, fg);
     base = kReset + seq;
   }
