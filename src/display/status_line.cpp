@@ -58,12 +58,7 @@ std::string TimesOnText(int n) {
   return ListNumber(n);
 }
 
-// Minute of the day from the clock's "HH:MM:SS".
-int ClockMinute(Door& d) {
-  const std::string now = d.clock.TimeText();
-  std::string_view text(now);
-  return ClampedValue16(text.substr(0, 2)) * 60 + ClampedValue16(text.substr(3, 2));
-}
+int ClockMinute(Door& d) { return d.clock.Now().MinuteOfDay(); }
 
 int FloorDiv2(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
 

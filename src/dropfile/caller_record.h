@@ -109,7 +109,4 @@ struct CallerRecord {
   bool operator==(const CallerRecord&) const = default;
 };
 
-/// Minute of the day from a "HH:MM..." text.
-int MinuteOfDay(const std::string& time_text);
-
 }  // namespace tallimar

@@ -95,8 +95,9 @@ int16_t LogonMinuteOf(std::string_view time_text) {
 }
 
 void LogonFromClock(Door& d, CallerRecord& r) {
-  r.LogonTimeText = d.clock.TimeText().substr(0, 5);
-  r.LogonMinute = static_cast<int16_t>(MinuteOfDay(r.LogonTimeText));
+  const ClockTime now = d.clock.Now();
+  r.LogonTimeText = now.TimeText().substr(0, 5);
+  r.LogonMinute = static_cast<int16_t>(now.MinuteOfDay());
 }
 
 std::string TodayMmDdYy(Door& d) {

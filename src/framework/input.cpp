@@ -198,8 +198,9 @@ bool UsableWhileBlocked(int code) {
 }  // namespace
 
 int64_t MsToNextHalfMinute(Door& d) {
-  int32_t into = SecondsOfDay(d) % 30;
-  return int64_t(30 - into) * 1000 - d.clock.WallMillis();
+  const ClockTime now = d.clock.Now();
+  int32_t into = now.SecondOfDay() % 30;
+  return int64_t(30 - into) * 1000 - now.millisecond;
 }
 
 void DropTypedAhead(Door& d) {
@@ -231,14 +232,7 @@ void WaitForCallerLine(Door& d) {
   d.comm.PollCarrier();
 }
 
-int32_t SecondsOfDay(Door& d) {
-  std::string t = d.clock.TimeText();
-  auto two = [&](size_t at) {
-    if (t.size() < at + 2) return 0;
-    return (t[at] - '0') * 10 + (t[at + 1] - '0');
-  };
-  return two(0) * 3600 + two(3) * 60 + two(6);
-}
+int32_t SecondsOfDay(Door& d) { return d.clock.Now().SecondOfDay(); }
 
 int KeyCodeOf(std::string_view key) {
   int first = key.size() > 0 ? uint8_t(key[0]) : 0;
