@@ -16,15 +16,16 @@ void Checker::CheckDropFile() {
         "and its caller; use %PCBNODE% in it, or give each node a configuration of its own");
   }
   kind_ = DropFileKindFor(path);
-  if (kind_ == 0) {
+  if (kind_ == DropKind::kNone) {
     r_.Error("line 1: drop file " + Quote(path) + " ends in none of " +
              std::string(kKnownDropFileNames) +
              ": the door ends at start with \"Configuration error!\"");
     return;
   }
   // Without a node the substituted path would be no node's: the line as written.
-  r_.Ok("drop file" + forNode + ": " + (judged ? path : upper) + ", read as " + kKindNames[kind_] +
-        (WrittenBack(kind_) ? ", written back at exit" : ", only read"));
+  const DropKindFacts& facts = *FactsOf(kind_);
+  r_.Ok("drop file" + forNode + ": " + (judged ? path : upper) + ", read as " +
+        std::string(facts.name) + ", " + std::string(facts.check_note));
   if (!judged) {
     SkipGtuserLines();
     return;
@@ -95,7 +96,7 @@ bool Checker::OnlyNodeDirectoryMissing(const std::string& upperLine, const std::
 
 // The framework reads lines 5 and 6 for GTUSER.BBS before its reader runs.
 void Checker::SkipGtuserLines() {
-  if (kind_ != kGtuserBbs || !d_.config) return;
+  if (kind_ != DropKind::kGtuserBbs || !d_.config) return;
   d_.config->next = std::min(d_.config->next + 2, d_.config->lines.size());
 }
 
@@ -118,7 +119,7 @@ void Checker::ReadDropFileNow() {
             "): every caller would start as this example caller, and the door would write "
             "back over it; line 1 must name the file the BBS writes for each call");
   }
-  if (kind_ == kDoor32Sys) {
+  if (kind_ == DropKind::kDoor32Sys) {
     r_.Note("DOOR32.SYS: comm type " + std::to_string(c.Door32CommType) + ", handle " +
             std::to_string(c.Door32Handle) +
             "; with /FD the caller is on standard input and output whatever these say, "
@@ -127,14 +128,14 @@ void Checker::ReadDropFileNow() {
 }
 
 void Checker::CheckWriteBack(const std::string& file, const FileFacts& f) {
-  if (!WrittenBack(kind_)) return;
+  if (WriteBackOf(kind_) == WriteBack::kNone) return;
   std::string dir = DirectoryOf(file);
   FileFacts df = probe_.Probe(dir);
   if (f.exists && !f.writable) {
     r_.Error("drop file " + file +
              " cannot be written by this account: the write-back at "
              "exit fails");
-  } else if (ReplacedWhole(kind_) && df.exists && !df.writable) {
+  } else if (WriteBackOf(kind_) == WriteBack::kReplacedWhole && df.exists && !df.writable) {
     r_.Error("drop-file directory " + dir +
              " is not writable by this account: the write-back "
              "at exit fails");

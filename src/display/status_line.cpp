@@ -92,7 +92,7 @@ void DrawStatus(Door& d) {
   if (col > centred) centred = col + 2;
   Put(d, 24, centred, door);
   PutMinutes(d, 24, r.MinutesUsed);
-  if (r.DropFileKind == 1 || r.DropFileKind == 2) {
+  if (PcboardStatusRows(r.DropFileKind)) {
     Put(d, 24, 74, r.SysopNextFlag.substr(0, 1), kBlinkFlag);
   }
   Put(d, 24, 75, r.LogonTimeText);
@@ -112,7 +112,7 @@ void DrawStatus(Door& d) {
 void DrawLegend(Door& d) {
   const CallerRecord& r = d.rec;
   int col = BeginBars(d);
-  const bool pcboard = r.DropFileKind == 1 || r.DropFileKind == 2;
+  const bool pcboard = PcboardStatusRows(r.DropFileKind);
   // The PC arrow glyphs: up, down, right, left.
   const std::string legend =
       pcboard ? "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   "

@@ -12,7 +12,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 9;
+constexpr DropKind kKind = DropKind::kGtuserBbs;
 constexpr int kLocation = 45;
 
 /// Security level from the first character of the line.

@@ -39,7 +39,7 @@ std::string Right(std::string_view text, size_t count) {
   return std::string(text.size() <= count ? text : text.substr(text.size() - count));
 }
 
-DropLines::DropLines(std::vector<std::string> lines, int16_t kind, CallerRecord& rec)
+DropLines::DropLines(std::vector<std::string> lines, DropKind kind, CallerRecord& rec)
     : lines_(std::move(lines)), kind_(kind), rec_(rec) {}
 
 const std::string& DropLines::operator[](int n) const {

@@ -156,10 +156,10 @@ void StartDoor(Door& d) {
   } else {
     if (d.ConfigPath.empty()) NoConfigurationNamed(d);
     ReadFrameworkLines(d);
-    int kind = DropFileKindFor(d.rec.DropFilePath);
-    if (kind == 0) UnknownDropFile(d);
+    const DropKind kind = DropFileKindFor(d.rec.DropFilePath);
+    if (kind == DropKind::kNone) UnknownDropFile(d);
     RunDropFileReader(d, kind);
-    if (kind == 11) namedConnection = ApplyDoor32Connection(d);
+    if (kind == DropKind::kDoor32Sys) namedConnection = ApplyDoor32Connection(d);
   }
 
   CallerRecord& r = d.rec;

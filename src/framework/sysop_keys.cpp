@@ -21,7 +21,7 @@ void ToggleShown(Door& d, int16_t& flag) {
 
 void ToggleNextFlag(Door& d, const char* letter) {
   CallerRecord& r = d.rec;
-  if (r.DropFileKind != 1 && r.DropFileKind != 2) return;
+  if (!PcboardStatusRows(r.DropFileKind)) return;
   r.SysopNextFlag = r.SysopNextFlag == letter ? " " : letter;
   if (r.LocalDisplay == -1) StatusLine(d);
 }

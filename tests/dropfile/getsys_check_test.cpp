@@ -52,7 +52,7 @@ TEST(WriteDropFileTest, ChoosesTheWriterByKind) {
     TestDoor t;
     t.files.Put("DROP", "as the BBS wrote it\r\n");
     t.door.rec.DropFilePath = "DROP";
-    t.door.rec.DropFileKind = c.kind;
+    t.door.rec.DropFileKind = static_cast<DropKind>(c.kind);
     EXPECT_EQ(WriteDropFile(t.door), c.known);
     EXPECT_EQ(t.files.Data("DROP") != "as the BBS wrote it\r\n", c.writes);
   }
@@ -63,7 +63,7 @@ TEST(WriteDropFileTest, WriteFailureCarriesTheFormatsLocation) {
   t.files.Put("DOOR.SYS", "");
   t.files.write_errors["DOOR.SYS"] = 61;
   t.door.rec.DropFilePath = "DOOR.SYS";
-  t.door.rec.DropFileKind = 3;
+  t.door.rec.DropFileKind = DropKind::kDoorSys;
   try {
     WriteDropFile(t.door);
     FAIL() << "no error";

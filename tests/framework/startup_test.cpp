@@ -81,7 +81,7 @@ TEST(DropFileChoiceTest, EndOfThePathChoosesTheReader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(DropFileKindFor(c.path), c.kind);
+    EXPECT_EQ(static_cast<int>(DropFileKindFor(c.path)), c.kind);
   }
 }
 
@@ -153,7 +153,7 @@ TEST_F(StartDoorTest, LocalSwitchSetsTheLocalValuesAndReadsNothing) {
   EXPECT_EQ(r.DteRate, "LOCAL");
   EXPECT_EQ(r.AnsiOn, -1);
   EXPECT_EQ(r.ColorOn, -1);
-  EXPECT_EQ(r.DropFileKind, 0);
+  EXPECT_EQ(r.DropFileKind, DropKind::kNone);
   EXPECT_EQ(r.DoorStartMinute, 545);
   EXPECT_EQ(d.StartSecondOfMinute, 30);
   EXPECT_TRUE(d.LocalSwitch);
@@ -168,7 +168,7 @@ TEST_F(StartDoorTest, DoorSysUnderALocalDirectoryWithFossilRunsRemote) {
   DoorSys();
   EXPECT_EQ(Start({dir + "tallimar.cfg", "/FD"}), std::nullopt);
   EXPECT_EQ(d.rec.DropFilePath, "/bbs/local/node1/door.sys");
-  EXPECT_EQ(d.rec.DropFileKind, 3);
+  EXPECT_EQ(d.rec.DropFileKind, DropKind::kDoorSys);
   EXPECT_EQ(d.rec.LocalMode, 0);
   EXPECT_FALSE(d.LocalSwitch);
   EXPECT_EQ(d.UseFossil, 1);
@@ -378,7 +378,7 @@ TEST_F(StartDoorTest, Door32ConnectionTable) {
     }
     EXPECT_EQ(end, c.end);
     if (end != -1) continue;
-    EXPECT_EQ(d.rec.DropFileKind, 11);
+    EXPECT_EQ(d.rec.DropFileKind, DropKind::kDoor32Sys);
     EXPECT_EQ(t.comm.connection_override, c.override);
     EXPECT_EQ(d.rec.LocalMode, c.localMode);
     EXPECT_EQ(t.comm.IsOpen(), c.localMode == 0);
