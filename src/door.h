@@ -80,7 +80,6 @@ struct Door {
   // the next one. Written by input and its pauses; the sysop's chat and shell
   // keep the line and give it back.
   std::string InputText;
-  int16_t KeyCode = 0;
   int32_t LastKeyTime = 0;
   int64_t LastKeyMono = 0;  // monotonic ms of LastKeyTime: idle time is measured on it
   bool AskedAfterTimeOut = false;  // the last GetInput ended by its own time-out

@@ -219,11 +219,11 @@ void WaitForCallerLine(Door& d) {
   RefreshAtHalfMinute(d, d.BlockedRefreshMark);
   std::string key = d.keyboard.ReadKey();
   if (!key.empty()) {
-    d.KeyCode = int16_t(KeyCodeOf(key));
-    if (UsableWhileBlocked(d.KeyCode)) {
+    const int code = KeyCodeOf(key);
+    if (UsableWhileBlocked(code)) {
       d.LastKeyTime = SecondsOfDay(d);
       d.LastKeyMono = d.clock.MonotonicMs();
-      DispatchSysopKey(d);
+      DispatchSysopKey(d, code);
     }
     return;  // more keys may be right behind this one
   }
@@ -309,8 +309,7 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
     if (!localKey.empty()) {
       d.LastKeyTime = SecondsOfDay(d);
       d.LastKeyMono = d.clock.MonotonicMs();
-      d.KeyCode = int16_t(KeyCodeOf(localKey));
-      if (DispatchSysopKey(d)) return;
+      if (DispatchSysopKey(d, KeyCodeOf(localKey))) return;
     }
 
     if (timeoutSecs != 0 && (d.clock.MonotonicMs() - startMono) / 1000 > timeoutSecs) {

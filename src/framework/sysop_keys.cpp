@@ -55,9 +55,9 @@ void ToggleLocalDisplay(Door& d) {
   StatusLine(d);
 }
 
-bool DispatchSysopKey(Door& d) {
+bool DispatchSysopKey(Door& d, int code) {
   CallerRecord& r = d.rec;
-  switch (d.KeyCode) {
+  switch (code) {
     case kKeyUp:
       r.TimeAdjustMinutes = int16_t(r.TimeAdjustMinutes - 5);
       StatusLine(d);
