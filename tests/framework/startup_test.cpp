@@ -1,5 +1,6 @@
 // Start-up: the command line, the configuration lines, the drop-file path
 // and its reader, local mode, the DOOR32.SYS connection and the failures.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "text/text_lines.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tallimar {
 namespace {
@@ -82,6 +85,17 @@ TEST(DropFileChoiceTest, EndOfThePathChoosesTheReader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(static_cast<int>(DropFileKindFor(c.path)), c.kind);
+  }
+}
+
+// The kinds' table is tried in its order: each kind's own name must reach it,
+// not a kind tested before it.
+TEST(DropFileChoiceTest, EveryKindsNameChoosesIt) {
+  for (const DropKindFacts& f : kDropKinds) {
+    std::string name(f.name);
+    std::replace(name.begin(), name.end(), 'x', '1');  // DORINFOx.DEF
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DropFileKindFor("/bbs/node1/" + name), f.kind);
   }
 }
 
