@@ -9,6 +9,7 @@
 #   package  the Debian package and lintian (scripts/lint-package.sh)
 #   fuzz     the fuzz targets with clang (scripts/fuzz.sh, the fuzz smoke)
 #   bench    the benchmarks, built in the default preset (scripts/bench.sh)
+#   lint     clang-tidy over the sources (scripts/tidy.sh)
 #   all      every list above (a workstation for working on the door)
 set -euo pipefail
 
@@ -30,6 +31,8 @@ package=("${try[@]}" "${unit[@]}" lintian)
 fuzz=("${try[@]}" clang libclang-rt-14-dev)
 # The benchmarks are built with the default preset.
 bench=("${try[@]}" "${unit[@]}")
+# The lint gate reads the default preset's compile commands.
+lint=("${try[@]}" "${unit[@]}" clang-tidy)
 
 # The packages of the purposes named, each once, in order.
 packages_for() {
@@ -42,9 +45,10 @@ packages_for() {
       package) names=("${package[@]}") ;;
       fuzz) names=("${fuzz[@]}") ;;
       bench) names=("${bench[@]}") ;;
-      all) names=("${test[@]}" "${package[@]}" "${fuzz[@]}" "${bench[@]}") ;;
+      lint) names=("${lint[@]}") ;;
+      all) names=("${test[@]}" "${package[@]}" "${fuzz[@]}" "${bench[@]}" "${lint[@]}") ;;
       *)
-        echo "deps.sh: no such purpose: $purpose (try, test, package, fuzz, bench, all)" >&2
+        echo "deps.sh: no such purpose: $purpose (try, test, package, fuzz, bench, lint, all)" >&2
         exit 2
         ;;
     esac

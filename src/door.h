@@ -69,14 +69,17 @@ struct Door {
 
   CallerRecord rec;
 
-  // Display state.
+  // Display state: where the next output goes (row 1..23, column 1..80).
+  // Written by the display routines; the sysop's chat and shell keep it and
+  // give it back.
   int16_t CurRow = 1;
   int16_t CurCol = 1;
   int16_t SkipCodes = 0;
 
-  // Input state.
+  // Input state: the line being typed and what the last question left for
+  // the next one. Written by input and its pauses; the sysop's chat and shell
+  // keep the line and give it back.
   std::string InputText;
-  int16_t KeyCode = 0;
   int32_t LastKeyTime = 0;
   int64_t LastKeyMono = 0;  // monotonic ms of LastKeyTime: idle time is measured on it
   bool AskedAfterTimeOut = false;  // the last GetInput ended by its own time-out
@@ -90,11 +93,14 @@ struct Door {
   int16_t NoLineEndOnce = 0;
   int16_t ChatActive = 0;
 
-  // Door identity.
+  // Door identity: set by the door before StartDoor, shown on the status line.
   std::string DoorName;
   std::string DoorVersion;
 
-  // Framework state set by start-up.
+  // The run: what start-up found (the configuration, the port's mode, the
+  // clocks' starting points) and how the run stands. Start-up writes these;
+  // after it only the watches (the keyboard time-out's floor), the status
+  // help and the ending write the ones of theirs.
   std::string ConfigPath;
   bool LocalSwitch = false;  // the "LOCAL" word on the command line
   int16_t UseFossil = 0;

@@ -183,23 +183,16 @@ void WindowSize(int fd, int& rows, int& cols) {
   }
 }
 
-// The attached session: terminal in raw mode, bytes both ways until the
-// detach key, the door's end, or a signal that ends this program.
-int Relay(int sock, int node, bool no_color) {
-  const int in = 0, out = 1;
-  termios saved{};
-  if (tcgetattr(in, &saved) != 0) {
-    Say("tallimar: standard input is not a terminal");
-    return 1;
-  }
-  SignalWake wake({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT});
+// Tells the door this terminal's size and colour and waits for its first
+// screen: false (said) when it takes neither.
+bool Introduce(int sock, int node, bool no_color) {
   int rows = 0, cols = 0;
-  WindowSize(out, rows, cols);
+  WindowSize(1, rows, cols);
   // The door draws this terminal; NO_COLOR here is this sysop's wish (no-color.org).
   if (!WriteAllTo(sock, frames::Encode(frames::kAttach, frames::SizePayload(rows, cols)) +
                             (no_color ? frames::Encode(frames::kNoColor) : std::string()))) {
     Say("tallimar: node " + std::to_string(node) + " did not take the console");
-    return 1;
+    return false;
   }
   // A door that took the connection draws its screen at once; one that is
   // stopped would leave this terminal raw and blank.
@@ -212,8 +205,83 @@ int Relay(int sock, int node, bool no_color) {
     close(sock);
     Say("tallimar: node " + std::to_string(node) +
         " does not answer (its door may be stopped or busy)");
+    return false;
+  }
+  return true;
+}
+
+// The door's bytes to the terminal, through the filter: false when the relay
+// ends, with `why`.
+bool PassDoorOutput(int sock, int node, AttachFilter& filter, std::string& why) {
+  char buf[4096];
+  const ssize_t n = read(sock, buf, sizeof buf);
+  if (n > 0) {
+    if (WriteAllTo(1, filter.Pass(std::string_view(buf, size_t(n))))) return true;
+    why = "the terminal went away";
+    return false;
+  }
+  if (n < 0 && errno == EINTR) return true;
+  // The door lets its console go only as it ends.
+  why = "The call on node " + std::to_string(node) + " has ended.";
+  return false;
+}
+
+// The sysop's keys to the door, up to the detach key: false when the relay
+// ends, with `why`.
+bool PassKeys(int sock, int node, std::string& why) {
+  char buf[4096];
+  const ssize_t n = read(0, buf, sizeof buf);
+  if (n < 0 && errno == EINTR) return true;
+  if (n <= 0) {
+    why = "the terminal went away";
+    return false;
+  }
+  std::string_view keys(buf, size_t(n));
+  const size_t stop = keys.find(kDetachKey);
+  if (!keys.substr(0, stop).empty()) WriteAllTo(sock, frames::EncodeKeys(keys.substr(0, stop)));
+  if (stop == std::string_view::npos) return true;
+  why = "Detached from node " + std::to_string(node) + ".";
+  return false;
+}
+
+// Bytes both ways until the detach key, the door's end, or a signal that
+// ends this program: why the relay ended.
+std::string RelayUntilEnd(int sock, int node, SignalWake& wake) {
+  std::string why;
+  AttachFilter filter;  // the socket may be anyone's: it may only draw
+  for (;;) {
+    pollfd p[3] = {{0, POLLIN, 0}, {sock, POLLIN, 0}, {wake.Fd(), POLLIN, 0}};
+    const int r = poll(p, wake.Fd() >= 0 ? 3 : 2, -1);
+    if (r < 0 && errno != EINTR) return "poll failed";
+    if (wake.Take(SIGWINCH)) {
+      int rows = 0, cols = 0;
+      WindowSize(1, rows, cols);
+      WriteAllTo(sock, frames::Encode(frames::kWindow, frames::SizePayload(rows, cols)));
+    }
+    if (wake.Take(SIGTERM) || wake.Take(SIGHUP) || wake.Take(SIGINT) || wake.Take(SIGQUIT)) {
+      return "Detached from node " + std::to_string(node) + ".";
+    }
+    if (r <= 0) continue;
+    if (p[1].revents) {
+      // The screen first; keys are read on the next round.
+      if (!PassDoorOutput(sock, node, filter, why)) return why;
+      continue;
+    }
+    if (p[0].revents && !PassKeys(sock, node, why)) return why;
+  }
+}
+
+// The attached session: terminal in raw mode, bytes both ways until the
+// detach key, the door's end, or a signal that ends this program.
+int Relay(int sock, int node, bool no_color) {
+  const int in = 0, out = 1;
+  termios saved{};
+  if (tcgetattr(in, &saved) != 0) {
+    Say("tallimar: standard input is not a terminal");
     return 1;
   }
+  SignalWake wake({SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT});
+  if (!Introduce(sock, node, no_color)) return 1;
   terminal_guard::Register(in, saved, ConsoleRenderer::Farewell());
   termios raw = saved;
   cfmakeraw(&raw);
@@ -221,61 +289,84 @@ int Relay(int sock, int node, bool no_color) {
   raw.c_cc[VTIME] = 0;
   tcsetattr(in, TCSANOW, &raw);
 
-  std::string why;
-  char buf[4096];
-  AttachFilter filter;  // the socket may be anyone's: it may only draw
-  for (;;) {
-    pollfd p[3] = {{in, POLLIN, 0}, {sock, POLLIN, 0}, {wake.Fd(), POLLIN, 0}};
-    const int r = poll(p, wake.Fd() >= 0 ? 3 : 2, -1);
-    if (r < 0 && errno != EINTR) {
-      why = "poll failed";
-      break;
-    }
-    if (wake.Take(SIGWINCH)) {
-      WindowSize(out, rows, cols);
-      WriteAllTo(sock, frames::Encode(frames::kWindow, frames::SizePayload(rows, cols)));
-    }
-    if (wake.Take(SIGTERM) || wake.Take(SIGHUP) || wake.Take(SIGINT) || wake.Take(SIGQUIT)) {
-      why = "Detached from node " + std::to_string(node) + ".";
-      break;
-    }
-    if (r <= 0) continue;
-    if (p[1].revents) {
-      const ssize_t n = read(sock, buf, sizeof buf);
-      if (n > 0) {
-        if (!WriteAllTo(out, filter.Pass(std::string_view(buf, size_t(n))))) {
-          why = "the terminal went away";
-          break;
-        }
-        continue;  // the screen first; keys are read on the next round
-      }
-      if (n < 0 && errno == EINTR) continue;
-      // The door lets its console go only as it ends.
-      why = "The call on node " + std::to_string(node) + " has ended.";
-      break;
-    }
-    if (p[0].revents) {
-      const ssize_t n = read(in, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        why = "the terminal went away";
-        break;
-      }
-      std::string_view keys(buf, size_t(n));
-      const size_t stop = keys.find(kDetachKey);
-      if (!keys.substr(0, stop).empty()) WriteAllTo(sock, frames::EncodeKeys(keys.substr(0, stop)));
-      if (stop != std::string_view::npos) {
-        why = "Detached from node " + std::to_string(node) + ".";
-        break;
-      }
-    }
-  }
+  const std::string why = RelayUntilEnd(sock, node, wake);
   close(sock);
   WriteAllTo(out, ConsoleRenderer::Farewell());
   tcsetattr(in, TCSANOW, &saved);
   terminal_guard::Unregister(in);
   Say("tallimar: " + why);
   return 0;
+}
+
+// The socket directories to attach through: `places` (all looked in, for
+// the messages) and those of them that exist and are safe to use.
+std::vector<std::string> UsableDirectories(const Environment& env,
+                                           std::vector<std::string>& places) {
+  // A door listens where its own XDG_RUNTIME_DIR says, else in /tmp: a BBS
+  // run as a service has none while the sysop's login shell has one, so
+  // both places are looked in. A shell without one (su, runuser) still
+  // looks where a door started from a login session of the account listens.
+  places = ConsoleSocketDirectories(env);
+  if (env.Get("XDG_RUNTIME_DIR").value_or("").empty()) {
+    places.push_back("/run/user/" + std::to_string(geteuid()) + "/tallimar");
+  }
+  std::vector<std::string> dirs;
+  for (const std::string& dir : places) {
+    if (access(dir.c_str(), F_OK) != 0) continue;
+    if (std::string why = PrepareSocketDirectory(dir); !why.empty()) {
+      Say("tallimar: " + why + "; not attaching through it");
+      continue;
+    }
+    dirs.push_back(dir);
+  }
+  return dirs;
+}
+
+// With no node named, the one running node: false (said) when there is none
+// or several.
+bool OnlyRunningNode(const std::vector<std::string>& dirs, const std::string& where, int& node,
+                     std::string& chosen_dir) {
+  std::vector<NodeAnswer> running = RunningNodes(dirs);
+  std::vector<NodeAnswer> silent;
+  std::erase_if(running, [&](const NodeAnswer& a) {
+    if (a.answer != Answer::kSilent) return false;
+    silent.push_back(a);
+    return true;
+  });
+  for (const NodeAnswer& a : silent)
+    Say("tallimar: " + NotAnswering(a.node, ConsoleSocketPath(a.dir, a.node)));
+  if (running.empty()) {
+    Say("tallimar: no door offers its console in " + where);
+    return false;
+  }
+  if (running.size() > 1) {
+    WriteAllTo(1, NodeLines(running));
+    Say("tallimar: several nodes are running; name one: tallimar --attach NODE");
+    return false;
+  }
+  node = running.front().node;
+  chosen_dir = running.front().dir;
+  return true;
+}
+
+// The connected console socket of `node` (in `chosen_dir` when one was
+// chosen), or -1 having said why.
+int ConnectNode(const std::vector<std::string>& dirs, const std::string& chosen_dir, int node,
+                const std::string& where) {
+  int sock = -1;
+  std::string silent_path;
+  for (const std::string& dir : dirs) {
+    if (!chosen_dir.empty() && dir != chosen_dir) continue;
+    const std::string path = ConsoleSocketPath(dir, node);
+    if (access(path.c_str(), F_OK) != 0) continue;
+    sock = ConnectConsoleSocket(path, kConsoleAnswerMs);
+    if (sock >= 0) return sock;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) silent_path = path;
+  }
+  Say("tallimar: " + (silent_path.empty()
+                          ? "node " + std::to_string(node) + " has no console socket in " + where
+                          : NotAnswering(node, silent_path)));
+  return -1;
 }
 
 }  // namespace
@@ -293,23 +384,8 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
       return 2;
     }
   }
-  // A door listens where its own XDG_RUNTIME_DIR says, else in /tmp: a BBS
-  // run as a service has none while the sysop's login shell has one, so
-  // both places are looked in. A shell without one (su, runuser) still
-  // looks where a door started from a login session of the account listens.
-  std::vector<std::string> places = ConsoleSocketDirectories(env);
-  if (env.Get("XDG_RUNTIME_DIR").value_or("").empty()) {
-    places.push_back("/run/user/" + std::to_string(geteuid()) + "/tallimar");
-  }
-  std::vector<std::string> dirs;
-  for (const std::string& dir : places) {
-    if (access(dir.c_str(), F_OK) != 0) continue;
-    if (std::string why = PrepareSocketDirectory(dir); !why.empty()) {
-      Say("tallimar: " + why + "; not attaching through it");
-      continue;
-    }
-    dirs.push_back(dir);
-  }
+  std::vector<std::string> places;
+  const std::vector<std::string> dirs = UsableDirectories(env, places);
   const std::string where = DirectoriesText(places);
   if (list) {
     std::vector<NodeAnswer> nodes = RunningNodes(dirs);
@@ -319,44 +395,9 @@ int AttachMain(const std::vector<std::string>& args, const Environment& env) {
     return 0;
   }
   std::string chosen_dir;
-  if (node < 0) {
-    std::vector<NodeAnswer> running = RunningNodes(dirs);
-    std::vector<NodeAnswer> silent;
-    std::erase_if(running, [&](const NodeAnswer& a) {
-      if (a.answer != Answer::kSilent) return false;
-      silent.push_back(a);
-      return true;
-    });
-    for (const NodeAnswer& a : silent)
-      Say("tallimar: " + NotAnswering(a.node, ConsoleSocketPath(a.dir, a.node)));
-    if (running.empty()) {
-      Say("tallimar: no door offers its console in " + where);
-      return 1;
-    }
-    if (running.size() > 1) {
-      WriteAllTo(1, NodeLines(running));
-      Say("tallimar: several nodes are running; name one: tallimar --attach NODE");
-      return 1;
-    }
-    node = running.front().node;
-    chosen_dir = running.front().dir;
-  }
-  int sock = -1;
-  std::string silent_path;
-  for (const std::string& dir : dirs) {
-    if (!chosen_dir.empty() && dir != chosen_dir) continue;
-    const std::string path = ConsoleSocketPath(dir, node);
-    if (access(path.c_str(), F_OK) != 0) continue;
-    sock = ConnectConsoleSocket(path, kConsoleAnswerMs);
-    if (sock >= 0) break;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) silent_path = path;
-  }
-  if (sock < 0) {
-    Say("tallimar: " + (silent_path.empty()
-                            ? "node " + std::to_string(node) + " has no console socket in " + where
-                            : NotAnswering(node, silent_path)));
-    return 1;
-  }
+  if (node < 0 && !OnlyRunningNode(dirs, where, node, chosen_dir)) return 1;
+  const int sock = ConnectNode(dirs, chosen_dir, node, where);
+  if (sock < 0) return 1;
   if (!isatty(0) || !isatty(1)) {
     close(sock);
     Say("tallimar: --attach needs a terminal on standard input and output");

@@ -17,15 +17,16 @@ void Checker::CheckDropFile() {
         "line 1 does not change with the node: every node would read this one drop file, "
         "and its caller; use %PCBNODE% in it, or give each node a configuration of its own");
   }
-  if (kind_ == 0) {
+  if (kind_ == DropKind::kNone) {
     r_.Error("line 1: drop file " + Quote(path) + " ends in none of " +
              std::string(kKnownDropFileNames) +
              ": the door ends at start with \"Configuration error!\"");
     return;
   }
   // Without a node the substituted path would be no node's: the line as written.
-  r_.Ok("drop file" + forNode + ": " + (judged ? path : upper) + ", read as " + kKindNames[kind_] +
-        (WrittenBack(kind_) ? ", written back at exit" : ", only read"));
+  const DropKindFacts& facts = *FactsOf(kind_);
+  r_.Ok("drop file" + forNode + ": " + (judged ? path : upper) + ", read as " +
+        std::string(facts.name) + ", " + std::string(facts.check_note));
   if (!judged) {
     SkipGtuserLines();
     return;
@@ -111,7 +112,7 @@ bool Checker::IsAnotherNodesFolder(const std::string& path) {
   r_.Error("line 1 names node " + std::to_string(named) + "'s folder " + folder + " (drop file " +
            path + "), not node " + node + "'s: node " + node + " would read node " +
            std::to_string(named) + "'s caller" +
-           (kind_ != 0 && WrittenBack(kind_) ? " and write back over that drop file" : "") +
+           (WriteBackOf(kind_) != WriteBack::kNone ? " and write back over that drop file" : "") +
            "; use %PCBNODE% in place of the node's number, or give node " + node +
            " a configuration of its own");
   return true;
@@ -163,7 +164,7 @@ bool Checker::OnlyNodeDirectoryMissing(const std::string& upperLine, const std::
 
 // The framework reads lines 5 and 6 for GTUSER.BBS before its reader runs.
 void Checker::SkipGtuserLines() {
-  if (kind_ != kGtuserBbs || !d_.config) return;
+  if (kind_ != DropKind::kGtuserBbs || !d_.config) return;
   d_.config->next = std::min(d_.config->next + 2, d_.config->lines.size());
 }
 
@@ -191,7 +192,7 @@ void Checker::ReadDropFileNow(const std::string& file) {
             "): every caller would start as this example caller, and the door would write "
             "back over it; line 1 must name the file the BBS writes for each call");
   }
-  if (kind_ == kDoor32Sys) {
+  if (kind_ == DropKind::kDoor32Sys) {
     r_.Note("DOOR32.SYS: comm type " + std::to_string(c.Door32CommType) + ", handle " +
             std::to_string(c.Door32Handle) +
             "; with /FD the caller is on standard input and output whatever these say, "
@@ -203,10 +204,10 @@ void Checker::ReadDropFileNow(const std::string& file) {
 // PCBOARD.DAT, the users file's path: a failure there is named by that line,
 // with what to change. False when the failure lies elsewhere.
 bool Checker::ExplainUsersFile(const DosError& e) {
-  if (kind_ != 1 && kind_ != 2) return false;
+  if (kind_ != DropKind::kPcboardSys && kind_ != DropKind::kUsersSys) return false;
   const std::string dat = PcboardDatPath(d_, d_.rec);
   const std::string head =
-      std::string(kKindNames[kind_]) + " needs " + dat + " (line 29: the users file's path): ";
+      std::string(FactsOf(kind_)->name) + " needs " + dat + " (line 29: the users file's path): ";
   std::vector<std::string> lines;
   try {
     lines = SplitTextLines(d_.files.ReadAll(dat));
@@ -239,14 +240,14 @@ bool Checker::ExplainUsersFile(const DosError& e) {
 }
 
 void Checker::CheckWriteBack(const std::string& file, const FileFacts& f) {
-  if (!WrittenBack(kind_)) return;
+  if (WriteBackOf(kind_) == WriteBack::kNone) return;
   std::string dir = DirectoryOf(file);
   FileFacts df = probe_.Probe(dir);
   if (f.exists && !f.writable) {
     r_.Error("drop file " + file +
              " cannot be written by this account: the write-back at "
              "exit fails");
-  } else if (ReplacedWhole(kind_) && df.exists && !df.writable) {
+  } else if (WriteBackOf(kind_) == WriteBack::kReplacedWhole && df.exists && !df.writable) {
     r_.Error("drop-file directory " + dir +
              " is not writable by this account: the write-back "
              "at exit fails");

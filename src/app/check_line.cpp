@@ -34,7 +34,7 @@ void Checker::CheckCallerLine() {
     r_.Note("the caller's line: standard input and output (/FD), no port is opened");
     return;
   }
-  if (kind_ == kDoor32Sys) {
+  if (kind_ == DropKind::kDoor32Sys) {
     bool isError = false;
     const std::string text = "the caller's line: " + Door32Line(c, isError);
     if (isError) {

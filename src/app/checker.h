@@ -37,23 +37,6 @@ inline constexpr const char* kExampleLedgerTag = "CORVANTH";
 // that holds one of them is an example left in place of the board's own.
 inline constexpr const char* kExampleCallers[] = {"ALEX TESTER", "JOHN Q PUBLIC"};
 
-inline constexpr int kGtuserBbs = 9;
-inline constexpr int kDoor32Sys = 11;
-
-inline const char* const kKindNames[] = {
-    "",           "PCBOARD.SYS",  "USERS.SYS",   "DOOR.SYS",     "CALLINFO.BBS",
-    "CHAIN.TXT",  "DORINFOx.DEF", "SFDOORS.DAT", "USERINFO.DAT", "GTUSER.BBS",
-    "TRIBBS.SYS", "DOOR32.SYS"};
-
-inline bool WrittenBack(int kind) {
-  return kind != 5 && kind != kGtuserBbs && kind != kDoor32Sys;
-}
-// PCBOARD.SYS and USERS.SYS are written in place; the text kinds are replaced
-// whole through a temporary file beside them.
-inline bool ReplacedWhole(int kind) {
-  return WrittenBack(kind) && kind != 1 && kind != 2;
-}
-
 inline std::string Quote(std::string_view s) {
   return "\"" + std::string(s) + "\"";
 }
@@ -165,7 +148,7 @@ class Checker {
   size_t configLines_ = 0;
   std::string line1_, bbsName_, sysopFirst_, sysopLast_;
   bool hasNodeToken_ = false;
-  int kind_ = 0;
+  DropKind kind_ = DropKind::kNone;
   bool dropFileRead_ = false;  // the reader ran and filled the caller record
 };
 

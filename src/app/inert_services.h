@@ -42,6 +42,11 @@ class NoConnection : public SerialKit, public Waiter, public ShellRunner {
   void Flush() noexcept override {}
   bool Refresh() override { return false; }
   bool IsOpen() const override { return false; }
+  int PollFd() const override { return -1; }
+  void SetConnectionOverride(std::string) override {}
+  void SetSendBlockedHook(std::function<void()>) override {}
+  void SetCallerCharset(CallerCharset) override {}
+  CallerCharset GetCallerCharset() const override { return CallerCharset::kCp437; }
   void WaitUntil(int64_t, bool) override {}
   Outcome RunInteractive() override { return Outcome::kCallGone; }
 };

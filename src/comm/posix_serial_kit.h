@@ -76,6 +76,9 @@ class PosixSerialKit : public SerialKit, public WaitLine {
   /// there is nothing left to learn from it (no port, loss recorded, input ended).
   int PollFd() const override;
   void SetConnectionOverride(std::string address) override { override_ = std::move(address); }
+  /// The line's bytes go as they are: a CharsetKit around this kit translates.
+  void SetCallerCharset(CallerCharset) override {}
+  CallerCharset GetCallerCharset() const override { return CallerCharset::kCp437; }
   /// A local run: with no port open, `gone` tells whether the console (the
   /// caller there) hung up.
   void SetLocalCaller(std::function<bool()> gone) { local_gone_ = std::move(gone); }

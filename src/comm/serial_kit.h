@@ -58,17 +58,17 @@ class SerialKit {
   virtual bool Refresh() = 0;
   virtual bool IsOpen() const = 0;
   /// Descriptor to poll for input, or -1.
-  virtual int PollFd() const { return -1; }
+  virtual int PollFd() const = 0;
   /// A connection named by start-up (DOOR32.SYS: "fd:N") that the next
   /// direct-mode ComOpen uses in place of the port's device, whatever the port.
-  virtual void SetConnectionOverride(std::string address) {}
+  virtual void SetConnectionOverride(std::string address) = 0;
   /// Run, again and again, while a send cannot leave because the caller's line
   /// takes nothing: one wait of the door (console keys, time-outs, signals).
   /// It may end the door.
-  virtual void SetSendBlockedHook(std::function<void()> hook) {}
+  virtual void SetSendBlockedHook(std::function<void()> hook) = 0;
   /// The caller's character set from now on (CP437 until told otherwise).
-  virtual void SetCallerCharset(CallerCharset /*charset*/) {}
-  virtual CallerCharset GetCallerCharset() const { return CallerCharset::kCp437; }
+  virtual void SetCallerCharset(CallerCharset charset) = 0;
+  virtual CallerCharset GetCallerCharset() const = 0;
 };
 
 }  // namespace tallimar

@@ -70,45 +70,52 @@ void TelnetDecoder::Command(unsigned char verb, unsigned char option, std::strin
 }
 
 void TelnetDecoder::Feed(std::string_view in, std::string& data, std::string& replies) {
-  for (char ch : in) {
-    auto b = static_cast<unsigned char>(ch);
-    switch (state_) {
-      case State::kAfterCr:
-        state_ = State::kData;
-        if (ch == kLf || ch == kNul) break;  // the Enter key's second byte
-        [[fallthrough]];
-      case State::kData:
-        if (b == kIac) {
-          state_ = State::kIac;
-        } else {
-          data += ch;
-          if (ch == kCr) state_ = State::kAfterCr;
-        }
-        break;
-      case State::kIac:
-        if (b == kIac) {
-          data += ch;
-          state_ = State::kData;
-        } else if (b >= kWill && b <= kDont) {
-          verb_ = b;
-          state_ = State::kOption;
-        } else if (b == kSb) {
-          state_ = State::kSub;
-        } else {
-          state_ = State::kData;  // a two-byte command: dropped
-        }
-        break;
-      case State::kOption:
-        Command(verb_, b, replies);
-        state_ = State::kData;
-        break;
-      case State::kSub:
-        if (b == kIac) state_ = State::kSubIac;
-        break;
-      case State::kSubIac:
-        state_ = b == kSe ? State::kData : State::kSub;
-        break;
-    }
+  for (char ch : in) Take(ch, data, replies);
+}
+
+void TelnetDecoder::Take(char ch, std::string& data, std::string& replies) {
+  auto b = static_cast<unsigned char>(ch);
+  switch (state_) {
+    case State::kAfterCr:
+      state_ = State::kData;
+      if (ch == kLf || ch == kNul) break;  // the Enter key's second byte
+      [[fallthrough]];
+    case State::kData:
+      if (b == kIac) {
+        state_ = State::kIac;
+      } else {
+        data += ch;
+        if (ch == kCr) state_ = State::kAfterCr;
+      }
+      break;
+    case State::kIac:
+      AfterIac(ch, data);
+      break;
+    case State::kOption:
+      Command(verb_, b, replies);
+      state_ = State::kData;
+      break;
+    case State::kSub:
+      if (b == kIac) state_ = State::kSubIac;
+      break;
+    case State::kSubIac:
+      state_ = b == kSe ? State::kData : State::kSub;
+      break;
+  }
+}
+
+void TelnetDecoder::AfterIac(char ch, std::string& data) {
+  auto b = static_cast<unsigned char>(ch);
+  if (b == kIac) {
+    data += ch;
+    state_ = State::kData;
+  } else if (b >= kWill && b <= kDont) {
+    verb_ = b;
+    state_ = State::kOption;
+  } else if (b == kSb) {
+    state_ = State::kSub;
+  } else {
+    state_ = State::kData;  // a two-byte command: dropped
   }
 }
 

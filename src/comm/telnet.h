@@ -38,6 +38,10 @@ class TelnetDecoder {
   /// One side of one option.
   enum class Side : unsigned char { kOff, kOn, kAsked };
   void Command(unsigned char verb, unsigned char option, std::string& replies);
+  // One byte of the stream: data, or a step through a command.
+  void Take(char ch, std::string& data, std::string& replies);
+  // The byte after IAC: an escaped IAC (data), a negotiation, a subnegotiation or a command.
+  void AfterIac(char ch, std::string& data);
 
   State state_ = State::kData;
   unsigned char verb_ = 0;

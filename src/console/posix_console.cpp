@@ -281,6 +281,13 @@ int64_t PosixConsole::StallDeadlineMs() const {
 }
 
 void PosixConsole::ReadSocket() {
+  if (!ReceiveFrames()) return;
+  console_frames::Frame f;
+  while (fd_ >= 0 && frames_.Next(f)) TakeFrame(f);
+  if (frames_.Garbled()) Release(false);
+}
+
+bool PosixConsole::ReceiveFrames() {
   char buf[512];
   for (int rounds = 0; rounds < 4 && fd_ >= 0; ++rounds) {
     const ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
@@ -293,23 +300,23 @@ void PosixConsole::ReadSocket() {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     // The attach program ended or detached: only the console goes.
     Release(false);
-    return;
+    return false;
   }
-  console_frames::Frame f;
-  while (fd_ >= 0 && frames_.Next(f)) {
-    if (f.kind == console_frames::kKeys && pty_master_ >= 0) {
-      relay_keys_ += f.payload;  // the shell's, as typed
-    } else if (f.kind == console_frames::kKeys) {
-      decoder_.Feed(f.payload, clock_.MonotonicMs());
-    } else if (f.kind == console_frames::kWindow) {
-      int rows = 0, cols = 0;
-      if (console_frames::ParseSize(f.payload, rows, cols)) SetWindowSize(rows, cols);
-    } else if (f.kind == console_frames::kNoColor) {
-      socket_mono_ = true;
-      renderer_.SetMonochrome(true);
-    }
+  return true;
+}
+
+void PosixConsole::TakeFrame(const console_frames::Frame& f) {
+  if (f.kind == console_frames::kKeys && pty_master_ >= 0) {
+    relay_keys_ += f.payload;  // the shell's, as typed
+  } else if (f.kind == console_frames::kKeys) {
+    decoder_.Feed(f.payload, clock_.MonotonicMs());
+  } else if (f.kind == console_frames::kWindow) {
+    int rows = 0, cols = 0;
+    if (console_frames::ParseSize(f.payload, rows, cols)) SetWindowSize(rows, cols);
+  } else if (f.kind == console_frames::kNoColor) {
+    socket_mono_ = true;
+    renderer_.SetMonochrome(true);
   }
-  if (frames_.Garbled()) Release(false);
 }
 
 void PosixConsole::Notice(std::string_view line) {
@@ -388,47 +395,57 @@ int PosixConsole::RelayFds(pollfd* fds) const {
 
 void PosixConsole::ServeRelay(const pollfd* fds, int n) {
   if (fd_ < 0 || !socket_ || pty_master_ < 0) return;
-  char buf[4096];
   for (int i = 0; i < n; ++i) {
     if (fds[i].revents == 0) continue;
-    if (fds[i].fd == pty_master_) {
-      // The shell's output as it is; a console that stops reading is let go
-      // as at any other time (and the shell then loses its terminal).
-      const ssize_t got = read(pty_master_, buf, sizeof buf);
-      if (got > 0) {
-        WriteSocket(std::string_view(buf, size_t(got)));
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        ClosePty();  // every slave closed: the shell is ending
-        return;
-      }
-    } else if (fds[i].fd == fd_) {
-      ReadSocket();  // window sizes act here; keys land in the decoder
-      if (fd_ < 0) {
-        ClosePty();  // detached: the shell's terminal hangs up
-        return;
-      }
-      std::string keys;
-      keys.swap(relay_keys_);
-      if (pty_master_ >= 0 && rows_ > 0 && cols_ > 0) {
-        winsize ws{};
-        ioctl(pty_master_, TIOCGWINSZ, &ws);
-        if (ws.ws_row != rows_ || ws.ws_col != cols_) {
-          ws.ws_row = uint16_t(rows_);
-          ws.ws_col = uint16_t(cols_);
-          ioctl(pty_master_, TIOCSWINSZ, &ws);  // the shell's SIGWINCH
-        }
-      }
-      std::string_view rest = keys;
-      while (!rest.empty()) {
-        const ssize_t put = write(pty_master_, rest.data(), rest.size());
-        if (put > 0) {
-          rest.remove_prefix(size_t(put));
-        } else if (put < 0 && errno == EINTR) {
-          continue;
-        } else {
-          break;  // a shell that takes no input: the rest of the typing is dropped
-        }
-      }
+    if (fds[i].fd == pty_master_ && !RelayShellOutput()) return;
+    if (fds[i].fd == fd_ && !RelayFromSocket()) return;
+  }
+}
+
+bool PosixConsole::RelayShellOutput() {
+  // The shell's output as it is; a console that stops reading is let go
+  // as at any other time (and the shell then loses its terminal).
+  char buf[4096];
+  const ssize_t got = read(pty_master_, buf, sizeof buf);
+  if (got > 0) {
+    WriteSocket(std::string_view(buf, size_t(got)));
+  } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+    ClosePty();  // every slave closed: the shell is ending
+    return false;
+  }
+  return true;
+}
+
+bool PosixConsole::RelayFromSocket() {
+  ReadSocket();  // window sizes act here; keys land in the decoder
+  if (fd_ < 0) {
+    ClosePty();  // detached: the shell's terminal hangs up
+    return false;
+  }
+  std::string keys;
+  keys.swap(relay_keys_);
+  if (pty_master_ >= 0 && rows_ > 0 && cols_ > 0) {
+    winsize ws{};
+    ioctl(pty_master_, TIOCGWINSZ, &ws);
+    if (ws.ws_row != rows_ || ws.ws_col != cols_) {
+      ws.ws_row = uint16_t(rows_);
+      ws.ws_col = uint16_t(cols_);
+      ioctl(pty_master_, TIOCSWINSZ, &ws);  // the shell's SIGWINCH
+    }
+  }
+  WriteToShell(keys);
+  return true;
+}
+
+void PosixConsole::WriteToShell(std::string_view rest) {
+  while (!rest.empty()) {
+    const ssize_t put = write(pty_master_, rest.data(), rest.size());
+    if (put > 0) {
+      rest.remove_prefix(size_t(put));
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // a shell that takes no input: the rest of the typing is dropped
     }
   }
 }

@@ -133,6 +133,10 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   /// nothing for longer than the stall bound is let go.
   void WriteSocket(std::string_view bytes);
   void ReadSocket();
+  /// Takes what the socket holds into the frame reader: false when the
+  /// attach program went and the console with it.
+  bool ReceiveFrames();
+  void TakeFrame(const console_frames::Frame& f);
   bool WindowTooSmall() const;
   /// A renderer that knows nothing drawn, for the window and colour in force.
   void NewRenderer();
@@ -164,6 +168,12 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   int pty_master_ = -1;     // socket console: the shell's pseudo-terminal, while it runs
   std::string relay_keys_;  // typed for the shell, not yet written to it
   void ClosePty();
+  /// ServeRelay's two sides: the shell's output to the socket, and the
+  /// socket's frames (keys for the shell, window sizes) back. False when the
+  /// relay ended (the shell ending, the console detached).
+  bool RelayShellOutput();
+  bool RelayFromSocket();
+  void WriteToShell(std::string_view keys);
 };
 
 }  // namespace tallimar

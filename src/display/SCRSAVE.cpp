@@ -4,8 +4,6 @@
 
 namespace tallimar {
 
-void SCRSAVE(Door& d, ScreenImage& buffer, int page, int fast) { CopyScreen(d, buffer, page, fast); }
-
-void CopyScreen(Door& d, ScreenImage& buffer, int page, int fast) { buffer = d.screen.Save(); }
+void SCRSAVE(Door& d, ScreenImage& buffer) { buffer = d.screen.Save(); }
 
 }  // namespace tallimar

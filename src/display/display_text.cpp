@@ -15,7 +15,8 @@ namespace tallimar {
 
 namespace {
 
-const std::string kReset = kEscStr + "[0m";
+// The escape that ends every colour before the next one starts.
+constexpr char kReset[] = "\x1b[0m";
 
 std::string ColourSequence(Door& d, int fg, int bg) {
   std::string fg_part, bg_part;
@@ -37,32 +38,38 @@ bool IsDoubleModifier(std::string_view two) {
 // character, the occurrences of each code character simply pair up in turn
 // (first with second, third with fourth), and a last odd one stays as it is.
 // The text is therefore converted in one pass, whatever its length.
-void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, int bg, int blink) {
-  const std::string& src = coloured;
-  const size_t n = src.size();
-  constexpr size_t kNone = std::string::npos;
+// Where each code character's occurrences pair up: the closing position of
+// each opening one, and how many pairs each code character makes.
+struct CodePairs {
+  static constexpr size_t kNone = std::string::npos;
+  std::vector<size_t> closeOf;
+  std::array<size_t, 256> count{};
+};
+
+CodePairs PairUp(const std::string& src) {
+  CodePairs p;
+  p.closeOf.assign(src.size(), CodePairs::kNone);
   std::array<size_t, 256> pending;
-  pending.fill(kNone);
-  std::vector<size_t> closeOf(n, kNone);
-  std::array<size_t, 256> pairs{};
-  for (size_t i = 0; i < n; ++i) {
+  pending.fill(CodePairs::kNone);
+  for (size_t i = 0; i < src.size(); ++i) {
     if (!IsCodeChar(src[i])) continue;
     size_t& open = pending[static_cast<uint8_t>(src[i])];
-    if (open == kNone) {
+    if (open == CodePairs::kNone) {
       open = i;
     } else {
-      closeOf[open] = i;
-      ++pairs[static_cast<uint8_t>(src[i])];
-      open = kNone;
+      p.closeOf[open] = i;
+      ++p.count[static_cast<uint8_t>(src[i])];
+      open = CodePairs::kNone;
     }
   }
+  return p;
+}
 
-  std::string base = kReset + ColourSequence(d, fg, bg);
-  if (blink != 0) {
-    std::string seq = base.substr(kReset.size());
-    ApplyBlink(seq, fg);
-    base = kReset + seq;
-  }
+// The coloured text with each pair converted; `base` is the sequence that
+// follows a pair's end.
+std::string ColourPairs(Door& d, const std::string& src, const CodePairs& pairs,
+                        const std::string& base, int bg) {
+  const size_t n = src.size();
   std::vector<bool> closing(n, false);
   std::string out;
   out.reserve(n + 32);
@@ -71,7 +78,7 @@ void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, in
       out += base;
       continue;
     }
-    if (closeOf[i] == kNone) {
+    if (pairs.closeOf[i] == CodePairs::kNone) {
       out += src[i];
       continue;
     }
@@ -91,14 +98,16 @@ void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, in
     std::string seq = ColourSequence(d, colour, bg);
     if (pair_blinks) ApplyBlink(seq, colour);
     out += kReset + seq;
-    closing[closeOf[i]] = true;
+    closing[pairs.closeOf[i]] = true;
   }
-  coloured = std::move(out);
+  return out;
+}
 
-  // The plain form loses the first two remaining occurrences of the code
-  // character for each pair: for each code character, as many as twice its pairs.
+// The plain form loses the first two remaining occurrences of the code
+// character for each pair: for each code character, as many as twice its pairs.
+std::string DropPairedCodes(const std::string& plain, const CodePairs& pairs) {
   std::array<size_t, 256> drop{};
-  for (size_t c = 0; c < 256; ++c) drop[c] = 2 * pairs[c];
+  for (size_t c = 0; c < 256; ++c) drop[c] = 2 * pairs.count[c];
   std::string kept;
   kept.reserve(plain.size());
   for (char c : plain) {
@@ -109,7 +118,19 @@ void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, in
       kept += c;
     }
   }
-  plain = std::move(kept);
+  return kept;
+}
+
+void ConvertPairs(Door& d, std::string& coloured, std::string& plain, int fg, int bg, int blink) {
+  const CodePairs pairs = PairUp(coloured);
+  std::string base = kReset + ColourSequence(d, fg, bg);
+  if (blink != 0) {
+    std::string seq = base.substr(sizeof kReset - 1);
+    ApplyBlink(seq, fg);
+    base = kReset + seq;
+  }
+  coloured = ColourPairs(d, coloured, pairs, base, bg);
+  plain = DropPairedCodes(plain, pairs);
 }
 
 void ChangeCase(std::string& text, int caseMode) {
@@ -136,6 +157,31 @@ void StripModifiers(std::string& text, int start) {
   }
 }
 
+namespace {
+
+// The modifiers go from the plain form, from the first of them on; with one
+// of the two absent the clean-up starts at the beginning.
+void StripModifiersOf(std::string& plain) {
+  const size_t star = plain.find('*'), percent = plain.find('%');
+  if (star == std::string::npos && percent == std::string::npos) return;
+  const size_t first =
+      (star == std::string::npos || percent == std::string::npos) ? 0 : std::min(star, percent);
+  StripModifiers(plain, static_cast<int>(first) + 1);
+}
+
+// With ANSI the text goes to its place in colour (when the caller has colour),
+// ending in a reset; without, the plain text.
+std::string WhatIsSent(Door& d, const std::string& coloured, const std::string& plain) {
+  if (d.rec.AnsiOn != -1) return plain;
+  std::string out =
+      kEscStr + "[" + std::to_string(d.CurRow) + ";" + std::to_string(d.CurCol) + "f";
+  out += d.rec.ColorOn == -1 ? coloured : plain;
+  out += kReset;
+  return out;
+}
+
+}  // namespace
+
 void DisplayText(Door& d, std::string& text, int fg, int bg, int blink, int bell, int row, int col,
                  int newLine, int center, int caseMode, int codes) {
   if (row != 0) d.CurRow = static_cast<int16_t>(row);
@@ -147,14 +193,7 @@ void DisplayText(Door& d, std::string& text, int fg, int bg, int blink, int bell
   std::string plain = text;
 
   if (codes != 0) {
-    const size_t star = plain.find('*'), percent = plain.find('%');
-    if (star != std::string::npos || percent != std::string::npos) {
-      // With one of the two absent the clean-up starts at the beginning.
-      const size_t first = (star == std::string::npos || percent == std::string::npos)
-                               ? 0
-                               : std::min(star, percent);
-      StripModifiers(plain, static_cast<int>(first) + 1);
-    }
+    StripModifiersOf(plain);
     if (d.SkipCodes == 0) ConvertPairs(d, coloured, plain, fg, bg, blink);
   }
 
@@ -165,14 +204,7 @@ void DisplayText(Door& d, std::string& text, int fg, int bg, int blink, int bell
     d.CurCol = static_cast<int16_t>(gap >= 2 ? gap / 2 : 1);
   }
 
-  std::string out;
-  if (d.rec.AnsiOn == -1) {
-    out = kEscStr + "[" + std::to_string(d.CurRow) + ";" + std::to_string(d.CurCol) + "f";
-    out += d.rec.ColorOn == -1 ? coloured : plain;
-    out += kReset;
-  } else {
-    out = plain;
-  }
+  std::string out = WhatIsSent(d, coloured, plain);
 
   if (d.rec.LocalDisplay == -1) {
     d.screen.SetCursor(d.CurRow, d.CurCol);

@@ -38,7 +38,7 @@ constexpr std::array<std::pair<int, const char*>, 31> kMessages = {{
     {76, "Path not found"},
 }};
 
-const std::string kAborting = "  Aborting.......";
+constexpr const char* kAborting = "  Aborting.......";
 constexpr int16_t kFossilPresent = 0x1954;
 
 // The console and the debug log hear of it; standard error keeps its one line.

@@ -160,16 +160,6 @@ void PauseAfterLastScreen(Door& d, int n) {
            std::to_string(d.clock.MonotonicMs() - from) + " ms by " + EndedBy(end));
 }
 
-int FileExists(Door& d, std::string_view name) {
-  if (name.empty()) return 0;
-  // The whole path is tested: node paths are often longer than DOS names.
-  try {
-    return d.files.Exists(name) ? -1 : 0;
-  } catch (const DosError&) {
-    return 0;
-  }
-}
-
 void DosVersion(Door& d, int16_t& major, int16_t& minor) {
   auto [ma, mi] = d.env.DosVersion();
   if (ma == 0) {

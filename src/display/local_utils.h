@@ -30,8 +30,6 @@ void HoldLastScreen(Door& d);
 /// caller or the sysop, which is taken, and by the end of the call. Once a
 /// key has ended one, the pauses after it and the hold end at once too.
 void PauseAfterLastScreen(Door& d, int n);
-/// -1 when the file can be opened for reading, 0 when not (directories too).
-int FileExists(Door& d, std::string_view name);
 void DosVersion(Door& d, int16_t& major, int16_t& minor);
 
 }  // namespace tallimar

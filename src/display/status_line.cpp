@@ -58,12 +58,7 @@ std::string TimesOnText(int n) {
   return ListNumber(n);
 }
 
-// Minute of the day from the clock's "HH:MM:SS".
-int ClockMinute(Door& d) {
-  const std::string now = d.clock.TimeText();
-  std::string_view text(now);
-  return ClampedValue16(text.substr(0, 2)) * 60 + ClampedValue16(text.substr(3, 2));
-}
+int ClockMinute(Door& d) { return d.clock.Now().MinuteOfDay(); }
 
 int FloorDiv2(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
 
@@ -97,7 +92,7 @@ void DrawStatus(Door& d) {
   if (col > centred) centred = col + 2;
   Put(d, 24, centred, door);
   PutMinutes(d, 24, r.MinutesUsed);
-  if (r.DropFileKind == 1 || r.DropFileKind == 2) {
+  if (PcboardStatusRows(r.DropFileKind)) {
     Put(d, 24, 74, r.SysopNextFlag.substr(0, 1), kBlinkFlag);
   }
   Put(d, 24, 75, r.LogonTimeText);
@@ -117,7 +112,7 @@ void DrawStatus(Door& d) {
 void DrawLegend(Door& d) {
   const CallerRecord& r = d.rec;
   int col = BeginBars(d);
-  const bool pcboard = r.DropFileKind == 1 || r.DropFileKind == 2;
+  const bool pcboard = PcboardStatusRows(r.DropFileKind);
   // The PC arrow glyphs: up, down, right, left.
   const std::string legend =
       pcboard ? "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   "

@@ -29,4 +29,8 @@ void ReadGtuserBbs(Door& d);
 void ReadTribbsSys(Door& d);
 void ReadDoor32Sys(Door& d);
 
+/// Runs the reader of `kind` on rec.DropFilePath (USERINFO.DAT after the
+/// DOOR.SYS of its directory); nothing for kNone.
+void ReadDropFile(Door& d, DropKind kind);
+
 }  // namespace tallimar

@@ -14,8 +14,8 @@ void WriteSfdoorsDat(Door& d);
 void WriteUserinfoDat(Door& d);
 void WriteTribbsSys(Door& d);
 
-/// Runs the writer of rec.DropFileKind. Returns false for a kind outside 1..11;
-/// kinds 5, 9 and 11 write nothing and return true.
+/// Runs the writer of rec.DropFileKind. Returns false when no kind was read;
+/// the kinds left as the BBS wrote them write nothing and return true.
 bool WriteDropFile(Door& d);
 
 }  // namespace tallimar

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/drop_file_kind.h"
+
 namespace tallimar {
 
 class Clock;
@@ -15,7 +17,7 @@ class Clock;
 /// A numeric drop-file line whose value was clamped to its field's range:
 /// which format and line, the line's text as read and the value stored.
 struct ClampedLine {
-  int16_t kind = 0;
+  DropKind kind = DropKind::kNone;
   int line = 0;
   std::string text;
   int32_t value = 0;
@@ -25,7 +27,7 @@ struct ClampedLine {
 struct CallerRecord {
   // Drop-file identity.
   std::string DropFilePath;
-  int16_t DropFileKind = 0;
+  DropKind DropFileKind = DropKind::kNone;
 
   // Caller identity.
   std::string UserName, FirstName, LastName, UserAlias, UserPassword, UserCity;
@@ -108,8 +110,5 @@ struct CallerRecord {
 
   bool operator==(const CallerRecord&) const = default;
 };
-
-/// Minute of the day from a "HH:MM..." text.
-int MinuteOfDay(const std::string& time_text);
 
 }  // namespace tallimar

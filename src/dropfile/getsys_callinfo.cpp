@@ -7,7 +7,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 4;
+constexpr DropKind kKind = DropKind::kCallinfoBbs;
 constexpr int kLocation = 20;
 constexpr int kLines = 36;
 // Lines up to the caller's name and time left: a shorter file is no caller.

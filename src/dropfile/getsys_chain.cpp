@@ -12,7 +12,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 5;
+constexpr DropKind kKind = DropKind::kChainTxt;
 constexpr int kLocation = 130;
 constexpr int kLines = 29;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -8,7 +8,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 11;
+constexpr DropKind kKind = DropKind::kDoor32Sys;
 constexpr int kLocation = 35;
 constexpr int kLines = 11;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -7,7 +7,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 3;
+constexpr DropKind kKind = DropKind::kDoorSys;
 constexpr int kLocation = 30;
 constexpr int kLines = 52;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -7,7 +7,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 6;
+constexpr DropKind kKind = DropKind::kDorinfoDef;
 constexpr int kLocation = 40;
 constexpr int kLines = 13;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -12,7 +12,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 9;
+constexpr DropKind kKind = DropKind::kGtuserBbs;
 constexpr int kLocation = 45;
 
 /// Security level from the first character of the line.
@@ -79,7 +79,7 @@ void ReadGtuserBbs(Door& d) {
 
     r.UserName = r.FirstName + " " + r.LastName;
     // A caller who logged on before midnight has a negative difference.
-    int32_t since_logon = MinuteOfDay(d.clock.TimeText()) - r.LogonMinute;
+    int32_t since_logon = d.clock.Now().MinuteOfDay() - r.LogonMinute;
     if (since_logon < 0) since_logon += 1440;
     int64_t left = int64_t{std::min(minutes_a, minutes_b)} - since_logon;
     r.TimeLeftAtEntry = static_cast<int16_t>(std::clamp<int64_t>(left, INT16_MIN, INT16_MAX));

@@ -125,7 +125,7 @@ void TakeUsersSys(CallerRecord& r, const std::string& s) {
 std::string PcboardDatPath(const Door& d, const CallerRecord& r) {
   std::string dat = d.env.Get("PCBDAT").value_or("");
   if (!dat.empty()) return dat;
-  if (r.DropFileKind == 1) {
+  if (r.DropFileKind == DropKind::kPcboardSys) {
     std::string sys = TrimBlanks(r.DropFilePath);
     return sys.substr(0, sys.size() - std::min<size_t>(3, sys.size())) + "DAT";
   }
@@ -139,7 +139,7 @@ void ReadPcboardDat(Door& d) {
 }
 
 void ReadPcboardSys(Door& d) {
-  d.rec.DropFileKind = 1;
+  d.rec.DropFileKind = DropKind::kPcboardSys;
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
@@ -153,7 +153,7 @@ void ReadPcboardSys(Door& d) {
 }
 
 void ReadUsersSys(Door& d) {
-  d.rec.DropFileKind = 2;
+  d.rec.DropFileKind = DropKind::kUsersSys;
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
     const std::string sys_path = PcboardSysBeside(r.DropFilePath);

@@ -6,7 +6,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 7;
+constexpr DropKind kKind = DropKind::kSfdoorsDat;
 constexpr int kLocation = 120;
 constexpr int kLines = 33;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -6,7 +6,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 10;
+constexpr DropKind kKind = DropKind::kTribbsSys;
 constexpr int kLocation = 73;
 constexpr int kLines = 18;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -6,7 +6,7 @@
 namespace tallimar {
 namespace {
 
-constexpr int16_t kKind = 8;
+constexpr DropKind kKind = DropKind::kUserinfoDat;
 constexpr int kLocation = 75;
 constexpr int kLines = 19;
 // Lines up to the caller's name and time left: a shorter file is no caller.

@@ -39,7 +39,7 @@ std::string Right(std::string_view text, size_t count) {
   return std::string(text.size() <= count ? text : text.substr(text.size() - count));
 }
 
-DropLines::DropLines(std::vector<std::string> lines, int16_t kind, CallerRecord& rec)
+DropLines::DropLines(std::vector<std::string> lines, DropKind kind, CallerRecord& rec)
     : lines_(std::move(lines)), kind_(kind), rec_(rec) {}
 
 const std::string& DropLines::operator[](int n) const {
@@ -95,8 +95,9 @@ int16_t LogonMinuteOf(std::string_view time_text) {
 }
 
 void LogonFromClock(Door& d, CallerRecord& r) {
-  r.LogonTimeText = d.clock.TimeText().substr(0, 5);
-  r.LogonMinute = static_cast<int16_t>(MinuteOfDay(r.LogonTimeText));
+  const ClockTime now = d.clock.Now();
+  r.LogonTimeText = now.TimeText().substr(0, 5);
+  r.LogonMinute = static_cast<int16_t>(now.MinuteOfDay());
 }
 
 std::string TodayMmDdYy(Door& d) {

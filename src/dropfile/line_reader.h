@@ -26,7 +26,7 @@ std::string Right(std::string_view text, size_t count);
 class DropLines {
  public:
   /// `lines` as read; `rec` receives the clamped lines of format `kind`.
-  DropLines(std::vector<std::string> lines, int16_t kind, CallerRecord& rec);
+  DropLines(std::vector<std::string> lines, DropKind kind, CallerRecord& rec);
 
   /// Line `n`, or the empty text beyond the end of the file.
   const std::string& operator[](int n) const;
@@ -39,7 +39,7 @@ class DropLines {
 
  private:
   std::vector<std::string> lines_;
-  int16_t kind_;
+  DropKind kind_;
   CallerRecord& rec_;
 };
 

@@ -24,57 +24,29 @@ int16_t LineOrOne(Door& d, std::string* text) {
 
 }  // namespace
 
-int DropFileKindFor(std::string_view configured) {
+DropKind DropFileKindFor(std::string_view configured) {
   // The kind is the name's, whatever case the configuration writes it in.
   const std::string upper = UpperAscii(configured);
   const std::string_view path = upper;
-  // DOOR32.SYS is tested first: its end "DOOR32.SYS" is no other kind's.
-  if (TailIs(path, "DOOR32.SYS")) return 11;
-  if (TailIs(path, "PCBOARD.SYS")) return 1;
-  if (TailIs(path, "USERS.SYS")) return 2;
-  if (TailIs(path, "DOOR.SYS")) return 3;
-  if (TailIs(path, "CALLINFO.BBS")) return 4;
-  if (TailIs(path, "CHAIN.TXT")) return 5;
-  std::string_view last12 = path.size() > 12 ? path.substr(path.size() - 12) : path;
-  if (last12.find("DORINFO") != std::string_view::npos) return 6;
-  if (TailIs(path, "SFDOORS.DAT")) return 7;
-  if (TailIs(path, "USERINFO.DAT")) return 8;
-  if (TailIs(path, "GTUSER.BBS")) return 9;
-  if (TailIs(path, "TRIBBS.SYS")) return 10;
-  return 0;
+  const std::string_view last12 = path.size() > 12 ? path.substr(path.size() - 12) : path;
+  for (const DropKindFacts& f : kDropKinds) {
+    const bool chosen = f.kind == DropKind::kDorinfoDef
+                            ? last12.find(f.path_end) != std::string_view::npos
+                            : TailIs(path, f.path_end);
+    if (chosen) return f.kind;
+  }
+  return DropKind::kNone;
 }
 
-void RunDropFileReader(Door& d, int kind) {
+void RunDropFileReader(Door& d, DropKind kind) {
   CallerRecord& r = d.rec;
-  switch (kind) {
-    case 1: ReadPcboardSys(d); break;
-    case 2: ReadUsersSys(d); break;
-    case 3: ReadDoorSys(d); break;
-    case 4: ReadCallinfoBbs(d); break;
-    case 5: ReadChainTxt(d); break;
-    case 6: ReadDorinfoDef(d); break;
-    case 7: ReadSfdoorsDat(d); break;
-    case 8: {
-      // USERINFO.DAT adds to what the DOOR.SYS beside it gives.
-      std::string userinfo = r.DropFilePath;
-      r.DropFilePath = userinfo.substr(0, userinfo.size() - 12) + "DOOR.SYS";
-      ReadDoorSys(d);
-      r.DropFilePath = userinfo;
-      ReadUserinfoDat(d);
-      break;
-    }
-    case 9: {
-      std::string portText;
-      r.ComPort = LineOrOne(d, &portText);
-      r.ComPortText = portText;
-      r.NodeNumber = LineOrOne(d, nullptr);
-      ReadGtuserBbs(d);
-      break;
-    }
-    case 10: ReadTribbsSys(d); break;
-    case 11: ReadDoor32Sys(d); break;
-    default: break;
+  if (kind == DropKind::kGtuserBbs) {
+    std::string portText;
+    r.ComPort = LineOrOne(d, &portText);
+    r.ComPortText = portText;
+    r.NodeNumber = LineOrOne(d, nullptr);
   }
+  ReadDropFile(d, kind);
 }
 
 }  // namespace tallimar

@@ -12,10 +12,10 @@ inline constexpr std::string_view kKnownDropFileNames =
     "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, "
     "CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS and DOOR32.SYS";
 
-/// The drop-file kind that the end of an upper-cased path names, 0 for none.
-int DropFileKindFor(std::string_view path);
+/// The drop-file kind that the end of a path names (in any case), kNone for none.
+DropKind DropFileKindFor(std::string_view path);
 /// Runs the reader of `kind` on rec.DropFilePath (USERINFO.DAT after the
 /// DOOR.SYS of its directory; GTUSER.BBS after configuration lines 5 and 6).
-void RunDropFileReader(Door& d, int kind);
+void RunDropFileReader(Door& d, DropKind kind);
 
 }  // namespace tallimar

@@ -218,8 +218,9 @@ bool EndedWithoutKey(Door& d, bool chatConsole, int64_t startMono, int64_t timeo
 }  // namespace
 
 int64_t MsToNextHalfMinute(Door& d) {
-  int32_t into = SecondsOfDay(d) % 30;
-  return int64_t(30 - into) * 1000 - d.clock.WallMillis();
+  const ClockTime now = d.clock.Now();
+  int32_t into = now.SecondOfDay() % 30;
+  return int64_t(30 - into) * 1000 - now.millisecond;
 }
 
 void DropTypedAhead(Door& d) {
@@ -238,11 +239,11 @@ void WaitForCallerLine(Door& d) {
   RefreshAtHalfMinute(d, d.BlockedRefreshMark);
   std::string key = d.keyboard.ReadKey();
   if (!key.empty()) {
-    d.KeyCode = int16_t(KeyCodeOf(key));
-    if (UsableWhileBlocked(d.KeyCode)) {
+    const int code = KeyCodeOf(key);
+    if (UsableWhileBlocked(code)) {
       d.LastKeyTime = SecondsOfDay(d);
       d.LastKeyMono = d.clock.MonotonicMs();
-      DispatchSysopKey(d);
+      DispatchSysopKey(d, code);
     }
     return;  // more keys may be right behind this one
   }
@@ -251,14 +252,7 @@ void WaitForCallerLine(Door& d) {
   d.comm.PollCarrier();
 }
 
-int32_t SecondsOfDay(Door& d) {
-  std::string t = d.clock.TimeText();
-  auto two = [&](size_t at) {
-    if (t.size() < at + 2) return 0;
-    return (t[at] - '0') * 10 + (t[at + 1] - '0');
-  };
-  return two(0) * 3600 + two(3) * 60 + two(6);
-}
+int32_t SecondsOfDay(Door& d) { return d.clock.Now().SecondOfDay(); }
 
 int KeyCodeOf(std::string_view key) {
   int first = key.size() > 0 ? uint8_t(key[0]) : 0;
@@ -315,8 +309,7 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
     if (TypeLineKey(d, q, localKey)) return;
     if (!localKey.empty()) {
       NoteKeyTime(d);
-      d.KeyCode = int16_t(KeyCodeOf(localKey));
-      if (DispatchSysopKey(d)) return;
+      if (DispatchSysopKey(d, KeyCodeOf(localKey))) return;
     }
     if (EndedWithoutKey(d, chatConsole, startMono, timeoutSecs)) return;
     // More may be waiting right behind a key; otherwise sleep to the next deadline.

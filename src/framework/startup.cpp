@@ -37,19 +37,19 @@ void CheckDosVersion(Door& d) {
 }
 
 void StartClocks(Door& d) {
-  std::string now = d.clock.TimeText();
+  const ClockTime now = d.clock.Now();
   d.rec.TimeAdjustMinutes = 0;
-  d.rec.DoorStartMinute = int16_t(MinuteOfDay(now));
-  d.LastKeyTime = SecondsOfDay(d);
+  d.rec.DoorStartMinute = int16_t(now.MinuteOfDay());
+  d.LastKeyTime = now.SecondOfDay();
   d.StartMono = d.clock.MonotonicMs();
   d.LastKeyMono = d.StartMono;
-  d.StartSecondOfMinute = now.size() >= 8 ? (now[6] - '0') * 10 + (now[7] - '0') : 0;
+  d.StartSecondOfMinute = now.second;
 }
 
 void SetLocalValues(Door& d) {
   CallerRecord& r = d.rec;
-  std::string now = d.clock.TimeText();
-  std::string date = d.clock.DateText();  // MM-DD-YYYY
+  const ClockTime now = d.clock.Now();
+  const std::string date = now.DateText();  // MM-DD-YYYY
   r.UserName = "SysOp";
   r.FirstName = "SysOp";
   r.TimeLeftAtEntry = 999;
@@ -59,8 +59,8 @@ void SetLocalValues(Door& d) {
   r.LocalMode = 1;
   r.NodeNumber = 1;
   r.LocalDisplay = -1;
-  r.LogonTimeText = now.substr(0, 5);
-  r.LogonMinute = int16_t(MinuteOfDay(r.LogonTimeText));
+  r.LogonTimeText = now.TimeText().substr(0, 5);
+  r.LogonMinute = int16_t(now.MinuteOfDay());
   // MM-DD-YY, the form the drop files give it in.
   r.LastCallDate = date.size() >= 10 ? date.substr(0, 6) + date.substr(8, 2) : "";
   r.BaudRate = "LOCAL";
@@ -128,8 +128,7 @@ int32_t PortRate(const CallerRecord& r) {
   // The rate between the computer and the modem, never the connect speed: a
   // modem locked at 38400 that connected at 2400 still talks at 38400.
   // DORINFOx.DEF has one speed, the caller's; the port may be locked higher.
-  constexpr int16_t kDorinfo = 6;
-  if (r.DropFileKind == kDorinfo) return 0;
+  if (r.DropFileKind == DropKind::kDorinfoDef) return 0;
   const std::string& text = r.DteRate;
   if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos) {
     return 0;
@@ -170,10 +169,10 @@ void StartDoor(Door& d) {
   } else {
     if (d.ConfigPath.empty()) NoConfigurationNamed(d);
     ReadFrameworkLines(d);
-    int kind = DropFileKindFor(d.rec.DropFilePath);
-    if (kind == 0) UnknownDropFile(d);
+    const DropKind kind = DropFileKindFor(d.rec.DropFilePath);
+    if (kind == DropKind::kNone) UnknownDropFile(d);
     RunDropFileReader(d, kind);
-    if (kind == 11) namedConnection = ApplyDoor32Connection(d);
+    if (kind == DropKind::kDoor32Sys) namedConnection = ApplyDoor32Connection(d);
   }
 
   CallerRecord& r = d.rec;

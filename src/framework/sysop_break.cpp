@@ -10,7 +10,7 @@
 namespace tallimar {
 
 SysopBreak::SysopBreak(Door& d) {
-  SCRSAVE(d, image_, 0, 1);
+  SCRSAVE(d, image_);
   row_ = d.CurRow;
   col_ = d.CurCol;
   line_ = d.InputText;

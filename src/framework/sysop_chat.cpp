@@ -15,9 +15,8 @@ namespace {
 
 // Milliseconds past the wall clock's current minute.
 int64_t MsIntoMinute(Door& d) {
-  std::string t = d.clock.TimeText();
-  int sec = t.size() >= 8 ? (t[6] - '0') * 10 + (t[7] - '0') : 0;
-  return int64_t(sec) * 1000 + d.clock.WallMillis();
+  const ClockTime now = d.clock.Now();
+  return int64_t(now.second) * 1000 + now.millisecond;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void ToggleShown(Door& d, int16_t& flag) {
 
 void ToggleNextFlag(Door& d, const char* letter) {
   CallerRecord& r = d.rec;
-  if (r.DropFileKind != 1 && r.DropFileKind != 2) return;
+  if (!PcboardStatusRows(r.DropFileKind)) return;
   r.SysopNextFlag = r.SysopNextFlag == letter ? " " : letter;
   if (r.LocalDisplay == -1) StatusLine(d);
 }
@@ -55,9 +55,9 @@ void ToggleLocalDisplay(Door& d) {
   StatusLine(d);
 }
 
-bool DispatchSysopKey(Door& d) {
+bool DispatchSysopKey(Door& d, int code) {
   CallerRecord& r = d.rec;
-  switch (d.KeyCode) {
+  switch (code) {
     case kKeyUp:
       r.TimeAdjustMinutes = int16_t(r.TimeAdjustMinutes - 5);
       StatusLine(d);

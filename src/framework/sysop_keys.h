@@ -24,8 +24,9 @@ enum SysopKeyCode : int {
   kKeyDown = 0x5000,
 };
 
-/// Acts on d.KeyCode. True when the key ends the current input (ESC in the chat).
-bool DispatchSysopKey(Door& d);
+/// Acts on the sysop's key `code` (KeyCodeOf). True when the key ends the
+/// current input (ESC in the chat).
+bool DispatchSysopKey(Door& d, int code);
 /// F9: switches the local display off (blank screen) or on again.
 void ToggleLocalDisplay(Door& d);
 

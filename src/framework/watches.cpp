@@ -33,7 +33,6 @@ void RefreshPort(Door& d) {
   d.comm.Refresh();
   if (d.comm.ComCarrierLost()) OnCarrierLost(d);
   ArmCarrierWatch(d);
-  d.rec.LocalMode = 0;
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace tallimar {
 
 namespace {
 
-const std::string kZipPrompt = "Please enter your Zip Code:" + std::string(23, ' ');
-const std::string kCountryPrompt = "Please enter your Country:" + std::string(23, ' ');
+// Each prompt ends in 23 spaces before the answer's field.
+constexpr const char* kZipPrompt = "Please enter your Zip Code:                       ";
+constexpr const char* kCountryPrompt = "Please enter your Country:                       ";
 // What callers type between the digits of a phone number out of habit. Taken
 // as digits they would fill the short parts early and push the rest of the
 // number into the answers after it.
@@ -103,10 +104,10 @@ Step AddressStep(OrderDoor& od) {
   o.State = AskTextField(d, {"Please enter your State:", 19, true}, [&](const std::string& v) {
     DrawFormValue(od, FormField::kState, v, 10, cityLen + 52);
   });
-  o.Zip = AskTextField(d, {kZipPrompt.c_str(), 19, false}, [&](const std::string& v) {
+  o.Zip = AskTextField(d, {kZipPrompt, 19, false}, [&](const std::string& v) {
     DrawFormValue(od, FormField::kZip, v, 10, cityLen + 55);
   });
-  o.Country = AskTextField(d, {kCountryPrompt.c_str(), 19, true}, [&](const std::string& v) {
+  o.Country = AskTextField(d, {kCountryPrompt, 19, true}, [&](const std::string& v) {
     DrawFormValue(od, FormField::kCountry, v, 11, 50);
   });
   return Step::kReview;

@@ -28,8 +28,7 @@ void OpenConfigForSettings(OrderDoor& od) {
   if (path.empty()) throw DosError{53, 0, "no configuration file named"};
   std::vector<std::string> lines = ReadLines(d, path);
   std::string dropFile = ExpandDropFilePath(d, lines.empty() ? std::string() : lines.front());
-  constexpr int kGtuserBbs = 9;
-  size_t framework = DropFileKindFor(dropFile) == kGtuserBbs ? 6 : 4;
+  size_t framework = DropFileKindFor(dropFile) == DropKind::kGtuserBbs ? 6 : 4;
   // Start-up read none of these lines, so the notification would greet nobody:
   // the sysop's name comes from lines 3 and 4 as in a remote call.
   if (d.rec.SysopFirstName.empty() && lines.size() >= 4) {

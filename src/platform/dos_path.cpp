@@ -89,33 +89,44 @@ DosPath ParseDosPath(std::string_view path, const Environment& env) {
   return out;
 }
 
+namespace {
+
+// One name of the path below `cur`: the name itself, else the one entry that
+// matches it without regard to case. Moves `cur` on to it and gives nothing,
+// or gives the failure; a name short of the last must be a folder.
+std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bool last) {
+  std::string exact = JoinPath(cur, name);
+  struct stat st {};
+  if (stat(exact.c_str(), &st) == 0) {
+    if (!last && !S_ISDIR(st.st_mode)) return PathLookup{ENOTDIR, exact};
+    cur = exact;
+    return std::nullopt;
+  }
+  int err = errno;
+  if (err == ENOTDIR) return PathLookup{ENOTDIR, exact};
+  if (err != ENOENT) return PathLookup{err, exact};
+  int dir_err = 0;
+  auto match = SingleMatch(cur, name, dir_err);
+  if (dir_err == ENOENT || dir_err == ENOTDIR) return PathLookup{ENOTDIR, exact};
+  if (dir_err != 0) return PathLookup{dir_err, exact};
+  if (!match) return PathLookup{last ? ENOENT : ENOTDIR, exact};
+  std::string found = JoinPath(cur, *match);
+  if (!last) {
+    if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathLookup{ENOTDIR, found};
+  }
+  cur = found;
+  return std::nullopt;
+}
+
+}  // namespace
+
 PathLookup LookupDosPath(const DosPath& path) {
   if (path.empty_text) return {EINVAL, ""};
   std::string cur = path.base;
   if (path.names.empty()) return {0, cur.empty() ? "." : cur};
   for (size_t i = 0; i < path.names.size(); ++i) {
-    const std::string& name = path.names[i];
     const bool last = i + 1 == path.names.size();
-    std::string exact = JoinPath(cur, name);
-    struct stat st {};
-    if (stat(exact.c_str(), &st) == 0) {
-      if (!last && !S_ISDIR(st.st_mode)) return {ENOTDIR, exact};
-      cur = exact;
-      continue;
-    }
-    int err = errno;
-    if (err == ENOTDIR) return {ENOTDIR, exact};
-    if (err != ENOENT) return {err, exact};
-    int dir_err = 0;
-    auto match = SingleMatch(cur, name, dir_err);
-    if (dir_err == ENOENT || dir_err == ENOTDIR) return {ENOTDIR, exact};
-    if (dir_err != 0) return {dir_err, exact};
-    if (!match) return {last ? ENOENT : ENOTDIR, exact};
-    std::string found = JoinPath(cur, *match);
-    if (!last) {
-      if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {ENOTDIR, found};
-    }
-    cur = found;
+    if (auto failed = StepInto(cur, path.names[i], last)) return *failed;
   }
   return {0, cur};
 }

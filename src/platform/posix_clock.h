@@ -1,4 +1,4 @@
-// The system clock of a Linux host: local time texts and the monotonic clock.
+// The system clock of a Linux host: local time and the monotonic clock.
 #pragma once
 
 #include "platform/clock.h"
@@ -7,10 +7,8 @@ namespace tallimar {
 
 class PosixClock : public Clock {
  public:
-  std::string TimeText() override;
-  std::string DateText() override;
+  ClockTime Now() override;
   int64_t MonotonicMs() override;
-  int WallMillis() override;
 };
 
 }  // namespace tallimar

@@ -119,7 +119,44 @@ void EndShellGroup(pid_t group) {
   }
 }
 
+// Whether the shell has ended, reaped now; `pid_events` is what poll saw on
+// its pidfd (without one, every wake looks).
+bool ChildReaped(pid_t pid, int pidfd, short pid_events) {
+  if (pidfd >= 0 && !(pid_events & (POLLIN | POLLHUP | POLLERR))) return false;
+  int status = 0;
+  pid_t w = waitpid(pid, &status, WNOHANG);
+  return w == pid || (w < 0 && errno == ECHILD);
+}
+
 }  // namespace
+
+std::vector<pollfd> PosixShellRunner::ShellPollSet(int pidfd, int conn, size_t& relay) const {
+  std::vector<pollfd> fds;
+  fds.push_back({pidfd, POLLIN, 0});
+  // Only a hang-up of the caller's line matters here, not its bytes.
+  if (conn >= 0) fds.push_back({conn, POLLRDHUP, 0});
+  if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
+  relay = fds.size();
+  if (relay_fill_) {
+    pollfd more[kMaxRelay];
+    const int k = relay_fill_(more);
+    fds.insert(fds.end(), more, more + (k < kMaxRelay ? k : kMaxRelay));
+  }
+  return fds;
+}
+
+bool PosixShellRunner::CallEnded(const std::vector<pollfd>& fds, size_t relay, int conn) const {
+  bool gone = false;
+  for (size_t i = 1; i < relay; ++i) {
+    if (fds[i].fd == conn && (fds[i].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))) {
+      gone = true;
+    }
+    if (fds[i].fd == signal_fd_ && (fds[i].revents & POLLIN) && call_gone_ && call_gone_()) {
+      gone = true;
+    }
+  }
+  return gone;
+}
 
 PosixShellRunner::PosixShellRunner(std::function<std::string()> console_path,
                                    std::function<int()> connection_fd, int signal_fd,
@@ -128,6 +165,26 @@ PosixShellRunner::PosixShellRunner(std::function<std::string()> console_path,
       connection_fd_(std::move(connection_fd)),
       signal_fd_(signal_fd),
       call_gone_(std::move(call_gone)) {}
+
+ShellRunner::Outcome PosixShellRunner::WaitForShell(pid_t pid, int pidfd, bool& reaped) {
+  for (;;) {
+    const int conn = connection_fd_ ? connection_fd_() : -1;
+    size_t relay = 0;
+    std::vector<pollfd> fds = ShellPollSet(pidfd, conn, relay);
+    // Without a pidfd (an old kernel) the child is looked at four times a second.
+    int r = poll(fds.data(), nfds_t(fds.size()), pidfd >= 0 ? -1 : 250);
+    if (r < 0 && errno != EINTR) return Outcome::kShellEnded;
+    if (ChildReaped(pid, pidfd, fds[0].revents)) {
+      reaped = true;
+      return Outcome::kShellEnded;
+    }
+    if (relay_serve_ && fds.size() > relay) {
+      relay_serve_(fds.data() + relay, int(fds.size() - relay));
+    }
+    // The door ends with the call, and the sysop's shell with it.
+    if (CallEnded(fds, relay, conn)) return Outcome::kCallGone;
+  }
+}
 
 ShellRunner::Outcome PosixShellRunner::RunInteractive() {
   ChildPlan plan;
@@ -143,50 +200,8 @@ ShellRunner::Outcome PosixShellRunner::RunInteractive() {
   if (pid == 0) RunChild(plan);
 
   int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-  Outcome outcome = Outcome::kShellEnded;
   bool reaped = false;
-  for (;;) {
-    std::vector<pollfd> fds;
-    fds.push_back({pidfd, POLLIN, 0});
-    int conn = connection_fd_ ? connection_fd_() : -1;
-    // Only a hang-up of the caller's line matters here, not its bytes.
-    if (conn >= 0) fds.push_back({conn, POLLRDHUP, 0});
-    if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
-    const size_t relay = fds.size();
-    if (relay_fill_) {
-      pollfd more[kMaxRelay];
-      const int k = relay_fill_(more);
-      fds.insert(fds.end(), more, more + (k < kMaxRelay ? k : kMaxRelay));
-    }
-    // Without a pidfd (an old kernel) the child is looked at four times a second.
-    int r = poll(fds.data(), nfds_t(fds.size()), pidfd >= 0 ? -1 : 250);
-    if (r < 0 && errno != EINTR) break;
-    if (pidfd < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      int status = 0;
-      pid_t w = waitpid(pid, &status, WNOHANG);
-      if (w == pid || (w < 0 && errno == ECHILD)) {
-        reaped = true;
-        break;
-      }
-    }
-    if (relay_serve_ && fds.size() > relay) {
-      relay_serve_(fds.data() + relay, int(fds.size() - relay));
-    }
-    bool gone = false;
-    for (size_t i = 1; i < relay; ++i) {
-      if (fds[i].fd == conn && (fds[i].revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))) {
-        gone = true;
-      }
-      if (fds[i].fd == signal_fd_ && (fds[i].revents & POLLIN) && call_gone_ && call_gone_()) {
-        gone = true;
-      }
-    }
-    if (gone) {
-      // The door ends with the call, and the sysop's shell with it.
-      outcome = Outcome::kCallGone;
-      break;
-    }
-  }
+  const Outcome outcome = WaitForShell(pid, pidfd, reaped);
   if (outcome == Outcome::kCallGone && !reaped) {
     EndShellGroup(pid);
     // Reaped now if SIGTERM was enough, so no zombie waits for the door's end.

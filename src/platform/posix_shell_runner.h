@@ -7,9 +7,11 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/shell_runner.h"
 
@@ -36,6 +38,14 @@ class PosixShellRunner : public ShellRunner {
   }
 
  private:
+  // What the shell's wait polls: the child's pidfd first, then the caller's
+  // line and the signal pipe, then from `relay` on the relay's descriptors.
+  std::vector<pollfd> ShellPollSet(int pidfd, int conn, size_t& relay) const;
+  // Whether the poll saw the call end: the line hung up, or a signal ended it.
+  bool CallEnded(const std::vector<pollfd>& fds, size_t relay, int conn) const;
+  // Waits for the shell to end or the call to; `reaped` says the child was.
+  Outcome WaitForShell(pid_t pid, int pidfd, bool& reaped);
+
   std::function<std::string()> console_path_;
   std::function<int()> connection_fd_;
   int signal_fd_;

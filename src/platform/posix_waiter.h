@@ -51,7 +51,23 @@ class PosixWaiter : public Waiter {
   }
 
  private:
+  struct PollSet;  // the descriptors of one poll and where each one sits
+
   void Wait(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
+  // What ends a wait before any poll (a signal drained elsewhere, a loss not
+  // yet told, input already read, output all sent): true when one did.
+  bool WokeBeforePoll(bool caller_input, bool until_sent);
+  // One poll and what it means: done when it ends the wait (last_wake_ then
+  // says why), again when it polls once more (a signal interrupted poll, a
+  // carrier sample came due, the line took output).
+  enum class Poll { kDone, kAgain };
+  Poll PollOnce(int64_t deadline_ms, bool caller_input, bool console_keys, bool until_sent);
+  void FillPollSet(PollSet& set, bool caller_input, bool console_keys);
+  // What the descriptors poll marked mean, set as the wake: true when the
+  // wait ends.
+  bool MeaningOfWake(const PollSet& set);
+  // The line took more output: true when that ends the wait.
+  bool AfterLineTookOutput(const PollSet& set, bool until_sent);
   void AfterSignal();
 
   Clock& clock_;

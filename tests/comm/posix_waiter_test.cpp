@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <csignal>
@@ -42,14 +43,25 @@ class PosixWaiterTest : public ::testing::Test {
   void FillLine() {
     int fd = open(pty.slave_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     std::string filler(4096, '.');
-    // The terminal moves bytes on to the reader's side behind our back: filled
-    // until a short while brings no more room.
-    for (bool took = true; took;) {
-      took = false;
+    // The terminal moves bytes on to the reader's side behind our back, until
+    // that side's buffer is full; after that nothing moves while nobody reads.
+    // So the line is full once the reader's side holds a full buffer and a
+    // write is refused; until then each round waits for the room the move
+    // makes.
+    constexpr int kReaderSideFull = 4095;  // a terminal's input buffer, less one
+    for (int round = 0;; ++round) {
+      bool took = false;
       for (size_t chunk = filler.size(); chunk > 0; chunk /= 2) {
         while (write(fd, filler.data(), chunk) > 0) took = true;
       }
-      poll(nullptr, 0, 10);
+      int held = 0;
+      if (!took && ioctl(pty.master, FIONREAD, &held) == 0 && held >= kReaderSideFull) break;
+      if (round == 1000) {
+        ADD_FAILURE() << "the line never filled: the reader's side holds " << held;
+        break;
+      }
+      pollfd room{fd, POLLOUT, 0};
+      poll(&room, 1, 10);
     }
     close(fd);
   }

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/console_frames.h"
@@ -117,22 +118,35 @@ int ConnectTo(const std::string& path) {
   return fd;
 }
 
-// Everything the peer has sent within a short wait (until its end or a pause).
-std::string Drain(int fd, bool* ended = nullptr, int wait_ms = 200) {
+// Everything the peer has sent so far, read without waiting: the door's side
+// runs in this test's own thread, and a local socket holds what it sent (and
+// its end) the moment the send (or the close) returns. `ended` is set when
+// the peer has closed.
+std::string Drain(int fd, bool* ended = nullptr) {
   std::string got;
   char buf[65536];
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, wait_ms) <= 0) break;
     const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n <= 0) {
-      if (ended) *ended = true;
-      break;
+    if (n > 0) {
+      got.append(buf, size_t(n));
+      continue;
     }
-    got.append(buf, size_t(n));
-    wait_ms = 20;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && ended) *ended = true;
+    return got;
   }
-  return got;
+}
+
+// Everything a peer in another process sends until it closes, waiting up to
+// `limit_ms` for each of its sends and for the end.
+std::string DrainUntilEnd(int fd, bool& ended, int limit_ms) {
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, limit_ms) <= 0) return got;
+    got += Drain(fd, &ended);
+    if (ended) return got;
+  }
 }
 
 class ConsoleSocketTest : public ::testing::Test {
@@ -142,12 +156,14 @@ class ConsoleSocketTest : public ::testing::Test {
     screen.PutText(24, 1, "STATUS ROW", 0x1F);
     ASSERT_EQ(sock.Listen(dir / "run", 3), "");
   }
-  /// What poll would report on the socket's descriptors, served.
+  /// What poll reports on the socket's descriptors, served. Nothing is
+  /// waited for: a local socket's connect and send have reached the door's
+  /// side when they return, and each round serves what the last one opened.
   void Serve() {
     for (int round = 0; round < 4; ++round) {
       pollfd fds[2];
       const int n = sock.PollFds(fds);
-      if (poll(fds, nfds_t(n), 50) <= 0) return;
+      if (poll(fds, nfds_t(n), 0) <= 0) return;
       sock.Serve(fds, n);
     }
   }
@@ -192,7 +208,7 @@ TEST_F(ConsoleSocketTest, ANewerDoorOnTheNodeTakesTheNameAndTheOlderLetsGo) {
     for (int round = 0; round < 4; ++round) {
       pollfd fds[2];
       const int n = newer.PollFds(fds);
-      if (poll(fds, nfds_t(n), 50) <= 0) break;
+      if (poll(fds, nfds_t(n), 0) <= 0) break;
       newer.Serve(fds, n);
     }
     EXPECT_EQ(Drain(fd), "NEW CALLER\n");
@@ -382,7 +398,7 @@ TEST_F(ConsoleSocketTest, SmallWindowShowsOneNoticeLine) {
     // Shown once, not on every render.
     screen.PutText(10, 1, std::to_string(c.rows), 0x07);
     console.Render();
-    const std::string again = Drain(fd, nullptr, 20);
+    const std::string again = Drain(fd);
     EXPECT_EQ(again.empty(), !c.whole) << c.cols << "x" << c.rows;
   }
   close(fd);
@@ -422,7 +438,7 @@ TEST_F(ConsoleSocketTest, SlowConsoleThatStillReadsStays) {
     }
     console.Render();
     clock.Advance(600);
-    Drain(fd, nullptr, 5);
+    Drain(fd);
   }
   EXPECT_TRUE(console.Attached());
   close(fd);
@@ -445,7 +461,7 @@ TEST_F(ConsoleSocketTest, AnotherUsersConnectIsRefused) {
     const std::string hello = frames::Encode(frames::kAttach, frames::SizePayload(25, 80));
     send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
     bool ended = false;
-    const std::string got = Drain(fd, &ended, 2000);
+    const std::string got = DrainUntilEnd(fd, ended, 2000);
     _exit(ended && got.empty() ? 0 : 4);
   }
   pollfd fds[2];
@@ -494,19 +510,30 @@ TEST_F(ConsoleSocketTest, ShellRelayedOverAPseudoTerminal) {
   cfmakeraw(&raw);
   tcsetattr(shell, TCSANOW, &raw);
 
-  auto relay = [&] {
-    for (int round = 0; round < 4; ++round) {
+  // Serves the relay until the attached side has `expected`: the shell's
+  // output reaches the pseudo-terminal's master side a moment after it is
+  // written, so each round waits for it (up to a second).
+  auto relay_until = [&](const std::string& expected) {
+    std::string got;
+    for (int round = 0; round < 8 && got.size() < expected.size(); ++round) {
       pollfd fds[2];
       const int n = console.RelayFds(fds);
-      if (n == 0 || poll(fds, nfds_t(n), 50) <= 0) return;
+      if (n == 0 || poll(fds, nfds_t(n), 1000) <= 0) break;
       console.ServeRelay(fds, n);
+      got += Drain(fd);
     }
+    return got;
   };
   // Keys (an ESC sequence and Ctrl-C included) reach the shell unchanged.
   const std::string keys = frames::EncodeKeys("ls\x1b[A\x03\r") +
                            frames::Encode(frames::kWindow, frames::SizePayload(40, 120));
   send(fd, keys.data(), keys.size(), 0);
-  relay();
+  {
+    pollfd fds[2];
+    const int n = console.RelayFds(fds);
+    ASSERT_GE(poll(fds, nfds_t(n), 1000), 1);  // the frames, the socket's at once
+    console.ServeRelay(fds, n);
+  }
   char buf[64] = {};
   pollfd p{shell, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 1000), 1);
@@ -516,8 +543,7 @@ TEST_F(ConsoleSocketTest, ShellRelayedOverAPseudoTerminal) {
   EXPECT_EQ(console.ReadKey(), "");  // none of it was a sysop key
 
   ASSERT_EQ(write(shell, "output\r\n", 8), 8);
-  relay();
-  EXPECT_EQ(Drain(fd), "output\r\n");
+  EXPECT_EQ(relay_until("output\r\n"), "output\r\n");
   // The shell's last words, still unread when it ends, come before the redraw.
   ASSERT_EQ(write(shell, "bye\r\n", 5), 5);
   close(shell);

@@ -243,20 +243,6 @@ TEST_F(LocalUtilsTest, KeysTypedBeforeAClosingNoticeDoNotEndIt) {
   }
 }
 
-TEST_F(LocalUtilsTest, FileExists) {
-  const std::string deep = "/srv/bbs/nodes/" + std::string(90, 'n') + "/DOOR.SYS";
-  t.files.Put("C:\\PCB\\PCBOARD.SYS", "x");
-  t.files.Put(deep, "x");
-  t.files.Put("locked.txt", "x");
-  t.files.read_errors["locked.txt"] = 70;
-  EXPECT_EQ(FileExists(d, "C:\\PCB\\PCBOARD.SYS"), -1);
-  EXPECT_EQ(FileExists(d, "c:\\pcb\\pcboard.sys"), -1);
-  EXPECT_EQ(FileExists(d, deep), -1);  // longer than 79 characters
-  EXPECT_EQ(FileExists(d, "C:\\PCB\\USERS.SYS"), 0);
-  EXPECT_EQ(FileExists(d, "locked.txt"), 0);
-  EXPECT_EQ(FileExists(d, ""), 0);
-}
-
 TEST_F(LocalUtilsTest, DosVersion) {
   const std::pair<std::pair<int, int>, std::pair<int, int>> cases[] = {
       {{6, 22}, {6, 22}}, {{3, 30}, {3, 30}}, {{2, 11}, {2, 11}}, {{0, 0}, {1, 0}}, {{0, 5}, {1, 0}}};
@@ -273,7 +259,7 @@ TEST_F(LocalUtilsTest, ScreenSaveGivesTheCellsBack) {
   t.screen.Write("\x1b[1;33;44mhello");
   t.screen.PutCell(25, 80, 'z', 0x70);
   ScreenImage buffer{};
-  SCRSAVE(d, buffer, 0, 1);
+  SCRSAVE(d, buffer);
   EXPECT_EQ(buffer, t.screen.Save());
   EXPECT_EQ(buffer[0], (Cell{'h', 0x1E}));
   EXPECT_EQ(buffer[80 * 25 - 1], (Cell{'z', 0x70}));

@@ -71,7 +71,7 @@ class StatusLineTest : public ::testing::Test {
     r.Uploads = 2;
     r.Downloads = 15;
     r.TimeLeftAtEntry = 60;
-    r.DropFileKind = 3;
+    r.DropFileKind = DropKind::kDoorSys;
     r.SysopNextFlag = "X";
     d.DoorName = "Orvane CC Module";
     d.DoorVersion = "4.0a";
@@ -211,7 +211,7 @@ TEST_F(StatusLineTest, Row25Fields) {
 TEST_F(StatusLineTest, SysopNextFlagOnlyForPcboardKinds) {
   for (int kind : {1, 2, 3, 0}) {
     SCOPED_TRACE(kind);
-    d.rec.DropFileKind = static_cast<int16_t>(kind);
+    d.rec.DropFileKind = static_cast<DropKind>(kind);
     StatusLine(d);
     const bool shown = kind == 1 || kind == 2;
     EXPECT_EQ(t.screen.At(24, 74).ch, shown ? 'X' : ' ');
@@ -246,7 +246,7 @@ TEST_F(StatusLineTest, HelpShowsTheLegendForTheDropFileKind) {
     for (int node : {3, 12}) {
       SCOPED_TRACE(std::to_string(kind) + "/" + std::to_string(node));
       d.HelpShown = 0;
-      d.rec.DropFileKind = static_cast<int16_t>(kind);
+      d.rec.DropFileKind = static_cast<DropKind>(kind);
       d.rec.NodeNumber = static_cast<int16_t>(node);
       d.rec.PrinterOn = -1;
       d.rec.PageBellOn = 0;

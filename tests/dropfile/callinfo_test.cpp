@@ -69,7 +69,7 @@ TEST_F(CallinfoTest, FillsEveryFieldOfTheFullFile) {
   CallerRecord got = Read(Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/CALLINFO.BBS";
-  e.DropFileKind = 4;
+  e.DropFileKind = DropKind::kCallinfoBbs;
   e.UserName = "JOHN Q PUBLIC";
   e.BaudRate = "2400";
   e.UserCity = "SPRINGFIELD";
@@ -112,7 +112,7 @@ TEST_F(CallinfoTest, FillsEveryFieldOfTheFullFile) {
   e.NodeNumber = 3;
   e.CallInfoLine36 = "END";
   e.LocalDisplay = -1;
-  e.ClampedLines = {{4, 14, "4294967295", 2147483647}};
+  e.ClampedLines = {{DropKind::kCallinfoBbs, 14, "4294967295", 2147483647}};
   EXPECT_EQ(RecordDiff(e, got), "");
 }
 

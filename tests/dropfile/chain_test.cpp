@@ -59,7 +59,7 @@ TEST(ChainTxtTest, FillsEveryFieldAndTheAfterReadingValues) {
   CallerRecord got = ReadChain(t, Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/CHAIN.TXT";
-  e.DropFileKind = 5;
+  e.DropFileKind = DropKind::kChainTxt;
   e.UserRecordNumber = 17;
   e.UserAlias = "JQP";
   e.UserName = "JOHN Q PUBLIC";

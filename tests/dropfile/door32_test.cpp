@@ -32,7 +32,7 @@ TEST(Door32Test, FillsTheCallerAndStoresTheConnection) {
   CallerRecord got = ReadD32(t, Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/DOOR32.SYS";
-  e.DropFileKind = 11;
+  e.DropFileKind = DropKind::kDoor32Sys;
   e.Door32CommType = 2;
   e.Door32Handle = 5;
   e.BaudRate = "38400";

@@ -86,7 +86,7 @@ TEST_F(DoorSysTest, FillsEveryFieldOfTheFullFile) {
   CallerRecord got = Read(Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/DOOR.SYS";
-  e.DropFileKind = 3;
+  e.DropFileKind = DropKind::kDoorSys;
   e.ComPortText = "COM1:";
   e.ComPort = 1;
   e.BaudRateText = e.BaudRate = "38400";
@@ -139,7 +139,7 @@ TEST_F(DoorSysTest, FillsEveryFieldOfTheFullFile) {
   e.UserComment = "LIKES DOORS";
   e.DoorsOpened = 4;
   e.MessagesLeft = 2;
-  e.ClampedLines = {{3, 31, "4294967295", 2147483647}, {3, 46, "99999", 32767}};
+  e.ClampedLines = {{DropKind::kDoorSys, 31, "4294967295", 2147483647}, {DropKind::kDoorSys, 46, "99999", 32767}};
   EXPECT_EQ(RecordDiff(e, got), "");
   EXPECT_EQ(got.AnsiOn, 0);  // DOOR.SYS leaves ANSI to the detection
 }
@@ -191,7 +191,7 @@ TEST_F(DoorSysTest, LineConversions) {
       {19, "99999",
        [](auto& r) {
          EXPECT_EQ(r.TimeLeftAtEntry, 32767);
-         EXPECT_EQ(r.ClampedLines.front(), (ClampedLine{3, 19, "99999", 32767}));
+         EXPECT_EQ(r.ClampedLines.front(), (ClampedLine{DropKind::kDoorSys, 19, "99999", 32767}));
        }},
       {19, "-40000", [](auto& r) { EXPECT_EQ(r.TimeLeftAtEntry, -32768); }},
   };

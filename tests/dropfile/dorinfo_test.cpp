@@ -43,7 +43,7 @@ TEST(DorinfoTest, FillsEveryFieldAndTheAfterReadingValues) {
   CallerRecord got = ReadDorinfo(t, Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/DORINFO1.DEF";
-  e.DropFileKind = 6;
+  e.DropFileKind = DropKind::kDorinfoDef;
   e.BbsName = "TALLIMAR TEST BBS";
   e.BbsSysopFirstName = "SAM";
   e.BbsSysopLastName = "SYSOP";

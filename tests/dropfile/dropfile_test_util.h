@@ -67,6 +67,8 @@ inline std::string MixedLines(const std::vector<std::string>& lines) {
                                                                                   Door32CommType)    \
                                                                                   X(Door32Handle)
 
+inline std::ostream& operator<<(std::ostream& os, DropKind kind) { return os << int(kind); }
+
 /// The fields in which two records differ, one "Name: a | b" line each; empty when equal.
 inline std::string RecordDiff(const CallerRecord& a, const CallerRecord& b) {
   std::ostringstream out;

@@ -93,7 +93,7 @@ TEST_F(ExampleDropFilesTest, EachFormatDescribesTheSameRemoteCallAndSurvivesItsW
     EXPECT_EQ(r.BaudRate, "38400");
     EXPECT_EQ(r.TimeLeftAtEntry, 60);
     EXPECT_EQ(r.NodeNumber, 1);
-    if (r.DropFileKind != 11) {
+    if (r.DropFileKind != DropKind::kDoor32Sys) {
       EXPECT_EQ(r.ComPort, 1);
     }
 

@@ -95,7 +95,7 @@ TEST(WriteDropFileTest, ChoosesTheWriterByKind) {
     TestDoor t;
     t.files.Put("DROP", "as the BBS wrote it\r\n");
     t.door.rec.DropFilePath = "DROP";
-    t.door.rec.DropFileKind = c.kind;
+    t.door.rec.DropFileKind = static_cast<DropKind>(c.kind);
     EXPECT_EQ(WriteDropFile(t.door), c.known);
     EXPECT_EQ(t.files.Data("DROP") != "as the BBS wrote it\r\n", c.writes);
   }
@@ -106,7 +106,7 @@ TEST(WriteDropFileTest, WriteFailureCarriesTheFormatsLocation) {
   t.files.Put("DOOR.SYS", "");
   t.files.write_errors["DOOR.SYS"] = 61;
   t.door.rec.DropFilePath = "DOOR.SYS";
-  t.door.rec.DropFileKind = 3;
+  t.door.rec.DropFileKind = DropKind::kDoorSys;
   try {
     WriteDropFile(t.door);
     FAIL() << "no error";
@@ -115,6 +115,28 @@ TEST(WriteDropFileTest, WriteFailureCarriesTheFormatsLocation) {
     EXPECT_EQ(e.location, 30);
   }
   EXPECT_EQ(t.files.Data("DOOR.SYS"), "");
+}
+
+// The writers are bound to the kinds apart from the kinds' table: a kind the
+// table says is written back must have a writer, and one it says is left as
+// the BBS wrote it must have none. A writer goes to the files (this is no
+// real drop file, so it may fail there); no writer leaves them untouched.
+TEST(WriteDropFileTest, WritesBackTheKindsTheTableSaysAndNoOthers) {
+  for (const DropKindFacts& f : kDropKinds) {
+    SCOPED_TRACE(std::string(f.name));
+    TestDoor t;
+    t.files.Put("DROP", "as the BBS wrote it\r\n");
+    t.door.rec.DropFilePath = "DROP";
+    t.door.rec.DropFileKind = f.kind;
+    bool known = false, refused = false;
+    try {
+      t.Run([&] { known = WriteDropFile(t.door); });
+      EXPECT_TRUE(known);
+    } catch (const DosError&) {
+      refused = true;  // a writer that met a file not of its kind
+    }
+    EXPECT_EQ(refused || !t.files.log.empty(), f.write_back != WriteBack::kNone);
+  }
 }
 
 }  // namespace

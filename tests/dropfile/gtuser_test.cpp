@@ -34,7 +34,7 @@ TEST_F(GtuserTest, FillsEveryFieldOfTheLine) {
   CallerRecord got = Read(kLine + "\r\n");
   CallerRecord e;
   e.DropFilePath = "NODE1/GTUSER.BBS";
-  e.DropFileKind = 9;
+  e.DropFileKind = DropKind::kGtuserBbs;
   e.ComPortText = "2";
   e.ComPort = 2;
   e.NodeNumber = 3;

@@ -26,7 +26,7 @@ CallerRecord ReadPcb(TestDoor& t) {
 CallerRecord Expected() {
   CallerRecord e;
   e.DropFilePath = "PCB/PCBOARD.SYS";
-  e.DropFileKind = 1;
+  e.DropFileKind = DropKind::kPcboardSys;
   e.PcboardSysBuffer = fixture::PcboardSys();
   e.UsersRecordBuffer = fixture::UsersRecord();
   e.UsersFilePath = "PCB/USERS";

@@ -63,7 +63,7 @@ TEST(SfdoorsTest, FillsEveryField) {
   CallerRecord got = ReadSf(t, Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/SFDOORS.DAT";
-  e.DropFileKind = 7;
+  e.DropFileKind = DropKind::kSfdoorsDat;
   e.LocalDisplay = -1;
   e.LastCallDate = "04-15-93";
   e.LogonMinute = 720;  // the clock's, not line 15's
@@ -103,7 +103,7 @@ TEST(SfdoorsTest, FillsEveryField) {
   e.HomePhone = "217-555-0100";
   e.UserCity = "SPRINGFIELD";
   e.SfDoorsLine33 = "EXTRA";
-  e.ClampedLines = {{7, 25, "4294967295", 2147483647}};
+  e.ClampedLines = {{DropKind::kSfdoorsDat, 25, "4294967295", 2147483647}};
   EXPECT_EQ(RecordDiff(e, got), "");
 }
 

@@ -50,7 +50,7 @@ TEST(TribbsTest, FillsEveryField) {
   CallerRecord got = ReadTri(t, Lines(Fixture()));
   CallerRecord e;
   e.DropFilePath = "NODE1/TRIBBS.SYS";
-  e.DropFileKind = 10;
+  e.DropFileKind = DropKind::kTribbsSys;
   e.UserRecordNumber = 17;
   e.UserName = "JOHN Q PUBLIC";
   e.FirstName = "JOHN";

@@ -90,7 +90,7 @@ TEST_F(UserinfoTest, FillsItsFieldsOnTopOfDoorSys) {
   CallerRecord got = Read(Lines(Fixture()));
   CallerRecord e = door_sys_;
   e.DropFilePath = "NODE1/USERINFO.DAT";
-  e.DropFileKind = 8;
+  e.DropFileKind = DropKind::kUserinfoDat;
   e.UserName = "JOHN Q PUBLIC";
   e.BaudRate = "38400";
   e.CallInfoLine27 = "1";
@@ -112,7 +112,7 @@ TEST_F(UserinfoTest, FillsItsFieldsOnTopOfDoorSys) {
   e.UserInfoLine17 = 2147483647;
   e.UserInfoLine18 = 7;
   e.LastFileScanDate = "01/30/94";
-  e.ClampedLines.push_back({8, 17, "4294967295", 2147483647});
+  e.ClampedLines.push_back({DropKind::kUserinfoDat, 17, "4294967295", 2147483647});
   EXPECT_EQ(RecordDiff(e, got), "");
   // Port, node, security and the toggles stay as DOOR.SYS gave them.
   EXPECT_EQ(got.ComPort, 2);

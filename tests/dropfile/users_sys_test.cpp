@@ -28,7 +28,7 @@ TEST(UsersSysTest, FillsTheSharedPcboardFieldsAndTheHeader) {
   fixture::PutAll(t);
   CallerRecord e;
   e.DropFilePath = "PCB/USERS.SYS";
-  e.DropFileKind = 2;
+  e.DropFileKind = DropKind::kUsersSys;
   e.PcboardSysBuffer = fixture::PcboardSys();
   e.UsersRecordBuffer = fixture::UsersRecord();
   e.UsersSysBuffer = fixture::UsersSys();

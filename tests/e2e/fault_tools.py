@@ -14,7 +14,7 @@ import harness
 
 # BBS software sends SIGKILL a few seconds after SIGHUP or SIGTERM; the door
 # must be gone within two seconds (the sanitizer build is given more).
-END_LIMIT = 4.0 if harness.sanitized() else 2.0
+END_LIMIT = harness.scaled(2.0)
 
 NOBODY = 65534
 

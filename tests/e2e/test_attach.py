@@ -303,7 +303,7 @@ class AttachTest(harness.DoorTestCase):
         for _ in range(6):
             out, took = self.list_nodes(env)
             self.assertEqual(out.returncode, 0, out)
-            self.assertLess(took, 2.0 if not harness.sanitized() else 4.0, out)
+            self.assertLess(took, harness.scaled(2.0), out)
             self.assertIn(b"node 1  (does not answer", out.stdout)
         out = harness.subprocess.run([harness.binary(), "--attach", "1"], env=env,
                                      capture_output=True, timeout=harness.scaled(10))

@@ -11,7 +11,7 @@ from caller import Caller
 from order_model import CARD_Q, READY_Q
 
 # BBS software sends SIGKILL a few seconds after SIGHUP or SIGTERM.
-LIMIT = 4.0 if harness.sanitized() else 2.0
+LIMIT = harness.scaled(2.0)
 
 
 class CarrierLossTest(harness.DoorTestCase):

@@ -271,7 +271,7 @@ class DeliveredOrderTest(DeliveryTestCase):
         hold_end = time.monotonic()
         door.send(harness.HOLD_KEY)
         self.assertEqual(door.wait_exit(), 0, door.describe())
-        self.assertLess(door.ended - hold_end, 1.0 * (2 if harness.sanitized() else 1))
+        self.assertLess(door.ended - hold_end, harness.scaled(1.0))
         self.assertFalse(os.path.exists(marker), "the door waited for the command")
         self.wait_delivered(timeout=10.0)
         self.assertTrue(os.path.exists(marker))

@@ -16,7 +16,7 @@ DEPS = os.path.join(SOURCE, "scripts", "deps.sh")
 NOT_FOR_TRYING = ("libgtest-dev", "libgmock-dev", "googletest", "zlib1g-dev", "python3-pyte",
                   "python3-pexpect", "faketime", "lintian", "clang", "libclang-rt-14-dev",
                   "ansilove", "groff-base", "tmux", "telnet", "age", "s-nail", "strace",
-                  "libbenchmark-dev", "stress-ng", "gdb")
+                  "libbenchmark-dev", "stress-ng", "gdb", "clang-tidy")
 
 
 def listed(*purposes):
@@ -37,7 +37,7 @@ class DepsListsTest(unittest.TestCase):
 
     def test_every_purpose_holds_what_trying_holds(self):
         try_list = set(listed("try"))
-        for purpose in ("test", "package", "fuzz", "bench", "all"):
+        for purpose in ("test", "package", "fuzz", "bench", "lint", "all"):
             with self.subTest(purpose=purpose):
                 self.assertEqual(sorted(try_list - set(listed(purpose))), [])
 
@@ -48,7 +48,7 @@ class DepsListsTest(unittest.TestCase):
         everything = listed("all")
         self.assertEqual(len(everything), len(set(everything)), everything)
         union = set()
-        for purpose in ("try", "test", "package", "fuzz", "bench"):
+        for purpose in ("try", "test", "package", "fuzz", "bench", "lint"):
             union |= set(listed(purpose))
         self.assertEqual(set(everything), union)
         self.assertEqual(listed(), everything)
@@ -74,7 +74,8 @@ class DepsListsTest(unittest.TestCase):
                  ("scripts/lint-package.sh", "scripts/deps.sh package\n"),
                  ("scripts/fuzz.sh", "scripts/deps.sh fuzz\n"),
                  ("scripts/bench.sh", "scripts/deps.sh bench\n"),
-                 (".ci/run", "scripts/deps.sh --list test fuzz package)"))
+                 ("scripts/tidy.sh", "scripts/deps.sh lint\n"),
+                 (".ci/run", "scripts/deps.sh --list test fuzz package lint)"))
         for path, call in cases:
             with self.subTest(path=path):
                 with open(os.path.join(SOURCE, path)) as f:

@@ -62,7 +62,7 @@ class LastScreenHoldTest(harness.DoorTestCase):
                 else:
                     door.signal(signal.SIGHUP)  # as Synchronet ends a call
                 self.assertEqual(door.wait_exit(HOLD + 5.0), 0, door.describe())
-                self.assertLess(door.ended - ended_by, 1.0 if how == "key" else 2.0)
+                self.assertLess(door.ended - ended_by, harness.scaled(1.0 if how == "key" else 2.0))
                 door.close()
 
     def test_the_farewell_after_a_time_out_is_held(self):
@@ -147,7 +147,7 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         door.settle(0.1, 0.5)
         door.signal(signal.SIGHUP)
         self.assertEqual(door.wait_exit(10.0), 1, door.describe())
-        self.assertLess(door.ended - door.signal_at, 2.0)
+        self.assertLess(door.ended - door.signal_at, harness.scaled(2.0))
         stderr = b""
         while chunk := os.read(read_end, 65536):
             stderr += chunk
@@ -176,7 +176,7 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         door.settle(0.3, 1.0)
         door.signal(signal.SIGTERM)
         self.assertEqual(door.wait_exit(10.0), 1, door.describe())
-        self.assertLess(door.ended - door.signal_at, 2.0)
+        self.assertLess(door.ended - door.signal_at, harness.scaled(2.0))
         self.assertEqual(bytes(door.caller.raw), b"")
         self.assertEqual(len(door.stderr().splitlines()), 1, door.stderr())
 

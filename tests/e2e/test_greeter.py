@@ -12,7 +12,7 @@ import writeback
 
 UP = b"\x1b[A"
 # BBS software sends SIGKILL a few seconds after the hang-up.
-LIMIT = 4.0 if harness.sanitized() else 2.0
+LIMIT = harness.scaled(2.0)
 
 
 def greeter_binary():

@@ -17,7 +17,7 @@ from test_faults import answered, order_path, walk
 
 RECORDED_LINE = "Your order has been recorded. Thank you!"
 CANNOT_GO_ON = "The door cannot go on; the sysop has been told."
-GONE_WITHIN = 0.5
+GONE_WITHIN = harness.scaled(0.5)
 
 
 class SocketHangUpTest(harness.DoorTestCase):

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "platform/clock.h"
@@ -17,20 +16,19 @@ class FakeClock : public Clock {
       : month_(month), day_(day), year_(year) {
     SetTime(h, m, s);
   }
-  std::string TimeText() override {
-    int64_t sec = wall_ms_ / 1000;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(sec / 3600), int(sec / 60 % 60),
-                  int(sec % 60));
-    return buf;
-  }
-  std::string DateText() override {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", month_, day_, year_);
-    return buf;
+  ClockTime Now() override {
+    const int64_t sec = wall_ms_ / 1000;
+    ClockTime t;
+    t.year = year_;
+    t.month = month_;
+    t.day = day_;
+    t.hour = int(sec / 3600);
+    t.minute = int(sec / 60 % 60);
+    t.second = int(sec % 60);
+    t.millisecond = int(wall_ms_ % 1000);
+    return t;
   }
   int64_t MonotonicMs() override { return mono_ms_; }
-  int WallMillis() override { return int(wall_ms_ % 1000); }
 
   /// Moves both clocks; the wall clock wraps at midnight to the next day.
   void Advance(int64_t ms) {

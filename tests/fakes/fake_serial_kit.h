@@ -97,6 +97,9 @@ class FakeSerialKit : public SerialKit {
     return is_serial_device;
   }
   bool IsOpen() const override { return open_; }
+  int PollFd() const override { return -1; }  // the fake's script is read, never polled
+  // The fake takes every send at once, so a send never waits for the line.
+  void SetSendBlockedHook(std::function<void()>) override {}
   void SetConnectionOverride(std::string address) override { connection_override = std::move(address); }
   std::string connection_override;  // what start-up named in place of the port
   void SetCallerCharset(CallerCharset c) override { charset = c; }

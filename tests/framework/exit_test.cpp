@@ -123,7 +123,7 @@ TEST_F(ExitDoorTest, WriteBackByKind) {
     SCOPED_TRACE(c.name);
     Remote();
     t.terminal.notices.clear();
-    d.rec.DropFileKind = c.kind;
+    d.rec.DropFileKind = static_cast<DropKind>(c.kind);
     int64_t start = t.clock.MonotonicMs();
     EXPECT_EQ(Exit("N"), 0);
     EXPECT_EQ(Noticed("Error writing System File!!"), c.banner);
@@ -135,7 +135,7 @@ TEST_F(ExitDoorTest, WriteBackByKind) {
 }
 
 TEST_F(ExitDoorTest, DoorSysIsWrittenBackWithTheSysopsChanges) {
-  d.rec.DropFileKind = 3;
+  d.rec.DropFileKind = DropKind::kDoorSys;
   d.rec.DropFilePath = "/BBS/DOOR.SYS";
   d.rec.SecurityLevel = 77;
   EXPECT_EQ(Exit("N"), 0);
@@ -146,7 +146,7 @@ TEST_F(ExitDoorTest, DoorSysIsWrittenBackWithTheSysopsChanges) {
 TEST_F(ExitDoorTest, LocalSwitchSaysReturningToDosAndWritesNothing) {
   Local();
   d.LocalSwitch = true;
-  d.rec.DropFileKind = 0;
+  d.rec.DropFileKind = DropKind::kNone;
   d.config = ConfigInput{{"a"}, 0};
   // The last screen's rule on the row the notice lands on.
   t.screen.SetCursor(19, 5);
@@ -162,7 +162,7 @@ TEST_F(ExitDoorTest, LocalSwitchSaysReturningToDosAndWritesNothing) {
 
 TEST_F(ExitDoorTest, CarrierLostDuringTheFarewellOnlyRecordsIt) {
   t.comm.HangUp();
-  d.rec.DropFileKind = 5;
+  d.rec.DropFileKind = DropKind::kChainTxt;
   EXPECT_EQ(Exit("Y"), 0);
   EXPECT_EQ(t.comm.closes, 1);
 }
@@ -185,7 +185,7 @@ TEST_F(ExitDoorTest, TheFarewellIsHeldUntilAKeyOrTheEndOfTheCall) {
     SCOPED_TRACE(c.name);
     Remote();
     d.LastScreenMono = -1;
-    d.rec.DropFileKind = 3;
+    d.rec.DropFileKind = DropKind::kDoorSys;
     d.rec.DropFilePath = "/BBS/DOOR.SYS";
     c.script();
     const int64_t start = t.clock.MonotonicMs();
@@ -197,14 +197,14 @@ TEST_F(ExitDoorTest, TheFarewellIsHeldUntilAKeyOrTheEndOfTheCall) {
 }
 
 TEST_F(ExitDoorTest, AnEndWithoutALastScreenIsNotHeld) {
-  d.rec.DropFileKind = 5;
+  d.rec.DropFileKind = DropKind::kChainTxt;
   const int64_t start = t.clock.MonotonicMs();
   EXPECT_EQ(Exit("N"), 0);
   EXPECT_EQ(t.clock.MonotonicMs() - start, 0);
 }
 
 TEST_F(ExitDoorTest, EndAtOnceWritesNothingAndReleasesThePort) {
-  d.rec.DropFileKind = 3;
+  d.rec.DropFileKind = DropKind::kDoorSys;
   d.rec.DropFilePath = "/BBS/DOOR.SYS";
   EXPECT_EQ(t.Run([&] { EndAtOnce(d); }), 0);
   EXPECT_FALSE(t.files.Has("/BBS/DOOR.SYS"));

@@ -31,7 +31,7 @@ class FrameworkTest : public ::testing::Test {
     d.rec.DoorStartMinute = 720;
     d.StartMono = t.clock.MonotonicMs();
     d.LastKeyMono = d.StartMono;
-    d.rec.DropFileKind = 5;  // written back as nothing, so an end shows no banner
+    d.rec.DropFileKind = DropKind::kChainTxt;  // written back as nothing, so an end shows no banner
   }
 
   /// A remote caller with ANSI, shown locally, with the carrier watch armed.

@@ -1,5 +1,6 @@
 // Start-up: the command line, the configuration lines, the drop-file path
 // and its reader, local mode, the DOOR32.SYS connection and the failures.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "text/text_lines.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tallimar {
 namespace {
@@ -81,7 +84,18 @@ TEST(DropFileChoiceTest, EndOfThePathChoosesTheReader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(DropFileKindFor(c.path), c.kind);
+    EXPECT_EQ(static_cast<int>(DropFileKindFor(c.path)), c.kind);
+  }
+}
+
+// The kinds' table is tried in its order: each kind's own name must reach it,
+// not a kind tested before it.
+TEST(DropFileChoiceTest, EveryKindsNameChoosesIt) {
+  for (const DropKindFacts& f : kDropKinds) {
+    std::string name(f.name);
+    std::replace(name.begin(), name.end(), 'x', '1');  // DORINFOx.DEF
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DropFileKindFor("/bbs/node1/" + name), f.kind);
   }
 }
 
@@ -153,7 +167,7 @@ TEST_F(StartDoorTest, LocalSwitchSetsTheLocalValuesAndReadsNothing) {
   EXPECT_EQ(r.DteRate, "LOCAL");
   EXPECT_EQ(r.AnsiOn, -1);
   EXPECT_EQ(r.ColorOn, -1);
-  EXPECT_EQ(r.DropFileKind, 0);
+  EXPECT_EQ(r.DropFileKind, DropKind::kNone);
   EXPECT_EQ(r.DoorStartMinute, 545);
   EXPECT_EQ(d.StartSecondOfMinute, 30);
   EXPECT_TRUE(d.LocalSwitch);
@@ -168,7 +182,7 @@ TEST_F(StartDoorTest, DoorSysUnderALocalDirectoryWithFossilRunsRemote) {
   DoorSys();
   EXPECT_EQ(Start({dir + "tallimar.cfg", "/FD"}), std::nullopt);
   EXPECT_EQ(d.rec.DropFilePath, "/bbs/local/node1/door.sys");
-  EXPECT_EQ(d.rec.DropFileKind, 3);
+  EXPECT_EQ(d.rec.DropFileKind, DropKind::kDoorSys);
   EXPECT_EQ(d.rec.LocalMode, 0);
   EXPECT_FALSE(d.LocalSwitch);
   EXPECT_EQ(d.UseFossil, 1);
@@ -261,7 +275,7 @@ TEST(PortRateTest, AWholeRateOrNone) {
     EXPECT_EQ(PortRate(r), c.rate) << c.dte;
   }
   CallerRecord dorinfo;  // its one speed is the caller's, not the port's
-  dorinfo.DropFileKind = 6;
+  dorinfo.DropFileKind = DropKind::kDorinfoDef;
   dorinfo.DteRate = "2400";
   EXPECT_EQ(PortRate(dorinfo), 0);
 }
@@ -411,7 +425,7 @@ TEST_F(StartDoorTest, Door32ConnectionTable) {
     }
     EXPECT_EQ(end, c.end);
     if (end != -1) continue;
-    EXPECT_EQ(d.rec.DropFileKind, 11);
+    EXPECT_EQ(d.rec.DropFileKind, DropKind::kDoor32Sys);
     EXPECT_EQ(t.comm.connection_override, c.override);
     EXPECT_EQ(d.rec.LocalMode, c.localMode);
     EXPECT_EQ(t.comm.IsOpen(), c.localMode == 0);

@@ -96,11 +96,11 @@ TEST_F(SysopKeysTest, HomeSwitchesBetweenLegendAndStatusLine) {
 }
 
 TEST_F(SysopKeysTest, NextFlagsOnlyForPcboardKinds) {
-  d.rec.DropFileKind = 3;
+  d.rec.DropFileKind = DropKind::kDoorSys;
   PressThenEnter({0x31});
   EXPECT_EQ(d.rec.SysopNextFlag, "") << "DOOR.SYS: Alt-N does nothing";
 
-  d.rec.DropFileKind = 1;
+  d.rec.DropFileKind = DropKind::kPcboardSys;
   PressThenEnter({0x31});
   EXPECT_EQ(d.rec.SysopNextFlag, "N");
   EXPECT_EQ(Cells(24, 74, 1), "N");
@@ -108,7 +108,7 @@ TEST_F(SysopKeysTest, NextFlagsOnlyForPcboardKinds) {
   EXPECT_EQ(d.rec.SysopNextFlag, " ");
   PressThenEnter({0x31, 0x2D});
   EXPECT_EQ(d.rec.SysopNextFlag, "X") << "Alt-X after Alt-N";
-  d.rec.DropFileKind = 2;
+  d.rec.DropFileKind = DropKind::kUsersSys;
   PressThenEnter({0x2D});
   EXPECT_EQ(d.rec.SysopNextFlag, " ");
 }

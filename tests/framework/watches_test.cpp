@@ -186,7 +186,7 @@ TEST_F(WatchesTest, RefreshFindingTheCarrierGoneTakesTheCarrierPath) {
   t.comm.Idle(52000);
   t.comm.HangUp();
   t.comm.Idle(100000);
-  d.rec.DropFileKind = 5;
+  d.rec.DropFileKind = DropKind::kChainTxt;
   EXPECT_EQ(Ask(0, 0), 0);
   EXPECT_NE(t.screen.RowText(10).find("Carrier lost ... Loading Harbour BBS"), std::string::npos);
   EXPECT_EQ(t.comm.sent.find("Keyboard timeout"), std::string::npos);
@@ -215,7 +215,7 @@ TEST_F(WatchesTest, CarrierDroppingWhileTheCallerTypes) {
 }
 
 TEST_F(WatchesTest, CarrierCallbackRunsOnceFromASend) {
-  d.rec.DropFileKind = 5;
+  d.rec.DropFileKind = DropKind::kChainTxt;
   t.comm.HangUp();
   EXPECT_EQ(t.Run([&] { t.comm.ComSend("x"); }), 0);
   EXPECT_NE(t.screen.RowText(10).find("Carrier lost ..."), std::string::npos);

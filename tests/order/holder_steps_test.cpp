@@ -132,48 +132,74 @@ TEST_F(HolderStepsTest, EmptyAddressFieldAskedAgain) {
   EXPECT_EQ(SentCount("Please enter your Country:"), 2);
 }
 
-// A block-4 correction after the form was drawn with a longer city: the new,
-// shorter values leave no rest of the old ones on row 10.
-TEST_F(HolderStepsTest, ShorterCityLeavesRowTenClean) {
-  o().Street = "1 MAIN STREET";
-  o().City = "SPRINGFIELD";
-  o().State = "IL";
-  o().Zip = "62701";
-  o().Country = "UNITED STATES";
-  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
-  ASSERT_EQ(Cells(10, 50), "SPRINGFIELD,  IL 62701" + std::string(9, ' '));
-  od.os.Correcting = "y";
-  for (const char* a : {"2 elm st\r", "rome\r", "ny\r", "13440\r", "usa\r"}) Type(a);
-  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
-  EXPECT_EQ(Cells(9, 50), "2 ELM ST" + std::string(23, ' '));
-  EXPECT_EQ(Cells(10, 50), "ROME, NY 13440" + std::string(17, ' '));
-  EXPECT_EQ(Cells(11, 50), "USA" + std::string(28, ' '));
-}
-
-// Correcting to a longer city: the new city covers the old state's place,
-// which must not be blanked over the new text.
-TEST_F(HolderStepsTest, LongerCityKeepsItsText) {
-  o().City = "ROME";
-  o().State = "NY";
-  o().Zip = "13440";
-  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
-  od.os.Correcting = "y";
-  for (const char* a : {"x\r", "springfield\r", "il\r", "62701\r", "usa\r"}) Type(a);
-  ASSERT_EQ(RunStep(AddressStep).next, Step::kReview);
-  EXPECT_EQ(Cells(10, 50), "SPRINGFIELD, IL 62701" + std::string(10, ' '));
-}
-
-TEST_F(HolderStepsTest, ShorterNameAndPhoneLeaveNoRest) {
-  o().HolderName = "ALEXANDRA QUINTESSENTIAL";
-  o().Phone = "(555)123-0100";
-  ASSERT_EQ(RunStep(FormStep).next, Step::kNumber);
-  od.os.Correcting = "y";
-  Type("al\r");
-  for (const char* p : {"5\r", "2\r", "3\r"}) Type(p);
-  ASSERT_EQ(RunStep(NameStep).next, Step::kPhone);
-  ASSERT_EQ(RunStep(PhoneStep).next, Step::kReview);
-  EXPECT_EQ(Cells(6, 45), "AL" + std::string(34, ' '));
-  EXPECT_EQ(Cells(7, 61), "(5)2-3" + std::string(14, ' '));
+// A correction after the form was drawn with other values: each corrected
+// row is drawn again whole, with no rest of a longer old value, and a longer
+// new value keeps its text where the old one's later fields stood.
+TEST(HolderSteps, CorrectionsRedrawTheirRowsWhole) {
+  struct Cell {
+    int row, col;
+    std::string text;
+  };
+  struct Ran {
+    Step (*step)(OrderDoor&);
+    Step next;
+  };
+  struct Case {
+    const char* what;
+    void (*drawn)(Order&);    // the values the form was drawn with
+    std::vector<Cell> before;  // how the form shows them
+    std::vector<const char*> typed;
+    std::vector<Ran> steps;
+    std::vector<Cell> after;
+  };
+  const Case cases[] = {
+      {"a shorter city leaves row 10 clean",
+       [](Order& o) {
+         o.Street = "1 MAIN STREET";
+         o.City = "SPRINGFIELD";
+         o.State = "IL";
+         o.Zip = "62701";
+         o.Country = "UNITED STATES";
+       },
+       {{10, 50, "SPRINGFIELD,  IL 62701" + std::string(9, ' ')}},
+       {"2 elm st\r", "rome\r", "ny\r", "13440\r", "usa\r"},
+       {{AddressStep, Step::kReview}},
+       {{9, 50, "2 ELM ST" + std::string(23, ' ')},
+        {10, 50, "ROME, NY 13440" + std::string(17, ' ')},
+        {11, 50, "USA" + std::string(28, ' ')}}},
+      // The new city covers the old state's place, which must not be blanked
+      // over the new text.
+      {"a longer city keeps its text",
+       [](Order& o) {
+         o.City = "ROME";
+         o.State = "NY";
+         o.Zip = "13440";
+       },
+       {},
+       {"x\r", "springfield\r", "il\r", "62701\r", "usa\r"},
+       {{AddressStep, Step::kReview}},
+       {{10, 50, "SPRINGFIELD, IL 62701" + std::string(10, ' ')}}},
+      {"a shorter name and phone leave no rest",
+       [](Order& o) {
+         o.HolderName = "ALEXANDRA QUINTESSENTIAL";
+         o.Phone = "(555)123-0100";
+       },
+       {},
+       {"al\r", "5\r", "2\r", "3\r"},
+       {{NameStep, Step::kPhone}, {PhoneStep, Step::kReview}},
+       {{6, 45, "AL" + std::string(34, ' ')}, {7, 61, "(5)2-3" + std::string(14, ' ')}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrderRig rig;
+    c.drawn(rig.o());
+    ASSERT_EQ(rig.RunStep(FormStep).next, Step::kNumber);
+    for (const Cell& cell : c.before) ASSERT_EQ(rig.Cells(cell.row, cell.col), cell.text);
+    rig.od.os.Correcting = "y";
+    for (const char* typed : c.typed) rig.Type(typed);
+    for (const Ran& ran : c.steps) ASSERT_EQ(rig.RunStep(ran.step).next, ran.next);
+    for (const Cell& cell : c.after) EXPECT_EQ(rig.Cells(cell.row, cell.col), cell.text);
+  }
 }
 
 }  // namespace

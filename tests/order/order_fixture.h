@@ -56,7 +56,7 @@ class OrderRig {
     d.rec.TimeLeftAtEntry = 999;
     d.rec.TimeLeft = 999;
     d.KeyboardTimeoutSecs = 32000;
-    d.rec.DropFileKind = 3;
+    d.rec.DropFileKind = DropKind::kDoorSys;
     d.rec.DropFilePath = "DOOR.SYS";
     d.rec.SysopFirstName = "Mara";
     t.files.Put("DOOR.SYS", std::string(52 * 3, '\n'));

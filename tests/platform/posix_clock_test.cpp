@@ -43,7 +43,7 @@ TEST(PosixClockTest, TextsHaveTheDosShapes) {
   PosixClock clock;
   EXPECT_TRUE(std::regex_match(clock.TimeText(), std::regex(R"([0-2]\d:[0-5]\d:[0-5]\d)")));
   EXPECT_TRUE(std::regex_match(clock.DateText(), std::regex(R"((0[1-9]|1[0-2])-[0-3]\d-\d{4})")));
-  int ms = clock.WallMillis();
+  int ms = clock.Now().millisecond;
   EXPECT_GE(ms, 0);
   EXPECT_LE(ms, 999);
 }
