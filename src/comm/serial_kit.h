@@ -58,11 +58,11 @@ class SerialKit {
   virtual int PollFd() const { return -1; }
   /// A connection named by start-up (DOOR32.SYS: "fd:N") that the next
   /// direct-mode ComOpen uses in place of the port's device, whatever the port.
-  virtual void SetConnectionOverride(std::string address) {}
+  virtual void SetConnectionOverride(std::string /*address*/) {}
   /// Run, again and again, while a send cannot leave because the caller's line
   /// takes nothing: one wait of the door (console keys, time-outs, signals).
   /// It may end the door.
-  virtual void SetSendBlockedHook(std::function<void()> hook) {}
+  virtual void SetSendBlockedHook(std::function<void()> /*hook*/) {}
   /// The caller's character set from now on (CP437 until told otherwise).
   virtual void SetCallerCharset(CallerCharset /*charset*/) {}
   virtual CallerCharset GetCallerCharset() const { return CallerCharset::kCp437; }
