@@ -6,6 +6,7 @@
 #include "display/local_utils.h"
 #include "door_end.h"
 #include "dropfile/GETSYS.h"
+#include "platform/program_name.h"
 
 namespace tallimar {
 
@@ -30,7 +31,7 @@ void EndPcboardSysError(Door& d, std::string_view path) {
   d.screen.Beep();
   d.screen.Write(text);
   FinishFatalEnd(d,
-                 "tallimar: error reading PCBOARD.SYS: " + std::string(path) +
+                 ProgramName() + ": error reading PCBOARD.SYS: " + std::string(path) +
                      " is missing or shorter than its record",
                  4);
 }

@@ -168,7 +168,7 @@ TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileWithItsMessage) {
             std::string::npos);
   EXPECT_TRUE(s.terminal.notices.empty());
   ASSERT_EQ(s.terminal.reports.size(), 1u);
-  EXPECT_EQ(s.terminal.reports[0].rfind("tallimar: error reading PCBOARD.SYS: ", 0), 0u);
+  EXPECT_EQ(s.terminal.reports[0].rfind("gatewright: error reading PCBOARD.SYS: ", 0), 0u);
   EXPECT_EQ(s.screen.Beeps(), 1);
   EXPECT_FALSE(s.files.Has("GATEWR.ERR"));
 }
