@@ -35,6 +35,14 @@ if(NOT TALLIMAR_TOP_LEVEL)
   return()
 endif()
 
+# The library and its pkg-config file are of one architecture: under
+# lib/<multiarch> where the compiler names one, as Debian keeps them, so a
+# cross build finds the right one.
+set(gatewright_libdir ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_INSTALL_LIBDIR STREQUAL "lib" AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(gatewright_libdir lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+
 # The rooms' headers that the public ones include (and what they include in
 # turn): tests/e2e/test_framework_install.py compiles every installed header
 # alone from the installed tree, so a missing one shows there.
@@ -68,8 +76,8 @@ install(FILES ${PROJECT_BINARY_DIR}/include/gatewright/version.h DESTINATION ${g
         COMPONENT dev)
 
 install(TARGETS gatewright EXPORT GatewrightTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-set(gatewright_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Gatewright)
+        ARCHIVE DESTINATION ${gatewright_libdir} COMPONENT dev)
+set(gatewright_cmake_dir ${gatewright_libdir}/cmake/Gatewright)
 install(EXPORT GatewrightTargets NAMESPACE Gatewright:: DESTINATION ${gatewright_cmake_dir}
         COMPONENT dev)
 include(CMakePackageConfigHelpers)
@@ -85,9 +93,10 @@ install(FILES ${PROJECT_BINARY_DIR}/package/GatewrightConfig.cmake
 
 # pkg-config's file finds the prefix from where it lies, so the same file
 # serves a scratch prefix and the package's /usr.
-file(RELATIVE_PATH gatewright_pc_up ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+file(RELATIVE_PATH gatewright_pc_up ${CMAKE_INSTALL_PREFIX}/${gatewright_libdir}/pkgconfig
+     ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" gatewright_pc_up "${gatewright_pc_up}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/gatewright.pc.in ${PROJECT_BINARY_DIR}/package/gatewright.pc
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/gatewright.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+        DESTINATION ${gatewright_libdir}/pkgconfig COMPONENT dev)

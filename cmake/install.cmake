@@ -62,9 +62,10 @@ set(CPACK_COMPONENTS_ALL door dev)
 set(CPACK_DEBIAN_DOOR_PACKAGE_NAME "tallimar")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME "libgatewright-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION "libdevel")
+# A component's description is its package's synopsis; the Debian one its body.
+set(CPACK_COMPONENT_DEV_DESCRIPTION "framework for BBS door programs (static library and headers)")
 set(CPACK_DEBIAN_DEV_DESCRIPTION
-    "framework for BBS door programs (static library and headers)\n\
-Gatewright is the C++20 framework a BBS door program is built on: it reads\n\
+    "Gatewright is the C++20 framework a BBS door program is built on: it reads\n\
 the board's drop file and writes it back, talks to the caller over a\n\
 serial line, an inherited socket or standard input and output, shows the\n\
 sysop's console with its status line and keys, and watches the time limit,\n\
@@ -74,8 +75,7 @@ and an example door.")
 set(CPACK_COMPONENT_DOOR_DESCRIPTION "credit-card order door for bulletin-board systems")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "credit-card order door for bulletin-board systems")
 set(CPACK_DEBIAN_DOOR_DESCRIPTION
-    "credit-card order door for bulletin-board systems\n\
-A door that a BBS starts for one caller: it takes one credit-card order,\n\
+    "A door that a BBS starts for one caller: it takes one credit-card order,\n\
 appends it to the order ledger, writes the sysop a notification and hands\n\
 the caller back. It reads the BBS's drop file (DOOR.SYS, DOOR32.SYS,\n\
 PCBOARD.SYS, CALLINFO.BBS and more) and writes it back with the time used.")

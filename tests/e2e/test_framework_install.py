@@ -69,6 +69,11 @@ class FrameworkInstallTest(unittest.TestCase):
         test_install.run(["cmake", "--install", cls.build, "--prefix", cls.prefix])
         cls.example = os.path.join(cls.prefix, "share", "gatewright", "examples", "greeter")
         cls.doors = {}
+        found = [root for root, _, files in os.walk(cls.prefix) if "gatewright.pc" in files]
+        if len(found) != 1:
+            raise AssertionError("gatewright.pc installed as %s" % found)
+        cls.pkgconfig = found[0]
+        cls.libdir = os.path.dirname(cls.pkgconfig)
 
     @classmethod
     def tearDownClass(cls):
@@ -92,7 +97,7 @@ class FrameworkInstallTest(unittest.TestCase):
     @classmethod
     def build_pkg_config(cls, out):
         os.makedirs(out)
-        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(cls.prefix, "lib", "pkgconfig"))
+        env = dict(os.environ, PKG_CONFIG_PATH=cls.pkgconfig)
         flags = subprocess.run(["pkg-config", "--cflags", "--libs", "--static", "gatewright"],
                                env=env, stdout=subprocess.PIPE, check=True).stdout.decode().split()
         program = os.path.join(out, "greeter")
@@ -190,7 +195,7 @@ class FrameworkInstallTest(unittest.TestCase):
                    for name in ("MAJOR", "MINOR", "PATCH")}
         self.assertEqual(numbers, {"MAJOR": int(major), "MINOR": int(minor),
                                    "PATCH": ord(letter) - ord("a") + 1 if letter else 0})
-        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib", "pkgconfig"))
+        env = dict(os.environ, PKG_CONFIG_PATH=self.pkgconfig)
         pc = subprocess.run(["pkg-config", "--modversion", "gatewright"], env=env,
                             stdout=subprocess.PIPE, check=True).stdout.decode().strip()
         self.assertEqual(pc, version)
@@ -199,7 +204,7 @@ class FrameworkInstallTest(unittest.TestCase):
         include = os.path.join(self.prefix, "include", "gatewright")
         names = [name for _, _, files in os.walk(include) for name in files]
         self.assertFalse([name for name in names if name.startswith("posix_")], names)
-        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "lib", "libgatewright.a")))
+        self.assertTrue(os.path.isfile(os.path.join(self.libdir, "libgatewright.a")))
 
     def test_every_installed_header_compiles_alone_with_strict_warnings(self):
         include = os.path.join(self.prefix, "include")
