@@ -3,6 +3,8 @@
 #include <string>
 
 #include "dropfile/GETSYS.h"
+#include "dropfile/getsys_check.h"
+#include "framework/drop_file_fault.h"
 #include "framework/startup.h"
 #include "text/numeric.h"
 #include "text/text_util.h"
@@ -21,6 +23,9 @@ int16_t LineOrOne(Door& d, std::string* text) {
   int16_t v = NumericValue16(line);
   return v < 1 ? int16_t(1) : v;
 }
+
+// The reader of `kind` itself.
+void ReadByKind(Door& d, int kind);
 
 }  // namespace
 
@@ -45,6 +50,16 @@ int DropFileKindFor(std::string_view configured) {
 }
 
 void RunDropFileReader(Door& d, int kind) {
+  try {
+    ReadByKind(d, kind);
+  } catch (const DropFileFault& fault) {
+    EndForDropFileFault(d, fault);
+  }
+}
+
+namespace {
+
+void ReadByKind(Door& d, int kind) {
   CallerRecord& r = d.rec;
   switch (kind) {
     case 1: ReadPcboardSys(d); break;
@@ -76,5 +91,7 @@ void RunDropFileReader(Door& d, int kind) {
     default: break;
   }
 }
+
+}  // namespace
 
 }  // namespace tallimar

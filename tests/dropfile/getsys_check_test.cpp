@@ -4,6 +4,7 @@
 
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
+#include "dropfile_test_util.h"
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
@@ -18,23 +19,22 @@ TEST(CheckDropFileExistsTest, PresentFileShowsNothing) {
   EXPECT_EQ(t.screen.Beeps(), 0);
 }
 
-TEST(CheckDropFileExistsTest, MissingFileReportsWaitsAndEndsThroughTheFatalPath) {
-  TestDoor t;
-  const int64_t start = t.clock.MonotonicMs();
-  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); }), 1);
-  EXPECT_TRUE(t.terminal.notices.empty()) << "the local text stays off standard error";
-  EXPECT_EQ(t.terminal.reports.size(), 1u);
-  EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
-  std::string log = t.files.Data("GATEWR.ERR");
-  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 77  ON 12-22-2026 AT ", 0), 0u) << log;
-}
-
-TEST(CheckDropFileExistsTest, UnreadableFileCountsAsMissing) {
-  TestDoor t;
-  t.files.Put("NODE1/DOOR.SYS", "COM1\r\n");
-  t.files.read_errors["NODE1/DOOR.SYS"] = 70;
-  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 30); }), 1);
-  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+TEST(CheckDropFileExistsTest, MissingOrUnreadableFileIsReportedWithItsLocation) {
+  for (bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "missing");
+    TestDoor t;
+    if (unreadable) {
+      t.files.Put("NODE1/DOOR.SYS", "COM1\r\n");
+      t.files.read_errors["NODE1/DOOR.SYS"] = 70;
+    }
+    const std::optional<DropFileFault> fault =
+        FaultOf([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); });
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, DropFileFault::Kind::kMissing);
+    EXPECT_EQ(fault->path, "NODE1/DOOR.SYS");
+    EXPECT_EQ(fault->location, 77);
+    EXPECT_EQ(t.screen.Beeps(), 0) << "the reader shows nothing";
+  }
 }
 
 TEST(WriteDropFileTest, ChoosesTheWriterByKind) {
