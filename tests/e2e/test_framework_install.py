@@ -21,13 +21,18 @@ import ship_tools
 import test_install
 
 STRICT = ["-std=c++20", "-Wall", "-Wextra", "-Wpedantic", "-Werror"]
+# Holds the file's lock (a POSIX record lock, as a sysop's script takes one)
+# from its "held" until 2 s after the test's "go", and appends its own line
+# just before it lets go: the door's line can only come after it.
 HOLDER = r"""
 import fcntl, sys, time
-with open(sys.argv[1], "a") as f:
+with open(sys.argv[1], "ab") as f:
     fcntl.lockf(f, fcntl.LOCK_EX)
     print("held", flush=True)
     sys.stdin.readline()
     time.sleep(2.0)
+    f.write(b"SYSOP: held\r\n")
+    f.flush()
 """
 
 
@@ -136,7 +141,8 @@ class FrameworkInstallTest(unittest.TestCase):
 
     def answer_under_a_held_lock(self, door, scratch):
         """Answers while another process holds ANSWERS.TXT's lock; the door
-        waits for it and appends once it is let go."""
+        waits for it and appends once it is let go. The door's line, after
+        the holder's."""
         holder = subprocess.Popen([sys.executable, "-c", HOLDER, scratch.file("ANSWERS.TXT")],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.addCleanup(holder.wait)
@@ -149,7 +155,9 @@ class FrameworkInstallTest(unittest.TestCase):
         self.assertEqual(door.wait_exit(), 0, door.describe())
         self.assertEqual(holder.wait(), 0)
         self.assertFalse(scratch.exists("GATEWR.ERR"), door.describe())
-        return scratch.read("ANSWERS.TXT")
+        answers = scratch.read("ANSWERS.TXT")
+        self.assertTrue(answers.startswith(b"SYSOP: held\r\n"), answers)
+        return answers[len(b"SYSOP: held\r\n"):]
 
     def check_way(self, way):
         program = self.door_built(way)
