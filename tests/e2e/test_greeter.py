@@ -89,6 +89,8 @@ class GreeterTest(harness.DoorTestCase):
         door.wait_for_text("The door cannot go on; the sysop has been told.")
         self.assertEqual(door.wait_exit(), 1, door.describe())
         self.assertIn("ERROR #  62  in Line 2", self.scratch.read("GATEWR.ERR").decode("cp437"))
+        # The report on standard error carries the running door's name.
+        self.assertIn("greeter: fatal error 62", door.stderr())
 
 if __name__ == "__main__":
     unittest.main()
