@@ -20,6 +20,13 @@ add_library(gatewright STATIC ${gatewright_objects})
 add_library(Gatewright::gatewright ALIAS gatewright)
 set_target_properties(gatewright PROPERTIES LINKER_LANGUAGE CXX OUTPUT_NAME gatewright)
 target_compile_features(gatewright PUBLIC cxx_std_20)
+# A sanitised build's objects call the sanitisers' runtimes: a door linking
+# them links those too.
+set(gatewright_pc_link_extra "")
+if(TALLIMAR_SANITIZE)
+  target_link_options(gatewright INTERFACE -fsanitize=address,undefined)
+  set(gatewright_pc_link_extra " -fsanitize=address,undefined")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/gatewright_version.h.in
                ${PROJECT_BINARY_DIR}/include/gatewright/version.h @ONLY)
 target_include_directories(gatewright PUBLIC
