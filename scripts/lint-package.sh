@@ -20,22 +20,30 @@ else
 fi
 out=$(cd -- "$out" && pwd)
 (cd build/default && cpack -G DEB --config CPackConfig.cmake -B "$out" >/dev/null)
-deb=$(find "$out" -maxdepth 1 -name 'tallimar_*.deb' -print -quit)
-[ -n "$deb" ] || { echo "lint-package: cpack made no package in $out" >&2; exit 1; }
 
 address_tags=bogus-mail-host,bogus-mail-host-in-debian-changelog,malformed-contact,no-phrase
 address_tags+=,root-in-contact,mail-address-loops-or-bounces
-echo "lintian -I $(basename "$deb"):"
+# Both packages of one cpack run: the door's and the framework's for door authors.
+lint_one() {
+  local deb=$1 status=0 report lint_tmp
+  echo "lintian -I $(basename "$deb"):"
+  # lintian leaves a cache file in its temporary directory: one of its own.
+  lint_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tallimar-lintian.XXXXXX")
+  report=$(TMPDIR=$lint_tmp lintian -I --fail-on error,warning --suppress-tags "$address_tags" \
+    "$deb" 2>&1) || status=$?
+  rm -rf -- "$lint_tmp"
+  printf '%s\n' "$report" | grep -v '^running with root privileges' || true
+  [ "$status" -eq 0 ] || return "$status"
+  if printf '%s\n' "$report" | grep -q ': hardening-'; then
+    echo "lint-package: the binary lacks some of Debian's hardening (tags above)" >&2
+    return 1
+  fi
+  echo "lint-package: no error, warning or hardening tag (maintainer address: $(dpkg-deb -f "$deb" Maintainer))"
+}
 status=0
-# lintian leaves a cache file in its temporary directory: one of its own.
-lint_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tallimar-lintian.XXXXXX")
-report=$(TMPDIR=$lint_tmp lintian -I --fail-on error,warning --suppress-tags "$address_tags" \
-  "$deb" 2>&1) || status=$?
-rm -rf -- "$lint_tmp"
-printf '%s\n' "$report" | grep -v '^running with root privileges' || true
-[ "$status" -eq 0 ] || exit "$status"
-if printf '%s\n' "$report" | grep -q ': hardening-'; then
-  echo "lint-package: the binary lacks some of Debian's hardening (tags above)" >&2
-  exit 1
-fi
-echo "lint-package: no error, warning or hardening tag (maintainer address: $(dpkg-deb -f "$deb" Maintainer))"
+for name in tallimar libgatewright-dev; do
+  deb=$(find "$out" -maxdepth 1 -name "${name}_*.deb" -print -quit)
+  [ -n "$deb" ] || { echo "lint-package: cpack made no $name package in $out" >&2; exit 1; }
+  lint_one "$deb" || status=$?
+done
+exit "$status"

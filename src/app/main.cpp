@@ -1,19 +1,11 @@
-// tallimar CONFIG [switches]: wires the Linux services into one Door and runs
-// the order dialogue. Every end arrives here as a DoorEnd; the destructors on
-// the way out release the caller's port and give the terminals back. The
+// tallimar CONFIG [switches]: the order dialogue run as a door by the
+// framework's RunDoor, which wires the Linux services into one Door; every
+// end comes back through it, the port released and the terminals given back. The
 // program's own options (--check, --attach, --seal-ledger, ...) are one table, kOptions.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,183 +15,20 @@
 #include "app/deliver_test_command.h"
 #include "app/seal_ledger_command.h"
 #include "app/unseal_command.h"
-#include "comm/caller_charset.h"
-#include "comm/link_address.h"
-#include "comm/posix_serial_kit.h"
-#include "comm/signal_pipe.h"
-#include "console/console_screen.h"
-#include "console/console_select.h"
-#include "console/console_socket.h"
-#include "console/posix_console.h"
-#include "display/DISPLAY.h"
 #include "door.h"
 #include "framework/command_line.h"
-#include "framework/exit.h"
+#include "framework/run_door.h"
 #include "order/dialogue.h"
-#include "platform/debug_log.h"
 #include "platform/fd_write.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
-#include "platform/posix_file_service.h"
-#include "platform/posix_shell_runner.h"
-#include "platform/posix_waiter.h"
-#include "platform/system_log.h"
-#include "text/dos_error.h"
+#include "platform/program_name.h"
 
 namespace tallimar {
 namespace {
 
-// An inherited descriptor that can carry a call: open, a socket or a
-// terminal, and not the sysop's console.
-bool UsableCallerHandle(int fd, const PosixConsole& console) {
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) return false;
-  if (!S_ISSOCK(st.st_mode) && !isatty(fd)) return false;
-  return !(console.Attached() && SameDevice(fd, console.Fd()));
-}
-
-// Keeps the console off the device the port is about to open, before either
-// of them takes raw mode.
-void RefuseConsoleForPort(PosixConsole& console, const Environment& env, const Door& d,
-                          int port) {
-  try {
-    std::string text = d.ConnectionOverride.empty() ? PortAddressText(env, port)
-                                                    : d.ConnectionOverride;
-    LinkAddress address = ParseLinkAddress(text);
-    if (address.kind == LinkAddress::Kind::kDescriptor) {
-      console.RefuseIfSame(address.number);
-    } else if (address.kind == LinkAddress::Kind::kDevice) {
-      int fd = open(address.path.c_str(), O_PATH | O_CLOEXEC);
-      if (fd >= 0) {
-        console.RefuseIfSame(fd);
-        close(fd);
-      }
-    }
-  } catch (const DosError&) {
-    // The port open that follows reports a bad address itself.
-  }
-}
-
-// How long a lock is waited for once the call is over.
-constexpr int64_t kLockAfterTheCallMs = 1000;
-
-// The node the console socket is named after: the drop file's node line as
-// it reads when that is beyond what the record's node number holds.
-int SocketNode(const CallerRecord& r) {
-  if (r.NodeNumber == INT16_MAX && r.NodeNumberRead > INT16_MAX) return r.NodeNumberRead;
-  return r.NodeNumber;
-}
-
-int RunDoor(const std::vector<std::string>& args) {
-  PosixClock clock;
-  PosixEnvironment env;
-  OpenDebugLog(env);
-  OpenSystemLog();
-  DebugLog("start, pid " + std::to_string(getpid()));
-  PosixFileService files(env);
-  ConsoleScreen screen;
-  SignalPipe signals;
-  CommandLine cl = ParseCommandLine(args);
-  std::unique_ptr<PosixConsole> console =
-      OpenConsole(screen, clock, env, cl.local, cl.fossil);
-  if (cl.local && !console->Attached()) {
-    // The console is the caller of a local run: without a terminal on
-    // standard input and output (or one named) the door would run blank and
-    // deaf until killed.
-    WriteAll(2,
-             "tallimar: LOCAL needs a terminal for the console: standard input and output, "
-             "or GATEWRIGHT_CONSOLE\n");
-    return 1;
-  }
-  PosixSerialKit kit(env, signals);
-  // A lock another process holds on a shared file (the ledger, the error log,
-  // the users file) is waited for while the signals and the caller's line are
-  // watched. The BBS's SIGTERM or SIGHUP, or a hang-up, is only recorded
-  // there: the wait goes on, so an order the caller confirmed still reaches
-  // the ledger, and the door takes its carrier-loss path once the append is
-  // done. Once the call is over another node's lock is given a second more,
-  // not ten: the BBS kills a door a few seconds after the call.
-  int64_t call_over_at = -1;
-  files.SetLockWait(clock, [&](int64_t ms, int64_t waited_ms) {
-    const int64_t began = clock.MonotonicMs() - waited_ms;
-    pollfd p[2] = {{signals.Fd(), POLLIN, 0}, {kit.PollFd(), POLLRDHUP, 0}};
-    const nfds_t n = p[1].fd >= 0 ? 2 : 1;
-    if (poll(p, n, int(ms)) > 0) {
-      if (p[0].revents) signals.Drain();
-      if (n == 2 && p[1].revents) kit.NoteHangUp(p[1].revents);
-    }
-    if (!signals.Term() && kit.ComCarrierLost() == 0) return true;
-    const int64_t now = clock.MonotonicMs();
-    if (call_over_at < 0) call_over_at = now;
-    return now < std::max(call_over_at, began) + kLockAfterTheCallMs;
-  });
-  // In a local run the console is the caller: its hang-up ends the call.
-  if (cl.local) kit.SetLocalCaller([&] { return console->HungUp(); });
-  PosixWaiter waiter(clock, kit, *console, signals, [&] { return console->Fd(); });
-  waiter.SetJobControl(
-      [&] {
-        kit.StopLine();
-        console->StopForJobControl();
-        raise(SIGSTOP);
-      },
-      [&] {
-        kit.ContinueLine();
-        console->ContinueAfterStop();
-        console->Render();
-      });
-  const bool local = cl.local;
-  PosixShellRunner shell([&] { return console->Attached() ? console->DevicePath() : std::string(); },
-                         [&] { return kit.PollFd(); }, signals.Fd(),
-                         [&] {
-                           signals.Drain();
-                           return signals.Term() || (local && signals.Hup());
-                         });
-
-  // The caller's character set is applied above the line, so every send and
-  // every key passes it; start-up asks the terminal which one it is.
-  CharsetKit caller(kit);
-  // A character set the sysop set holds from the first byte, start-up's
-  // messages included.
-  if (ReadCharsetSetting(env) == CharsetSetting::kUtf8) {
-    caller.SetCallerCharset(CallerCharset::kUtf8);
-  }
-  Door d(Platform{clock, files, env, screen, *console, *console, caller, waiter, shell});
-  d.args = args;
-  PosixCommandStarter commands;
-  d.commands = &commands;
-  if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
-  d.CallerHandleUsable = [&](int fd) { return UsableCallerHandle(fd, *console); };
-  d.BeforePortOpen = [&](int port) { RefuseConsoleForPort(*console, env, d, port); };
-  // A remote run with no console terminal offers its console on the console
-  // socket from the first wait after the caller's line is open (the node is
-  // known then).
-  ConsoleWatch watch(*console, env, [&d] {
-    return d.rec.UserName + ", " + std::to_string(d.rec.TimeLeft) + " minutes left";
-  });
-  waiter.SetExtraWatch(
-      [&](pollfd* fds) {
-        if (!cl.local && kit.PollFd() >= 0) watch.Offer(SocketNode(d.rec));
-        return watch.Fill(fds);
-      },
-      [&](const pollfd* fds, int n) { watch.Serve(fds, n); });
-  // A shell on an attached console is relayed while it runs; the socket still
-  // takes a new console (a takeover) and answers --list meanwhile.
-  shell.SetRelay(
-      [&](pollfd* fds) {
-        const int n = console->RelayFds(fds);
-        return n + watch.Fill(fds + n);
-      },
-      [&](const pollfd* fds, int n) {
-        console->ServeRelay(fds, n);
-        watch.Serve(fds, n);
-      });
-
-  const int code = RunToEnd(d, [&] { RunOrderDialogue(d); });
-  kit.Flush();
-  console->Render();
-  DebugLog("end, exit code " + std::to_string(code));
-  return code;
+// The order door's run: the framework wires it, the order dialogue is its main.
+int RunOrderDoor(const std::vector<std::string>& args) {
+  return RunDoor(args, [](Door& d) { RunOrderDialogue(d); });
 }
 
 // The usage text's first line: the door run itself.
@@ -283,6 +112,7 @@ int main(int argc, char** argv) {
   const struct rlimit noCore {0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  tallimar::SetProgramName("tallimar");
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return tallimar::UsageError("");
   if (args[0].starts_with("-")) {
@@ -296,10 +126,5 @@ int main(int argc, char** argv) {
   if (std::string word = tallimar::StrayOptionWord(args); !word.empty()) {
     return tallimar::UsageError(word);
   }
-  try {
-    return tallimar::RunDoor(args);
-  } catch (const tallimar::DosError&) {
-    // Nothing is wired yet (no signal pipe could be made): no door to report with.
-    return 1;
-  }
+  return tallimar::RunOrderDoor(args);
 }

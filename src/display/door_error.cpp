@@ -12,6 +12,7 @@
 #include "display/local_utils.h"
 #include "door_end.h"
 #include "platform/debug_log.h"
+#include "platform/program_name.h"
 #include "text/dos_error.h"
 #include "text/number_format.h"
 
@@ -92,7 +93,7 @@ std::string ErrorMessage(int number) {
 }
 
 std::string FatalReportLine(int number, int line, std::string_view detail) {
-  std::string text = "tallimar: fatal error " + std::to_string(number) + " (" +
+  std::string text = ProgramName() + ": fatal error " + std::to_string(number) + " (" +
                      ErrorMessage(number) + ")";
   if (line != 0) text += " at location " + std::to_string(line);
   if (!detail.empty()) text += ": " + std::string(detail);

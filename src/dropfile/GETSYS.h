@@ -9,8 +9,8 @@
 
 namespace tallimar {
 
-/// Shows "Error reading System File!!" and ends with error 53 at `location`
-/// when the drop file is missing.
+/// Throws a DropFileFault (kMissing at `location`) when the drop file is
+/// missing or unreadable; RunDropFileReader turns it into the run's end.
 void CheckDropFileExists(Door& d, std::string_view path, int location);
 
 void ReadPcboardSys(Door& d);

@@ -1,15 +1,27 @@
-// The start-up failures of the drop-file readers that end the program with
-// a text on the local screen.
+// What a drop-file reader reports when its file cannot start a run: the
+// reader throws a DropFileFault, and the framework (RunDropFileReader) tells
+// the sysop, pauses and ends the program, so the readers know no screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "door.h"
 
 namespace tallimar {
 
-/// Shows "Error reading PCBOARD.SYS" at the local cursor, reports `path` as
-/// too short, waits 4 seconds and ends the program with exit code 1.
+/// A drop file the run cannot start from.
+struct DropFileFault {
+  enum class Kind {
+    kMissing,         // missing or unreadable: error 53 at `location`
+    kPcboardSysShort  // PCBOARD.SYS missing or shorter than its record
+  };
+  Kind kind;
+  std::string path;
+  int location = 0;
+};
+
+/// Reports `path` (PCBOARD.SYS) as too short: throws a kPcboardSysShort fault.
 [[noreturn]] void EndPcboardSysError(Door& d, std::string_view path);
 
 }  // namespace tallimar

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "dropfile/GETSYS.h"
+#include "dropfile/getsys_check.h"
+#include "framework/drop_file_fault.h"
 #include "framework/startup.h"
 #include "text/numeric.h"
 #include "text/text_util.h"
@@ -22,6 +24,9 @@ int16_t LineOrOne(Door& d, std::string* text) {
   return v < 1 ? int16_t(1) : v;
 }
 
+// The reader of `kind` itself.
+void ReadByKind(Door& d, DropKind kind);
+
 }  // namespace
 
 DropKind DropFileKindFor(std::string_view configured) {
@@ -39,6 +44,16 @@ DropKind DropFileKindFor(std::string_view configured) {
 }
 
 void RunDropFileReader(Door& d, DropKind kind) {
+  try {
+    ReadByKind(d, kind);
+  } catch (const DropFileFault& fault) {
+    EndForDropFileFault(d, fault);
+  }
+}
+
+namespace {
+
+void ReadByKind(Door& d, DropKind kind) {
   CallerRecord& r = d.rec;
   if (kind == DropKind::kGtuserBbs) {
     std::string portText;
@@ -48,5 +63,7 @@ void RunDropFileReader(Door& d, DropKind kind) {
   }
   ReadDropFile(d, kind);
 }
+
+}  // namespace
 
 }  // namespace tallimar

@@ -16,6 +16,9 @@ inline constexpr std::string_view kKnownDropFileNames =
 DropKind DropFileKindFor(std::string_view path);
 /// Runs the reader of `kind` on rec.DropFilePath (USERINFO.DAT after the
 /// DOOR.SYS of its directory; GTUSER.BBS after configuration lines 5 and 6).
+/// A drop file the reader reports it cannot start from ends the program:
+/// the sysop is shown why, the caller told, and exit code 1 follows a pause
+/// (error 53 and its GATEWR.ERR line for a missing file).
 void RunDropFileReader(Door& d, DropKind kind);
 
 }  // namespace tallimar

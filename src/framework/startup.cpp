@@ -13,6 +13,7 @@
 #include "framework/input.h"
 #include "framework/local_notice.h"
 #include "framework/watches.h"
+#include "platform/program_name.h"
 #include "text/dos_error.h"
 #include "text/text_lines.h"
 #include "text/text_util.h"
@@ -76,7 +77,7 @@ void SetLocalValues(Door& d) {
   BigText(d, "ERROR!", "#", 8, 20, PackAttr(31, 4));
   d.screen.SetCursor(20, 20);
   LocalNotice(d, "No Configuration file has been specified!");
-  FinishFatalEnd(d, "tallimar: no configuration file named on the command line", 3);
+  FinishFatalEnd(d, ProgramName() + ": no configuration file named on the command line", 3);
 }
 
 [[noreturn]] void UnknownDropFile(Door& d) {
@@ -88,7 +89,7 @@ void SetLocalValues(Door& d) {
   // DOOR32.SYS is read too, so the list names it.
   LocalNotice(d, "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS");
   FinishFatalEnd(d,
-                 "tallimar: configuration error in " + d.ConfigPath + ": the drop file " +
+                 ProgramName() + ": configuration error in " + d.ConfigPath + ": the drop file " +
                      d.rec.DropFilePath + " is none of " + std::string(kKnownDropFileNames),
                  3);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/program_name.h"
 #include "text/visible_text.h"
 
 namespace tallimar {
@@ -15,7 +16,8 @@ bool g_open = false;
 void OpenSystemLog() {
   // The log's socket is made at the first error, so a door that runs
   // cleanly holds no descriptor for it.
-  openlog("tallimar", LOG_PID, LOG_USER);
+  // openlog keeps the pointer: the name's storage lives as long as the process.
+  openlog(ProgramName().c_str(), LOG_PID, LOG_USER);
   g_open = true;
 }
 

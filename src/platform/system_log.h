@@ -1,5 +1,6 @@
-// The system log (syslog: facility LOG_USER, ident "tallimar"), for fatal
-// errors only, so `journalctl -t tallimar` shows them on every board, also
+// The system log (syslog: facility LOG_USER, ident the door's ProgramName,
+// "tallimar" for the order door), for fatal errors only, so
+// `journalctl -t tallimar` shows them on every board, also
 // where the board keeps no standard error of its doors. Off until main
 // opens it: tests and the setup check never write to the machine's log.
 #pragma once

@@ -104,7 +104,7 @@ TEST_F(DoorErrorTest, StandardErrorGetsTheReportWithoutAbsolutePaths) {
   EXPECT_EQ(t.Run([&] { DoorError(d, 53, 30, detail); }), 1);
   ASSERT_EQ(t.terminal.reports.size(), 1u);
   EXPECT_EQ(t.terminal.reports[0],
-            "tallimar: fatal error 53 (File not found) at location 30: the drop file DOOR.SYS, "
+            "gatewright: fatal error 53 (File not found) at location 30: the drop file DOOR.SYS, "
             "line 1 of tallimar.cfg, is missing or unreadable");
   const std::string full = FatalReportLine(53, 30, detail);
   EXPECT_EQ((t.screen.RowText(22) + t.screen.RowText(23)).substr(0, full.size()), full);
@@ -164,7 +164,7 @@ TEST_F(DoorErrorTest, NewLogFile) {
 TEST_F(DoorErrorTest, SysopReportNamesWhatFailedOnTheConsoleAndInOneLine) {
   const std::string detail = "find tallimar.scr: No such file or directory";
   EXPECT_EQ(t.Run([&] { DoorError(d, 53, 0, detail); }), 1);
-  const std::string line = "tallimar: fatal error 53 (File not found): " + detail;
+  const std::string line = "gatewright: fatal error 53 (File not found): " + detail;
   ASSERT_EQ(t.terminal.reports, std::vector<std::string>{line});
   EXPECT_EQ((t.screen.RowText(22) + t.screen.RowText(23)).substr(0, line.size()), line);
   // The log line names what failed too, in its line field where no line is to blame.
@@ -174,9 +174,9 @@ TEST_F(DoorErrorTest, SysopReportNamesWhatFailedOnTheConsoleAndInOneLine) {
 
 TEST(FatalReportLineTest, LocationAndDetailOnlyWhenThere) {
   EXPECT_EQ(FatalReportLine(53, 30, "the drop file DOOR.SYS is missing or unreadable"),
-            "tallimar: fatal error 53 (File not found) at location 30: the drop file DOOR.SYS "
+            "gatewright: fatal error 53 (File not found) at location 30: the drop file DOOR.SYS "
             "is missing or unreadable");
-  EXPECT_EQ(FatalReportLine(51, 0, ""), "tallimar: fatal error 51 (Undefined error)");
+  EXPECT_EQ(FatalReportLine(51, 0, ""), "gatewright: fatal error 51 (Undefined error)");
 }
 
 TEST(ListNumberTest, SignOrBlankBeforeAndBlankAfter) {

@@ -183,8 +183,7 @@ TEST_F(CallinfoTest, LineEndsAndNameCaseDoNotMatter) {
 TEST_F(CallinfoTest, MissingFileEndsWithError53AtLocation20) {
   t_ = std::make_unique<TestDoor>();
   t_->door.rec.DropFilePath = "NODE1/CALLINFO.BBS";
-  EXPECT_EQ(t_->Run([&] { ReadCallinfoBbs(t_->door); }), 1);
-  EXPECT_NE(t_->files.Data("GATEWR.ERR").find("ERROR #  53  in Line 20 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadCallinfoBbs(t_->door); }), 20);
 }
 
 TEST_F(CallinfoTest, RoundTripChangesOnlyTheTimeFields) {

@@ -161,8 +161,7 @@ TEST(ChainTxtTest, TheNodeComesFromTheBoardsEnvironment) {
 TEST(ChainTxtTest, MissingFileEndsWithError53AtLocation130) {
   TestDoor t;
   t.door.rec.DropFilePath = "NODE1/CHAIN.TXT";
-  EXPECT_EQ(t.Run([&] { ReadChainTxt(t.door); }), 1);
-  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 130 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadChainTxt(t.door); }), 130);
 }
 
 TEST(ChainTxtTest, IsNotWrittenBack) {

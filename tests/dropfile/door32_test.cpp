@@ -125,8 +125,7 @@ TEST(Door32Test, LineEndsNameCaseAndMalformedFiles) {
 TEST(Door32Test, MissingFileEndsWithError53AtLocation35AndNothingIsWrittenBack) {
   TestDoor m;
   m.door.rec.DropFilePath = "NODE1/DOOR32.SYS";
-  EXPECT_EQ(m.Run([&] { ReadDoor32Sys(m.door); }), 1);
-  EXPECT_NE(m.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 35 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadDoor32Sys(m.door); }), 35);
 
   TestDoor t;
   ReadD32(t, Lines(Fixture(), "\n"));

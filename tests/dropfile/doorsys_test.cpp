@@ -239,17 +239,10 @@ TEST_F(DoorSysTest, LineEndsAndNameCaseDoNotMatter) {
   EXPECT_EQ(RecordDiff(crlf, lower), "");
 }
 
-TEST_F(DoorSysTest, MissingFileShowsTheReportAndEndsWithError53AtLocation30) {
+TEST_F(DoorSysTest, MissingFileIsReportedAt30) {
   t_ = std::make_unique<TestDoor>();
   t_->door.rec.DropFilePath = "NODE1/DOOR.SYS";
-  auto code = t_->Run([&] { ReadDoorSys(t_->door); });
-  EXPECT_EQ(code, 1);
-  EXPECT_GE(t_->screen.Beeps(), 1);
-  // The local text is the console's; standard error gets the one report line.
-  EXPECT_TRUE(t_->terminal.notices.empty());
-  ASSERT_EQ(t_->terminal.reports.size(), 1u);
-  EXPECT_NE(t_->terminal.reports[0].find("fatal error 53"), std::string::npos);
-  EXPECT_NE(t_->files.Data("GATEWR.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadDoorSys(t_->door); }), 30);
   EXPECT_EQ(t_->door.rec.UserName, "");
 }
 

@@ -127,8 +127,7 @@ TEST(DorinfoTest, LineEndsAndNameCaseDoNotMatter) {
 TEST(DorinfoTest, MissingFileEndsWithError53AtLocation40) {
   TestDoor t;
   t.door.rec.DropFilePath = "NODE1/DORINFO1.DEF";
-  EXPECT_EQ(t.Run([&] { ReadDorinfoDef(t.door); }), 1);
-  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 40 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadDorinfoDef(t.door); }), 40);
 }
 
 TEST(DorinfoTest, RoundTripWritesBlankLedNumbers) {

@@ -2,13 +2,34 @@
 // field comparison of caller records so a failed round trip names the field.
 #pragma once
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dropfile/caller_record.h"
+#include "dropfile/getsys_check.h"
 
 namespace tallimar {
+
+/// The fault a reader reported for its drop file; nullopt when it returned.
+template <class F>
+std::optional<DropFileFault> FaultOf(F&& read) {
+  try {
+    std::forward<F>(read)();
+  } catch (const DropFileFault& fault) {
+    return fault;
+  }
+  return std::nullopt;
+}
+
+/// The location a reader reported its drop file missing at; -1 for no such fault.
+template <class F>
+int MissingAt(F&& read) {
+  const std::optional<DropFileFault> fault = FaultOf(std::forward<F>(read));
+  return fault && fault->kind == DropFileFault::Kind::kMissing ? fault->location : -1;
+}
 
 /// Lines joined with `end` after each.
 inline std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {

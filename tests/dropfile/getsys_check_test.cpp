@@ -4,6 +4,7 @@
 
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
+#include "dropfile_test_util.h"
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
@@ -18,66 +19,22 @@ TEST(CheckDropFileExistsTest, PresentFileShowsNothing) {
   EXPECT_EQ(t.screen.Beeps(), 0);
 }
 
-TEST(CheckDropFileExistsTest, MissingFileReportsWaitsAndEndsThroughTheFatalPath) {
-  TestDoor t;
-  t.door.ConfigPath = "tallimar.cfg";
-  const int64_t start = t.clock.MonotonicMs();
-  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); }), 1);
-  EXPECT_TRUE(t.terminal.notices.empty()) << "the local text stays off standard error";
-  EXPECT_EQ(t.terminal.reports.size(), 1u);
-  EXPECT_GE(t.clock.MonotonicMs() - start, 4000);
-  std::string log = t.files.Data("GATEWR.ERR");
-  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 77 (the drop file NODE1/DOOR.SYS, line 1 "
-                      "of tallimar.cfg, is missing or unreadable)  ON 12-22-2026 AT ",
-                      0),
-            0u)
-      << log;
-}
-
-// The sysop who reads only the error log learns which file is missing and
-// which line of the configuration names it, the full path kept.
-TEST(CheckDropFileExistsTest, ErrorLogNamesAnAbsoluteDropFileAndItsLine) {
-  TestDoor t;
-  t.door.ConfigPath = "tallimar.cfg";
-  t.door.rec.DropFilePath = "/bbs/node2/DOOR.SYS";
-  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "/bbs/node2/DOOR.SYS", 30); }), 1);
-  EXPECT_EQ(t.terminal.reports,
-            std::vector<std::string>{"tallimar: fatal error 53 (File not found) at location 30: "
-                                     "the drop file DOOR.SYS, line 1 of tallimar.cfg, is missing "
-                                     "or unreadable"});
-  const std::string log = t.files.Data("GATEWR.ERR");
-  EXPECT_EQ(log.rfind("Gatewright: ERROR #  53  in Line 30 (the drop file /bbs/node2/DOOR.SYS, "
-                      "line 1 of tallimar.cfg, is missing or unreadable)  ON ",
-                      0),
-            0u)
-      << log;
-}
-
-// The sysop's report names line 1 of the configuration for a relative
-// drop-file path as it does for an absolute one outside the door's directory.
-TEST(CheckDropFileExistsTest, ReportNamesLineOneOfTheConfigurationWhateverThePathsForm) {
-  const char* const paths[] = {"DOOR.SYS", "/srv/bbs/node1/DOOR.SYS", "C:\\PCB\\DOOR.SYS"};
-  for (const char* path : paths) {
-    SCOPED_TRACE(path);
+TEST(CheckDropFileExistsTest, MissingOrUnreadableFileIsReportedWithItsLocation) {
+  for (bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "missing");
     TestDoor t;
-    t.door.DoorDirectory = "/srv/doors/tallimar";
-    t.door.ConfigPath = "/srv/doors/tallimar/tallimar.cfg";
-    t.door.rec.DropFilePath = path;  // as the readers set it first
-    EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, path, 30); }), 1);
-    ASSERT_EQ(t.terminal.reports.size(), 1u);
-    EXPECT_NE(t.terminal.reports[0].find(
-                  ": the drop file DOOR.SYS, line 1 of tallimar.cfg, is missing or unreadable"),
-              std::string::npos)
-        << t.terminal.reports[0];
+    if (unreadable) {
+      t.files.Put("NODE1/DOOR.SYS", "COM1\r\n");
+      t.files.read_errors["NODE1/DOOR.SYS"] = 70;
+    }
+    const std::optional<DropFileFault> fault =
+        FaultOf([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 77); });
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, DropFileFault::Kind::kMissing);
+    EXPECT_EQ(fault->path, "NODE1/DOOR.SYS");
+    EXPECT_EQ(fault->location, 77);
+    EXPECT_EQ(t.screen.Beeps(), 0) << "the reader shows nothing";
   }
-}
-
-TEST(CheckDropFileExistsTest, UnreadableFileCountsAsMissing) {
-  TestDoor t;
-  t.files.Put("NODE1/DOOR.SYS", "COM1\r\n");
-  t.files.read_errors["NODE1/DOOR.SYS"] = 70;
-  EXPECT_EQ(t.Run([&] { CheckDropFileExists(t.door, "NODE1/DOOR.SYS", 30); }), 1);
-  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 30 "), std::string::npos);
 }
 
 TEST(WriteDropFileTest, ChoosesTheWriterByKind) {

@@ -136,8 +136,7 @@ TEST_F(GtuserTest, EmptyFileIsInputPastEndAndMissingFileIs53) {
 
   TestDoor m;
   m.door.rec.DropFilePath = "NODE1/GTUSER.BBS";
-  EXPECT_EQ(m.Run([&] { ReadGtuserBbs(m.door); }), 1);
-  EXPECT_NE(m.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 45 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadGtuserBbs(m.door); }), 45);
 }
 
 TEST_F(GtuserTest, IsNotWrittenBack) {

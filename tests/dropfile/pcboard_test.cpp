@@ -149,7 +149,7 @@ TEST(PcboardSysTest, PcbdatInTheEnvironmentIsUsedAsIsForBothEntries) {
   }
 }
 
-TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileWithItsMessage) {
+TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileIsReported) {
   TestDoor t;
   fixture::PutAll(t);
   std::string sys = fixture::PcboardSys();
@@ -163,20 +163,16 @@ TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileWithItsMessage) {
   TestDoor s;
   fixture::PutAll(s);
   s.files.Put("PCB/PCBOARD.SYS", fixture::PcboardSys().substr(0, 127));
-  EXPECT_EQ(s.Run([&] { ReadPcb(s); }), 1);
-  EXPECT_NE(s.screen.RowText(s.screen.CursorRow()).find("Error reading PCBOARD.SYS"),
-            std::string::npos);
-  EXPECT_TRUE(s.terminal.notices.empty());
-  ASSERT_EQ(s.terminal.reports.size(), 1u);
-  EXPECT_EQ(s.terminal.reports[0].rfind("tallimar: error reading PCBOARD.SYS: ", 0), 0u);
-  EXPECT_EQ(s.screen.Beeps(), 1);
+  const std::optional<DropFileFault> fault = FaultOf([&] { ReadPcb(s); });
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->kind, DropFileFault::Kind::kPcboardSysShort);
+  EXPECT_EQ(fault->path, "PCB/PCBOARD.SYS");
   EXPECT_FALSE(s.files.Has("GATEWR.ERR"));
 }
 
 TEST(PcboardSysTest, MissingDropFileIsReportedAt50) {
   TestDoor t;
-  EXPECT_EQ(t.Run([&] { ReadPcb(t); }), 1);
-  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 50 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadPcb(t); }), 50);
 }
 
 TEST(PcboardSysTest, ReadFailuresCarryTheirNumberAndLeaveTheRecordAlone) {

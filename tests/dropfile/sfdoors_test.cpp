@@ -145,8 +145,7 @@ TEST(SfdoorsTest, LineEndsNameCaseAndMissingFile) {
 
   TestDoor m;
   m.door.rec.DropFilePath = "NODE1/SFDOORS.DAT";
-  EXPECT_EQ(m.Run([&] { ReadSfdoorsDat(m.door); }), 1);
-  EXPECT_NE(m.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 120 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadSfdoorsDat(m.door); }), 120);
 }
 
 TEST(SfdoorsTest, RoundTripKeepsTheUnlimitedLine) {

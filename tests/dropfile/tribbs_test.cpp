@@ -130,8 +130,7 @@ TEST(TribbsTest, LineEndsNameCaseAndMissingFile) {
 
   TestDoor m;
   m.door.rec.DropFilePath = "NODE1/TRIBBS.SYS";
-  EXPECT_EQ(m.Run([&] { ReadTribbsSys(m.door); }), 1);
-  EXPECT_NE(m.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 73 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadTribbsSys(m.door); }), 73);
 }
 
 TEST(TribbsTest, RoundTrip) {

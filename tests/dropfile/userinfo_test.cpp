@@ -139,8 +139,7 @@ TEST_F(UserinfoTest, LineEndsAndNameCaseDoNotMatter) {
 TEST_F(UserinfoTest, MissingFileEndsWithError53AtLocation75) {
   t_ = std::make_unique<TestDoor>();
   t_->door.rec.DropFilePath = "NODE1/USERINFO.DAT";
-  EXPECT_EQ(t_->Run([&] { ReadUserinfoDat(t_->door); }), 1);
-  EXPECT_NE(t_->files.Data("GATEWR.ERR").find("ERROR #  53  in Line 75 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadUserinfoDat(t_->door); }), 75);
 }
 
 TEST_F(UserinfoTest, RoundTripWritesOnlyUserinfo) {

@@ -111,7 +111,7 @@ TEST(UsersSysTest, HeaderConversions) {
   }
 }
 
-TEST(UsersSysTest, MissingOrShortPcboardSysEndsWithItsMessage) {
+TEST(UsersSysTest, MissingOrShortPcboardSysIsReported) {
   for (bool missing : {true, false}) {
     SCOPED_TRACE(missing ? "missing" : "127 bytes");
     TestDoor t;
@@ -121,11 +121,10 @@ TEST(UsersSysTest, MissingOrShortPcboardSysEndsWithItsMessage) {
     } else {
       t.files.Put("PCB/PCBOARD.SYS", fixture::PcboardSys().substr(0, 127));
     }
-    EXPECT_EQ(t.Run([&] { ReadUs(t); }), 1);
-    EXPECT_NE(t.screen.RowText(t.screen.CursorRow()).find("Error reading PCBOARD.SYS"),
-              std::string::npos);
-    ASSERT_EQ(t.terminal.reports.size(), 1u);
-    EXPECT_NE(t.terminal.reports[0].find("PCB/PCBOARD.SYS"), std::string::npos);
+    const std::optional<DropFileFault> fault = FaultOf([&] { ReadUs(t); });
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->kind, DropFileFault::Kind::kPcboardSysShort);
+    EXPECT_EQ(fault->path, "PCB/PCBOARD.SYS");
     EXPECT_FALSE(t.files.Has("GATEWR.ERR"));
     EXPECT_EQ(t.door.rec.UserName, "");
   }
@@ -135,8 +134,7 @@ TEST(UsersSysTest, MissingUsersSysIsReportedAt50AndAShortOneIs62) {
   TestDoor t;
   fixture::PutAll(t);
   t.files.files.erase("PCB/USERS.SYS");
-  EXPECT_EQ(t.Run([&] { ReadUs(t); }), 1);
-  EXPECT_NE(t.files.Data("GATEWR.ERR").find("ERROR #  53  in Line 50 "), std::string::npos);
+  EXPECT_EQ(MissingAt([&] { ReadUs(t); }), 50);
 
   TestDoor s;
   fixture::PutAll(s);

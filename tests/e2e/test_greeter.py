@@ -1,7 +1,8 @@
 """The example door built on the framework alone: it greets the caller by the
 drop file's name, shows the minutes left, asks its one question through the
-framework's input (the sysop's keys and the watches acting meanwhile) and
-writes the drop file back."""
+framework's input (the sysop's keys and the watches acting meanwhile),
+appends the answer to a file of its directory and writes the drop file
+back."""
 
 import os
 import shutil
@@ -68,6 +69,8 @@ class GreeterTest(harness.DoorTestCase):
         self.assertEqual(self.scratch.read("DOOR.SYS").decode("cp437"),
                          writeback.door_sys(self.door_sys, minutes_in_door=-5).decode("cp437"))
         self.assertFalse(self.scratch.exists("GATEWR.ERR"))
+        # The answer, appended under the framework's lock with the caller's name.
+        self.assertEqual(self.scratch.read("ANSWERS.TXT"), b"ALEX TESTER: blue\r\n")
 
     def test_hang_up_at_the_question_ends_through_the_watches(self):
         door = self.greeter()
@@ -76,6 +79,7 @@ class GreeterTest(harness.DoorTestCase):
         self.assertEqual(door.wait_exit(LIMIT + 3.0), 0, door.describe())
         self.assertLess(door.ended - door.hang_up_at, LIMIT)
         self.assertFalse(door.caller.ever_showed("Goodbye!"))
+        self.assertFalse(self.scratch.exists("ANSWERS.TXT"))
         self.assertEqual(self.scratch.read("DOOR.SYS").decode("cp437"),
                          writeback.door_sys(self.door_sys).decode("cp437"))
 
@@ -85,6 +89,8 @@ class GreeterTest(harness.DoorTestCase):
         door.wait_for_text("The door cannot go on; the sysop has been told.")
         self.assertEqual(door.wait_exit(), 1, door.describe())
         self.assertIn("ERROR #  62  in Line 2", self.scratch.read("GATEWR.ERR").decode("cp437"))
+        # The report on standard error carries the running door's name.
+        self.assertIn("greeter: fatal error 62", door.stderr())
 
 if __name__ == "__main__":
     unittest.main()

@@ -150,9 +150,10 @@ class InstallTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, out, True)
         run(["cpack", "-G", "DEB", "--config", os.path.join(self.build, "CPackConfig.cmake"),
              "-B", out], cwd=out)
-        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-        self.assertEqual(len(debs), 1, os.listdir(out))
-        deb = os.path.join(out, debs[0])
+        debs = sorted(f for f in os.listdir(out) if f.endswith(".deb"))
+        self.assertEqual([f.split("_")[0] for f in debs], ["libgatewright-dev", "tallimar"],
+                         os.listdir(out))
+        deb = os.path.join(out, debs[1])
         listing = run(["dpkg-deb", "-c", deb])
         names = {line.split()[-1].lstrip(".") for line in listing.splitlines() if line.strip()}
         want = ["/usr/bin/tallimar", "/usr/bin/tallimar-wrapper",

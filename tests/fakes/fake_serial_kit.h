@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "comm/serial_kit.h"
 #include "fake_script.h"

@@ -288,13 +288,13 @@ TEST_F(StartDoorTest, StartUpFailuresThatEndAtOnce) {
     std::string notice;
     std::string report;  // on standard error: no absolute path
   };
-  const std::string none = "tallimar: no configuration file named on the command line";
+  const std::string none = "gatewright: no configuration file named on the command line";
   const Case cases[] = {
       {"no configuration file named", {}, "", "No Configuration file has been specified!", none},
       {"a blank path", {"  "}, "", "No Configuration file has been specified!", none},
       {"an unknown drop file", {dir + "tallimar.cfg"}, "/bbs/notes.txt",
        "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS",
-       "tallimar: configuration error in tallimar.cfg, named on the command line: the drop "
+       "gatewright: configuration error in tallimar.cfg, named on the command line: the drop "
        "file notes.txt, line 1 of tallimar.cfg, is none of USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
        "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, "
        "TRIBBS.SYS and DOOR32.SYS"},

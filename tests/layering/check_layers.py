@@ -7,6 +7,8 @@ is caught where it is used):
   - src/text/ includes nothing of the door outside src/text/;
   - src/platform/ reaches nothing above it (only platform/ and text/);
   - src/comm/ reaches nothing of src/console/;
+  - src/dropfile/ reaches nothing of src/display/ (readers report, the
+    framework shows);
   - src/framework/ reaches nothing of src/order/ (nor of src/app/);
   - src/order/ reaches nothing of src/app/ (the program stands on the order).
 Usage: check_layers.py SRC_DIR       exit 1 and one line per breach
@@ -25,6 +27,8 @@ RULES = {
     "platform": ("only src/platform/ and src/text/",
                  lambda p: p.startswith(("platform/", "text/"))),
     "comm": ("nothing of src/console/", lambda p: not p.startswith("console/")),
+    # The drop-file readers report; what the screen shows is the framework's.
+    "dropfile": ("nothing of src/display/", lambda p: not p.startswith("display/")),
     "framework": ("nothing of src/order/ or src/app/",
                   lambda p: not p.startswith(("order/", "app/"))),
     "order": ("nothing of src/app/", lambda p: not p.startswith("app/")),
@@ -90,6 +94,7 @@ def self_test():
         ("platform/a.h", '#include "door_end.h"\n', "platform/a.h: reaches src/door_end.h"),
         ("comm/a.cpp", '#include "console/b.h"\n', "comm/a.cpp: reaches src/console/b.h"),
         ("comm/a.cpp", '#include "door.h"\n', "comm/a.cpp: reaches src/console/b.h"),
+        ("dropfile/a.cpp", '#include "display/b.h"\n', "dropfile/a.cpp: reaches src/display/b.h"),
         ("framework/a.h", '#include "order/b.h"\n', "framework/a.h: reaches src/order/b.h"),
         ("framework/a.cpp", '#include "door.h"\n', "framework/a.cpp: reaches src/order/b.h"),
         ("order/a.h", '#include "app/b.h"\n', "order/a.h: reaches src/app/b.h"),
@@ -99,7 +104,7 @@ def self_test():
         with tempfile.TemporaryDirectory() as src:
             for p, t in ((path, text), ("platform/b.h", ""), ("comm/b.h", ""),
                          ("console/b.h", ""), ("order/b.h", ""), ("text/ok.h", ""),
-                         ("app/b.h", ""),
+                         ("app/b.h", ""), ("display/b.h", ""),
                          ("door_end.h", ""),
                          ("door.h", '#include "console/b.h"\n#include "order/b.h"\n')):
                 full = os.path.join(src, p)

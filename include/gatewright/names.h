@@ -1,0 +1,5 @@
+// The framework's namespace, which every public header declares.
+#pragma once
+
+namespace tallimar {}
+namespace gatewright = tallimar;
