@@ -6,7 +6,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       python3 python3-pyte python3-pexpect faketime socat telnet tmux util-linux clang
-      libclang-rt-14-dev ansilove groff-base libsodium-dev age lintian zlib1g-dev s-nail)
+      libclang-rt-14-dev ansilove groff-base libsodium-dev age lintian zlib1g-dev s-nail strace)
 if [ "${1:-}" = "--list" ]; then
   echo "${pkgs[@]}"
   exit 0

@@ -121,19 +121,13 @@ void Checker::CheckClearNumbers() {
     if (std::optional<std::string> ledger = d_.files.Resolve("BBSTALLY.TLY")) {
       constexpr size_t kChunk = 64 * 1024;
       const uint64_t size = d_.files.Size(*ledger);
-      std::string carry;
+      // Lines as --seal-ledger takes them: ended by CR LF, LF or CR alike.
+      LedgerLineSplitter splitter;
+      auto count = [&](const LedgerLineView& line) { lines += LedgerLineIsClear(line.text); };
       for (uint64_t at = 0; at < size; at += kChunk) {
-        std::string chunk = carry + d_.files.ReadAt(*ledger, at, kChunk);
-        seal::Wipe(carry);
-        size_t start = 0;
-        for (size_t nl; (nl = chunk.find('\n', start)) != std::string::npos; start = nl + 1) {
-          lines += LedgerLineIsClear(std::string_view(chunk).substr(start, nl + 1 - start));
-        }
-        carry = chunk.substr(start);
-        seal::Wipe(chunk);
+        seal::SecretText chunk(d_.files.ReadAt(*ledger, at, kChunk));
+        splitter.Feed(chunk.str(), at + kChunk >= size, count);
       }
-      lines += LedgerLineIsClear(carry);
-      seal::Wipe(carry);
     }
     if (d_.files.Resolve("lastcall.tly")) {
       std::string text = d_.files.ReadAll("lastcall.tly");

@@ -1,6 +1,7 @@
 #include "order/leftovers.h"
 
 #include "display/DISPLAY.h"
+#include "order/ledger_records.h"
 #include "order/sealing.h"
 #include "platform/debug_log.h"
 #include "text/dos_error.h"
@@ -60,12 +61,53 @@ LeftoverFate SettleLedgerLines(Door& d, const Leftover& l) {
   return LeftoverFate::kRemove;
 }
 
-LeftoverFate SettleSealedRecord(const Leftover& l) {
+LeftoverFate SettleSealedRecord(Door& d, const Leftover& l) {
   if (l.bytes.empty()) {
     return l.ageSeconds > kEmptyLeftoverSeconds ? LeftoverFate::kRemove : LeftoverFate::kKeep;
   }
+  if (std::optional<LedgerBinding> binding = LedgerRecordBinding(l.meant)) {
+    // A record of --seal-ledger belongs only if the ledger was masked after it.
+    LeftoverFate fate = LeftoverFate::kKeep;
+    try {
+      fate = LedgerRecordFate(d.files, *binding);
+    } catch (const DosError& e) {
+      DebugLog("the ledger could not be read for the leftover " + l.path + ": " + e.detail);
+    }
+    if (fate == LeftoverFate::kRemove) {
+      DebugLog("the leftover " + l.path + " is removed: the ledger it was made from is clear");
+      return fate;
+    }
+    if (fate == LeftoverFate::kKeep) {
+      LogKept(d, l);
+      return fate;
+    }
+  }
   DebugLog("the leftover " + l.path + " is linked in as " + l.meant);
   return LeftoverFate::kLinkInPlace;
+}
+
+// What the next start does with a sealed record left over, for the sysop.
+std::string SealedRecordLine(Door& d, const Leftover& l) {
+  if (l.bytes.empty()) return l.path + " is empty: the next door start removes it";
+  std::optional<LedgerBinding> binding = LedgerRecordBinding(l.meant);
+  LeftoverFate fate = LeftoverFate::kLinkInPlace;
+  if (binding) {
+    try {
+      fate = LedgerRecordFate(d.files, *binding);
+    } catch (const DosError&) {
+      fate = LeftoverFate::kKeep;
+    }
+  }
+  switch (fate) {
+    case LeftoverFate::kLinkInPlace:
+      return l.path + " is a sealed record: the next door start links it in as " + l.meant;
+    case LeftoverFate::kRemove:
+      return l.path + " is a sealed record of ledger lines still clear: the next door start " +
+             "removes it, and tallimar --seal-ledger seals them again";
+    case LeftoverFate::kKeep:
+      break;
+  }
+  return l.path + " is a sealed record of a ledger that has changed since: see to it by hand";
 }
 
 }  // namespace
@@ -73,7 +115,9 @@ LeftoverFate SettleSealedRecord(const Leftover& l) {
 void SweepRecordLeftovers(Door& d) {
   d.files.SweepLeftovers(
       ".", IsLedger, [&](const Leftover& l) { return SettleLedgerLines(d, l); }, false);
-  d.files.SweepLeftovers(kSealedDir, IsSealedRecord, SettleSealedRecord, false);
+  d.files.SweepLeftovers(
+      kSealedDir, IsSealedRecord, [&](const Leftover& l) { return SettleSealedRecord(d, l); },
+      false);
 }
 
 std::vector<std::string> RecordLeftovers(Door& d) {
@@ -92,10 +136,7 @@ std::vector<std::string> RecordLeftovers(Door& d) {
   d.files.SweepLeftovers(
       kSealedDir, IsSealedRecord,
       [&](const Leftover& l) {
-        lines.push_back(l.path + (l.bytes.empty() ? " is empty: the next door start removes it"
-                                                  : " is a sealed record: the next door start "
-                                                    "links it in as " +
-                                                        l.meant));
+        lines.push_back(SealedRecordLine(d, l));
         return LeftoverFate::kKeep;
       },
       true);

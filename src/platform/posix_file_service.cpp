@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/card_file.h"
@@ -44,6 +45,8 @@ class Fd {
     fd_ = -1;
     return rc == 0 ? 0 : errno;
   }
+  /// Gives up the descriptor without closing it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -546,24 +549,30 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
 }
 
+int PosixFileService::LockCurrent(const std::string& p, const char* what, struct stat& st) {
+  Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
+  if (fd.get() < 0) Fail(errno, "open", p);
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (!S_ISREG(st.st_mode)) {
+    Refuse(75, what, p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  }
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
+  struct stat now {};
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+    return -1;  // another rewrite came first: the caller works on its file
+  }
+  return fd.Release();
+}
+
 void PosixFileService::RewriteLocked(std::string_view path,
                                      const std::function<std::string(const std::string&)>& change) {
   const std::string p = ThroughLink(Existing(path));
   for (int attempt = 0; attempt < 4; ++attempt) {
-    Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
-    if (fd.get() < 0) Fail(errno, "open", p);
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-    if (!S_ISREG(st.st_mode)) {
-      Refuse(75, "rewrite", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
-    }
-    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
-    struct stat now {};
-    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-    if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-      continue;  // another rewrite came first: this one works on its file
-    }
+    Fd fd(LockCurrent(p, "rewrite", st));
+    if (fd.get() < 0) continue;
     std::string old(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
     while (got < old.size()) {
@@ -580,6 +589,99 @@ void PosixFileService::RewriteLocked(std::string_view path,
     return;  // the old file's lock goes with its descriptor
   }
   Refuse(75, "rewrite", p, p + " kept changing while it was opened");
+}
+
+namespace {
+
+// Up to `length` bytes of the open file from `offset`.
+std::string ReadPiece(int fd, uint64_t offset, size_t length, const std::string& p) {
+  std::string piece(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(fd, piece.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, "read", p);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  piece.resize(got);
+  return piece;
+}
+
+// The new text written a piece at a time into a temporary file beside `p`,
+// renamed over it once whole; removed when the change throws or changes nothing.
+void RewriteThroughTemporary(int old_fd, const struct stat& st, const std::string& p,
+                             const std::function<bool(Rewrite&)>& change) {
+  const std::string dir = DirectoryOf(p);
+  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".new.XXXXXX");
+  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (raw < 0) Fail(errno, "create a temporary file for", p);
+  Fd fd(raw);
+  Rewrite rw;
+  rw.size = static_cast<uint64_t>(st.st_size);
+  rw.read = [&](uint64_t offset, size_t length) { return ReadPiece(old_fd, offset, length, p); };
+  rw.write = [&](std::string_view bytes) {
+    if (int err = WriteAll(fd.get(), bytes); err != 0) Fail(err, "write", tmpl);
+  };
+  bool changed = false;
+  try {
+    changed = change(rw);
+  } catch (...) {
+    ::unlink(tmpl.c_str());
+    throw;
+  }
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  if (!changed) {
+    ::unlink(tmpl.c_str());
+    return;
+  }
+  if (fsync(fd.get()) != 0) fail(errno, "sync");
+  if (fchmod(fd.get(), st.st_mode & 07777) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+void PosixFileService::RewriteLockedInPieces(std::string_view path,
+                                             const std::function<bool(Rewrite&)>& change) {
+  const std::string p = ThroughLink(Existing(path));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    struct stat st {};
+    Fd fd(LockCurrent(p, "rewrite", st));
+    if (fd.get() < 0) continue;
+    RewriteThroughTemporary(fd.get(), st, p, change);
+    return;  // the old file's lock goes with its descriptor
+  }
+  Refuse(75, "rewrite", p, p + " kept changing while it was opened");
+}
+
+void PosixFileService::ReplaceLocked(std::string_view path, std::string_view bytes,
+                                     unsigned mode) {
+  const std::string p = ThroughLink(ResolveForWrite(path));
+  const mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
+  // Every try that finds the file replaced lost to a door that replaced it,
+  // so as many tries as doors may run at once.
+  for (int attempt = 0; attempt < 256; ++attempt) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 && errno == ENOENT) {
+      ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
+      return;
+    }
+    Fd fd(LockCurrent(p, "replace", st));
+    if (fd.get() < 0) continue;
+    ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
+    return;  // the old file's lock goes with its descriptor
+  }
+  Refuse(75, "replace", p, p + " kept changing while it was opened");
 }
 
 void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
@@ -645,19 +747,22 @@ std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) 
   return data;
 }
 
+void PosixFileService::MakeFolderOf(std::string_view path, unsigned dir_mode) {
+  const size_t sep = path.find_last_of("/\\");
+  if (sep == std::string_view::npos || sep == 0) return;
+  std::string dir = ResolveForWrite(path.substr(0, sep));
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(dir_mode & 07777)) != 0 && errno != EEXIST) {
+    Fail(errno, "make the directory", dir);
+  }
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
+  if (!S_ISDIR(st.st_mode))
+    Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
+}
+
 void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                                  unsigned dir_mode) {
-  const size_t sep = path.find_last_of("/\\");
-  if (sep != std::string_view::npos && sep > 0) {
-    std::string dir = ResolveForWrite(path.substr(0, sep));
-    if (::mkdir(dir.c_str(), static_cast<mode_t>(dir_mode & 07777)) != 0 && errno != EEXIST) {
-      Fail(errno, "make the directory", dir);
-    }
-    struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
-    if (!S_ISDIR(st.st_mode))
-      Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
-  }
+  MakeFolderOf(path, dir_mode);
   std::string p = ResolveForWrite(path);
   std::string dir = DirectoryOf(p);
   if (!LinkNewFile(p, bytes, mode, true)) Refuse(58, "create", p, p + " is already there");
@@ -666,6 +771,67 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
     fsync(dfd);
     ::close(dfd);
   }
+}
+
+namespace {
+
+// ".NAME." and six random letters or digits, as mkostemp makes them.
+std::string TemporaryName(const std::string& dir, const std::string& name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6];
+  if (getentropy(random, sizeof random) != 0) Fail(errno, "name a temporary file for", name);
+  std::string tail;
+  for (unsigned char r : random) tail += kLetters[r % (sizeof kLetters - 1)];
+  return JoinPath(dir, "." + name + "." + tail);
+}
+
+// The unnamed file's descriptor given the name `temp`; false when it is taken.
+bool LinkUnnamed(int fd, const std::string& temp, const std::string& p) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  Fail(errno, "create a temporary file for", p);
+}
+
+}  // namespace
+
+std::string PosixFileService::CreateTemporary(std::string_view path, std::string_view bytes,
+                                              unsigned mode, unsigned dir_mode) {
+  MakeFolderOf(path, dir_mode);
+  const std::string p = ResolveForWrite(path);
+  const std::string dir = DirectoryOf(p);
+  // Written whole and locked before it has a name: whoever finds the name
+  // finds the whole file, and its lock held until this door lets go or dies.
+  Fd fd(OpenFile(dir.empty() ? "." : dir, O_TMPFILE | O_RDWR, 0600));
+  if (fd.get() < 0) Fail(errno, "create a temporary file for", p);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) Fail(errno, "lock a temporary file for", p);
+  if (int err = WriteAll(fd.get(), bytes); err != 0) Fail(err, "write", p);
+  if (fsync(fd.get()) != 0) Fail(errno, "sync", p);
+  if (fchmod(fd.get(), static_cast<mode_t>(mode & 07777) & ~CurrentUmask()) != 0) {
+    Fail(errno, "set the mode of", p);
+  }
+  std::string temp;
+  do {
+    temp = TemporaryName(dir, NameOf(p));
+  } while (!LinkUnnamed(fd.get(), temp, p));
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+  temporaries_.push_back(fd.Release());
+  return temp;
+}
+
+void PosixFileService::LetGoOfTemporaries() {
+  for (int fd : temporaries_) ::close(fd);
+  temporaries_.clear();
 }
 
 FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode, bool look_only) {
