@@ -50,12 +50,12 @@ std::string Sealed(std::string_view clear, const std::vector<seal::PublicKey>& k
 // Ledger records that a run killed on the way left under temporary names:
 // linked in when the ledger was masked after them, removed when it is still
 // clear (this run seals those lines again), else left for the sysop.
-void SettleLedgerRecords(FileService& files) {
+void SettleLedgerRecords(FileService& files, LedgerJudge& judge) {
   files.SweepLeftovers(
       kSealedDir, [](std::string_view meant) { return LedgerRecordBinding(meant).has_value(); },
       [&](const Leftover& l) {
         if (l.bytes.empty()) return LeftoverFate::kKeep;
-        return LedgerRecordFate(files, *LedgerRecordBinding(l.meant));
+        return judge.Fate(*LedgerRecordBinding(l.meant));
       },
       false);
 }
@@ -93,6 +93,7 @@ class LedgerSealer {
   }
   size_t Lines() const { return lines_; }
   const std::vector<std::string>& Records() const { return records_; }
+  const LedgerBinding& Binding() const { return binding_; }
 
  private:
   void Pass(tallimar::Rewrite& rw, LedgerMasker& masker, const LedgerMasker::Out& out,
@@ -168,7 +169,10 @@ SealedLedger SealLedger(FileService& files, const Environment& env, Clock& clock
   }
   files.PrepareFolder(kSealedDir, kSealedDirMode, false);
   // A run killed before is finished first, so its lines are not sealed twice.
-  SettleLedgerRecords(files);
+  {
+    LedgerJudge judge(files);
+    SettleLedgerRecords(files, judge);
+  }
   SealedLedger done;
   seal::SecretText notice(ClearNotice(files));
   LedgerSealer sealer(files, *keys, clock, notice);
@@ -178,7 +182,12 @@ SealedLedger SealLedger(FileService& files, const Environment& env, Clock& clock
   files.LetGoOfTemporaries();
   done.lines = sealer.Lines();
   done.records = sealer.Records();
-  SettleLedgerRecords(files);
+  if (!done.records.empty()) {
+    // This run's records: the masked ledger is in place, they belong.
+    LedgerJudge judge(files);
+    judge.Know(sealer.Binding(), LedgerNow::kMasked);
+    SettleLedgerRecords(files, judge);
+  }
   if (notice.str().empty()) return done;
   if (done.records.empty()) done.records.push_back(SealNoticeAlone(files, *keys, clock, notice));
   done.notice = MaskNoticeIfSame(files, notice);

@@ -118,8 +118,10 @@ LedgerNow JudgeLedger(FileService& files, const LedgerBinding& binding) {
   return LedgerNow::kChanged;
 }
 
-LeftoverFate LedgerRecordFate(FileService& files, const LedgerBinding& binding) {
-  switch (JudgeLedger(files, binding)) {
+LeftoverFate LedgerJudge::Fate(const LedgerBinding& binding) {
+  auto known = known_.find(Key(binding));
+  if (known == known_.end()) known = known_.emplace(Key(binding), JudgeLedger(files_, binding)).first;
+  switch (known->second) {
     case LedgerNow::kMasked:
       return LeftoverFate::kLinkInPlace;
     case LedgerNow::kClear:

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,19 @@ enum class LedgerNow {
 };
 LedgerNow JudgeLedger(FileService& files, const LedgerBinding& binding);
 
-/// What becomes of a ledger record left under its temporary name.
-LeftoverFate LedgerRecordFate(FileService& files, const LedgerBinding& binding);
+/// What becomes of ledger records left under their temporary names: the
+/// ledger is judged once per binding, however many records share it.
+class LedgerJudge {
+ public:
+  explicit LedgerJudge(FileService& files) : files_(files) {}
+  LeftoverFate Fate(const LedgerBinding& binding);
+  /// What a run that has just renamed the masked ledger in knows already.
+  void Know(const LedgerBinding& binding, LedgerNow now) { known_[Key(binding)] = now; }
+
+ private:
+  static std::string Key(const LedgerBinding& b) { return std::to_string(b.length) + b.digest; }
+  FileService& files_;
+  std::map<std::string, LedgerNow> known_;
+};
 
 }  // namespace tallimar

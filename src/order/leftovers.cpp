@@ -61,7 +61,7 @@ LeftoverFate SettleLedgerLines(Door& d, const Leftover& l) {
   return LeftoverFate::kRemove;
 }
 
-LeftoverFate SettleSealedRecord(Door& d, const Leftover& l) {
+LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) {
   if (l.bytes.empty()) {
     return l.ageSeconds > kEmptyLeftoverSeconds ? LeftoverFate::kRemove : LeftoverFate::kKeep;
   }
@@ -69,7 +69,7 @@ LeftoverFate SettleSealedRecord(Door& d, const Leftover& l) {
     // A record of --seal-ledger belongs only if the ledger was masked after it.
     LeftoverFate fate = LeftoverFate::kKeep;
     try {
-      fate = LedgerRecordFate(d.files, *binding);
+      fate = judge.Fate(*binding);
     } catch (const DosError& e) {
       DebugLog("the ledger could not be read for the leftover " + l.path + ": " + e.detail);
     }
@@ -87,13 +87,13 @@ LeftoverFate SettleSealedRecord(Door& d, const Leftover& l) {
 }
 
 // What the next start does with a sealed record left over, for the sysop.
-std::string SealedRecordLine(Door& d, const Leftover& l) {
+std::string SealedRecordLine(LedgerJudge& judge, const Leftover& l) {
   if (l.bytes.empty()) return l.path + " is empty: the next door start removes it";
   std::optional<LedgerBinding> binding = LedgerRecordBinding(l.meant);
   LeftoverFate fate = LeftoverFate::kLinkInPlace;
   if (binding) {
     try {
-      fate = LedgerRecordFate(d.files, *binding);
+      fate = judge.Fate(*binding);
     } catch (const DosError&) {
       fate = LeftoverFate::kKeep;
     }
@@ -115,13 +115,15 @@ std::string SealedRecordLine(Door& d, const Leftover& l) {
 void SweepRecordLeftovers(Door& d) {
   d.files.SweepLeftovers(
       ".", IsLedger, [&](const Leftover& l) { return SettleLedgerLines(d, l); }, false);
+  LedgerJudge judge(d.files);
   d.files.SweepLeftovers(
-      kSealedDir, IsSealedRecord, [&](const Leftover& l) { return SettleSealedRecord(d, l); },
-      false);
+      kSealedDir, IsSealedRecord,
+      [&](const Leftover& l) { return SettleSealedRecord(d, judge, l); }, false);
 }
 
 std::vector<std::string> RecordLeftovers(Door& d) {
   std::vector<std::string> lines;
+  LedgerJudge judge(d.files);
   d.files.SweepLeftovers(
       ".", IsLedger,
       [&](const Leftover& l) {
@@ -136,7 +138,7 @@ std::vector<std::string> RecordLeftovers(Door& d) {
   d.files.SweepLeftovers(
       kSealedDir, IsSealedRecord,
       [&](const Leftover& l) {
-        lines.push_back(SealedRecordLine(d, l));
+        lines.push_back(SealedRecordLine(judge, l));
         return LeftoverFate::kKeep;
       },
       true);

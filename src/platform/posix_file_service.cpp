@@ -620,12 +620,21 @@ void RewriteThroughTemporary(int old_fd, const struct stat& st, const std::strin
   Rewrite rw;
   rw.size = static_cast<uint64_t>(st.st_size);
   rw.read = [&](uint64_t offset, size_t length) { return ReadPiece(old_fd, offset, length, p); };
+  // Written in pieces of kPiece, not a system call for each bit of a line.
+  constexpr size_t kPiece = 64 * 1024;
+  std::string pending;
+  auto flush = [&] {
+    if (int err = WriteAll(fd.get(), pending); err != 0) Fail(err, "write", tmpl);
+    pending.clear();
+  };
   rw.write = [&](std::string_view bytes) {
-    if (int err = WriteAll(fd.get(), bytes); err != 0) Fail(err, "write", tmpl);
+    pending += bytes;
+    if (pending.size() >= kPiece) flush();
   };
   bool changed = false;
   try {
     changed = change(rw);
+    if (changed) flush();
   } catch (...) {
     ::unlink(tmpl.c_str());
     throw;
