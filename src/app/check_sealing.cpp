@@ -168,7 +168,8 @@ void Checker::CheckDelivery() {
   }
   r_.Ok("each recorded order is delivered: " + ShownCommand(command->program, command->words) +
         " (" + command->file + " line " + std::to_string(command->line) +
-        "), with no shell, the notification on its input; nothing is run now, "
+        "), with no shell, the notification with the card number masked on its input and "
+        "its file's path in TALLIMAR_NOTIFICATION; nothing is run now, "
         "tallimar --deliver-test runs it once");
   bool sealing = false;
   try {
@@ -178,9 +179,9 @@ void Checker::CheckDelivery() {
   }
   if (!sealing) {
     r_.Warn(
-        "the delivery command reads each whole card number on its input, as "
-        "lastcall.tly holds it: with sealing on it gets the masked notification and "
-        "the sealed record");
+        "sealing is off, so the file TALLIMAR_NOTIFICATION names holds each whole card "
+        "number, and a delivery command that reads it can pass it on: with sealing on "
+        "it holds the masked number, and the command gets the sealed record");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "display/DISPLAY.h"
+#include "order/clear_numbers.h"
 #include "order/command_words.h"
 #include "order/sysop_file.h"
 #include "platform/debug_log.h"
@@ -156,7 +157,9 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
   DetachedCommand job;
   job.program = command.program;
   job.args = command.words;
-  job.input = order.notice;
+  // Masked whatever the notification holds: a command that must have the
+  // whole number (sealing off) reads the file TALLIMAR_NOTIFICATION names.
+  job.input = MaskNotice(order.notice);
   job.limitMs = DeliveryLimitMs(d.env);
   job.graceMs = std::min(kCommandGraceMs, job.limitMs);
   for (const std::string& name : kDeliveryPassedVariables) {
@@ -177,6 +180,10 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
         Absolute(d, d.files.Resolve(order.sealedPath).value_or(order.sealedPath)));
   }
   set("TALLIMAR_LEDGER", Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
+  set("TALLIMAR_NOTIFICATION",
+      !order.noticePath.empty()
+          ? order.noticePath
+          : Absolute(d, d.files.Resolve("lastcall.tly").value_or("lastcall.tly")));
   if (order.test) set("TALLIMAR_TEST", "1");
   return job;
 }

@@ -29,7 +29,7 @@ SHELL_NAME = "a;b $(touch x1) `touch x2` \"q\" 'r'"
 # What the door gives the command of its own environment; a shell adds PWD.
 PASSED = {"PATH", "HOME", "USER", "LOGNAME", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "TMPDIR"}
 ORDER_VARIABLES = {"TALLIMAR_NODE", "TALLIMAR_TIME", "TALLIMAR_ITEM", "TALLIMAR_AMOUNT",
-                   "TALLIMAR_MASKED_NUMBER", "TALLIMAR_LEDGER"}
+                   "TALLIMAR_MASKED_NUMBER", "TALLIMAR_LEDGER", "TALLIMAR_NOTIFICATION"}
 SUPERVISOR = re.compile(rb"delivery: supervisor (\d+) (runs|ends)")
 LIMIT_MS = 1000
 
@@ -394,7 +394,8 @@ class DeliverTestCommandTest(DeliveryTestCase):
         checked = self.run_tool("--check", "tallimar.cfg")
         text = checked.stdout.decode()
         self.assertIn("ok: each recorded order is delivered: %s 'an argument'" % recorder, text)
-        self.assertIn("warning: the delivery command reads each whole card number", text)
+        self.assertIn("warning: sealing is off, so the file TALLIMAR_NOTIFICATION names holds each "
+                      "whole card number", text)
         self.assertEqual(os.listdir(self.out), [])
         self.scratch.remove("tallimar.deliver")
         self.assertIn("note: no delivery command", self.run_tool("--check", "tallimar.cfg")
@@ -418,6 +419,17 @@ class DeliverTestCommandTest(DeliveryTestCase):
         self.assertEqual(os.listdir(self.scratch.file("tmp")), [])
         self.assertFalse(self.scratch.exists("sealed"))
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
+
+    def test_with_sealing_off_the_input_is_masked_and_the_file_whole(self):
+        copy = self.script("record-and-copy.sh", RECORDER.format(out=self.out) +
+                           "cp \"$TALLIMAR_NOTIFICATION\" '%s/notice'\n" % self.out)
+        self.install(copy)
+        ran = self.run_tool("--deliver-test")
+        self.assertEqual(ran.returncode, 0, ran)
+        self.assertIn(b"4111-11**-****-1111", self.read_out("stdin"))
+        self.assertNotIn(b"4111-1111-1111-1111", self.read_out("stdin"))
+        self.assertIn(b"4111-1111-1111-1111", self.read_out("notice"))
+        self.assertEqual(os.listdir(self.scratch.file("tmp")), [])
 
     def test_deliver_test_reports_a_failing_command(self):
         self.install(self.script("fail.sh", "#!/bin/sh\necho trouble >&2\nexit 4\n"))
