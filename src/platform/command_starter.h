@@ -59,7 +59,11 @@ class CommandStarter {
   virtual ~CommandStarter() = default;
   /// The file that `word` runs: a word with a "/" is a path (from the door's
   /// directory), any other is looked up in `searchPath` as a shell does; it
-  /// must be a regular file this account may execute.
+  /// must be a regular file this account may execute, of this account or
+  /// root and not writable by its group or others, in folders no other
+  /// account may change, all the way up (a folder others may write counts
+  /// only with the sticky bit, and the entry below it this account's or
+  /// root's); otherwise 70 says which file or folder fails.
   virtual ProgramLookup FindProgram(std::string_view word, std::string_view searchPath) = 0;
   /// Starts `command` and returns at once: standard output and error go to
   /// the debug log (nowhere while it is off), no terminal, its own session and

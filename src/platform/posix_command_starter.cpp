@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -303,31 +305,106 @@ bool Executable(const std::string& path, int& err) {
 
 }  // namespace
 
-ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::string_view searchPath) {
-  ProgramLookup found;
-  auto absolute = [](std::string path) {
-    while (path.starts_with("./")) path.erase(0, 2);
-    if (!path.starts_with("/")) {
-      char dir[4096];
-      if (getcwd(dir, sizeof dir)) path = std::string(dir) + "/" + path;
-    }
-    return path;
-  };
-  auto refuse = [&](int err, const std::string& what) {
-    found.dosError = err == EACCES || err == EPERM ? 70 : 53;
-    found.why =
-        what + ": " + (err == EISDIR ? std::string("not a regular file") : std::strerror(err));
-    return found;
-  };
-  const std::string name(word);
-  if (name.empty()) return refuse(ENOENT, "an empty program name");
-  int err = 0;
-  if (name.find('/') != std::string::npos) {
-    if (!Executable(name, err)) return refuse(err, name);
-    found.path = absolute(name);
-    return found;
+namespace {
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+bool TrustedOwner(uid_t uid) {
+  return uid == geteuid() || uid == 0;
+}
+
+// Why another account could change what the folder `dir` holds (its entry
+// `below` among it), or "" when none can: the door's account's or root's,
+// and writable by no one else, unless the sticky bit lets each account
+// change only its own entries (as in /tmp) and `below` is the door's or root's.
+std::string FolderRefusal(const std::string& dir, const struct stat& below) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+  if (!TrustedOwner(st.st_uid)) {
+    return "its folder " + dir + " belongs to another account (uid " +
+           std::to_string(st.st_uid) + ")";
   }
-  int firstErr = ENOENT;
+  if ((st.st_mode & 022) == 0) return "";
+  if ((st.st_mode & S_ISVTX) && TrustedOwner(below.st_uid)) return "";
+  return "its folder " + dir + " has mode " + ModeText(st.st_mode) +
+         ": other accounts may replace what it holds";
+}
+
+// Every folder above `real` (whose own stat is `st`), up to /.
+std::string AncestorsRefusal(const std::string& real, struct stat st) {
+  std::string path = real;
+  while (path.size() > 1) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    if (std::string why = FolderRefusal(dir, st); !why.empty()) return real + ": " + why;
+    if (stat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+    path = dir;
+  }
+  return "";
+}
+
+// The program file itself and every folder above it, up to /.
+std::string ChainRefusal(const std::string& real) {
+  struct stat st {};
+  if (stat(real.c_str(), &st) != 0) return real + ": " + std::strerror(errno);
+  if (!TrustedOwner(st.st_uid)) {
+    return real + " belongs to another account (uid " + std::to_string(st.st_uid) +
+           "): only the door's account's or root's programs are run";
+  }
+  if (st.st_mode & 022) {
+    return real + " has mode " + ModeText(st.st_mode) + ": other accounts may change it";
+  }
+  return AncestorsRefusal(real, st);
+}
+
+// Why the program at `path` must not run with the orders on its input:
+// another account could change it, or what a link to it leads to.
+std::string ProgramFileRefusal(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path + ": " + std::strerror(errno);
+  std::string why = ChainRefusal(real);
+  std::free(real);
+  if (!why.empty()) return why;
+  // A link to the program is only as safe as the folder it sits in.
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* realDir = realpath(dir.c_str(), nullptr);
+    if (realDir == nullptr) return dir + ": " + std::strerror(errno);
+    const std::string folder = realDir;
+    std::free(realDir);
+    if (std::string w = FolderRefusal(folder, link); !w.empty()) return path + ": " + w;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (std::string w = AncestorsRefusal(folder, st); !w.empty()) return path + ": " + w;
+  }
+  return "";
+}
+
+std::string AbsoluteProgram(std::string path) {
+  while (path.starts_with("./")) path.erase(0, 2);
+  if (!path.starts_with("/")) {
+    char dir[4096];
+    if (getcwd(dir, sizeof dir)) path = std::string(dir) + "/" + path;
+  }
+  return path;
+}
+
+ProgramLookup Refused(int err, const std::string& what) {
+  ProgramLookup found;
+  found.dosError = err == EACCES || err == EPERM ? 70 : 53;
+  found.why = what + ": " + (err == EISDIR ? std::string("not a regular file") : std::strerror(err));
+  return found;
+}
+
+// The first executable `name` in the colon-separated `searchPath`, as a shell finds it.
+ProgramLookup SearchPath(const std::string& name, std::string_view searchPath) {
+  int firstErr = ENOENT, err = 0;
   std::string_view rest = searchPath;
   for (;;) {
     const size_t colon = rest.find(':');
@@ -335,14 +412,39 @@ ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::strin
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + name;
     if (Executable(candidate, err)) {
-      found.path = absolute(candidate);
+      ProgramLookup found;
+      found.path = AbsoluteProgram(candidate);
       return found;
     }
     if (err != ENOENT && err != ENOTDIR && firstErr == ENOENT) firstErr = err;
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  return refuse(firstErr, name + " (looked for in PATH)");
+  return Refused(firstErr, name + " (looked for in PATH)");
+}
+
+}  // namespace
+
+ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::string_view searchPath) {
+  const std::string name(word);
+  if (name.empty()) return Refused(ENOENT, "an empty program name");
+  ProgramLookup found;
+  if (name.find('/') != std::string::npos) {
+    int err = 0;
+    if (!Executable(name, err)) return Refused(err, name);
+    found.path = AbsoluteProgram(name);
+  } else {
+    found = SearchPath(name, searchPath);
+    if (!found.path) return found;
+  }
+  // The orders go to its input: only a program no other account can change runs.
+  if (std::string why = ProgramFileRefusal(*found.path); !why.empty()) {
+    ProgramLookup refused;
+    refused.dosError = 70;
+    refused.why = why;
+    return refused;
+  }
+  return found;
 }
 
 void PosixCommandStarter::Start(const DetachedCommand& command, CommandEnded ended) {

@@ -364,6 +364,24 @@ class UnfitDeliveryFileTest(DeliveryTestCase):
             ("named and missing", recorder, 0o600,
              {"GATEWRIGHT_DELIVER": "elsewhere.deliver"}, "elsewhere.deliver"),
         ]
+        # Programs another account could change or replace, with the orders on their input.
+        open_program = self.script("open.sh", RECORDER.format(out=self.out))
+        os.chmod(open_program, 0o777)
+        cases.append(("a program of mode 0777", open_program, 0o600, {},
+                      "open.sh has mode 0777: other accounts may change it"))
+        os.mkdir(self.scratch.file("shared"))
+        os.chmod(self.scratch.file("shared"), 0o777)
+        shared = self.script("shared/record.sh", RECORDER.format(out=self.out))
+        cases.append(("a program in a folder others may write", shared, 0o600, {},
+                      "shared has mode 0777: other accounts may replace what it holds"))
+        cases.append(("found through PATH in such a folder", "record.sh", 0o600,
+                      {"PATH": self.scratch.file("shared") + ":/usr/bin:/bin"},
+                      "shared has mode 0777"))
+        if os.geteuid() == 0:
+            theirs = self.script("theirs.sh", RECORDER.format(out=self.out))
+            os.chown(theirs, 65534, 65534)
+            cases.append(("another account's program", theirs, 0o600, {},
+                          "theirs.sh belongs to another account (uid 65534)"))
         for name, line, mode, env, named in cases:
             with self.subTest(name):
                 self.install(line, mode)
