@@ -35,6 +35,7 @@
 #include "door.h"
 #include "framework/command_line.h"
 #include "framework/exit.h"
+#include "order/delivery.h"
 #include "order/dialogue.h"
 #include "platform/debug_log.h"
 #include "platform/fd_write.h"
@@ -213,6 +214,11 @@ int RunAttach(const std::vector<std::string>& args) {
 
 int RunHelp(const std::vector<std::string>& args);
 
+int RunSupervise(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  return RunSupervisor(DeliveryEnded);
+}
+
 int RunVersion(const std::vector<std::string>&) {
   fputs("tallimar " TALLIMAR_VERSION "\n", stdout);
   return 0;
@@ -250,6 +256,8 @@ constexpr Option kOptions[] = {
      RunVersion},
     {"--help", "       tallimar --help                        this text\n", RunHelp},
     {"-h", "", RunHelp},
+    // Internal: the delivery supervisor, run afresh by the door (no usage line).
+    {kSuperviseSwitch, "", RunSupervise},
 };
 
 std::string UsageText() {

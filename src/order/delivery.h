@@ -69,6 +69,11 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
                             const DeliveredOrder& order);
 /// Starts the delivery of a recorded order when delivery is on; returns at once.
 void StartDelivery(OrderDoor& od, const DeliveredOrder& order);
+/// The supervisor's end of a delivery (a CommandEnded): a failure logged in
+/// the system log, the debug log and GATEWR.ERR. `about` is what
+/// StartDelivery told it: the node, the order's date and time, the program.
+void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
+                   FileService& files, Clock& clock);
 /// The one line that a failed delivery leaves in the system log and in
 /// "GATEWR.ERR" (through the error log's line), naming the node and the order's time.
 std::string DeliveryFailureText(int node, const RecordTime& at, const std::string& program,

@@ -50,9 +50,14 @@ struct ProgramLookup {
   int dosError = 0;  // 53 not found, 70 not executable
 };
 
-/// What runs once a detached command has ended: in the supervisor process
-/// (the door may be gone), with that process's own file service and clock.
-using CommandEnded = std::function<void(const CommandEnd&, FileService& files, Clock& clock)>;
+/// What runs once a detached command has ended: in the supervisor, a fresh
+/// program image that holds nothing of the door's (which may be gone), told
+/// only the words `about` that Start was given, with its own file service and clock.
+using CommandEnded = std::function<void(const CommandEnd&, const std::vector<std::string>& about,
+                                        FileService& files, Clock& clock)>;
+
+/// The program's internal switch that makes it a supervisor (never typed by a sysop).
+inline constexpr const char* kSuperviseSwitch = "--supervise-delivery";
 
 class CommandStarter {
  public:
@@ -67,9 +72,10 @@ class CommandStarter {
   virtual ProgramLookup FindProgram(std::string_view word, std::string_view searchPath) = 0;
   /// Starts `command` and returns at once: standard output and error go to
   /// the debug log (nowhere while it is off), no terminal, its own session and
-  /// process group. `ended` runs once it has ended; a command that could not
-  /// be started at all also ends through it.
-  virtual void Start(const DetachedCommand& command, CommandEnded ended) = 0;
+  /// process group. The supervisor that waits for it is this program run
+  /// afresh with kSuperviseSwitch, given only the command and `about`; its
+  /// CommandEnded runs once the command has ended, or could not be started.
+  virtual void Start(const DetachedCommand& command, const std::vector<std::string>& about) = 0;
   /// Runs `command` the same way but waits for it, its output on this
   /// process's standard error (the sysop's trial run).
   virtual CommandEnd Run(const DetachedCommand& command) = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "platform/fd_write.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_service.h"
@@ -270,12 +271,12 @@ void BecomeSupervisor() {
   const unsigned keep = DebugLogFd() >= 3 ? unsigned(DebugLogFd()) : 0;
   if (keep > 3) syscall(SYS_close_range, 3U, keep - 1, 0U);
   syscall(SYS_close_range, keep ? keep + 1 : 3U, ~0U, 0U);
-  OpenSystemLog();
 }
 
 // What a supervisor ends with: its own files and clock, a lock another node
 // holds on the error log waited for with plain pauses.
-void Ended(const CommandEnded& ended, const CommandEnd& end) {
+void Ended(const CommandEnded& ended, const CommandEnd& end,
+           const std::vector<std::string>& about) {
   PosixEnvironment env;
   PosixClock clock;
   PosixFileService files(env);
@@ -283,7 +284,7 @@ void Ended(const CommandEnded& ended, const CommandEnd& end) {
     poll(nullptr, 0, int(ms));
     return true;
   });
-  ended(end, files, clock);
+  ended(end, about, files, clock);
 }
 
 bool Executable(const std::string& path, int& err) {
@@ -447,13 +448,115 @@ ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::strin
   return found;
 }
 
-void PosixCommandStarter::Start(const DetachedCommand& command, CommandEnded ended) {
+namespace {
+
+// The supervisor's brief, as the fresh image reads it on its standard input:
+// each text as its length, a colon and its bytes; a list as its count first.
+void PutText(std::string& out, std::string_view text) {
+  out += std::to_string(text.size()) + ":";
+  out += text;
+}
+void PutList(std::string& out, const std::vector<std::string>& list) {
+  out += std::to_string(list.size()) + ":";
+  for (const std::string& item : list) PutText(out, item);
+}
+
+class BriefReader {
+ public:
+  explicit BriefReader(std::string_view text) : rest_(text) {}
+  bool ok() const { return ok_; }
+  size_t Number() {
+    const size_t colon = rest_.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 12 ||
+        rest_.substr(0, colon).find_first_not_of("0123456789") != std::string_view::npos) {
+      ok_ = false;
+      rest_ = {};
+      return 0;
+    }
+    const size_t n = std::stoull(std::string(rest_.substr(0, colon)));
+    rest_.remove_prefix(colon + 1);
+    return n;
+  }
+  std::string Text() {
+    const size_t n = Number();
+    if (n > rest_.size()) ok_ = false;
+    if (!ok_) return "";
+    std::string text(rest_.substr(0, n));
+    rest_.remove_prefix(n);
+    return text;
+  }
+  std::vector<std::string> List() {
+    std::vector<std::string> list;
+    for (size_t n = Number(); ok_ && n > 0; --n) list.push_back(Text());
+    return list;
+  }
+
+ private:
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+std::string Brief(const DetachedCommand& c, const std::vector<std::string>& about) {
+  std::string out;
+  PutText(out, c.program);
+  PutList(out, c.args);
+  PutList(out, c.environment);
+  PutText(out, c.input);
+  PutText(out, std::to_string(c.limitMs));
+  PutText(out, std::to_string(c.graceMs));
+  PutList(out, about);
+  return out;
+}
+
+// The brief in an unnamed file in memory, as the supervisor's standard input.
+int BriefFile(const std::string& brief) {
+  const int fd = int(syscall(SYS_memfd_create, "tallimar-supervisor", 0U));
+  if (fd < 0) return -1;
+  if (WriteAll(fd, brief) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The descriptor the debug log reaches the fresh supervisor on.
+constexpr int kLogFd = 3;
+
+// In the supervisor's process, forked from the door: becomes the program run
+// afresh, so nothing of the door's memory stays for the command's whole run.
+[[noreturn]] void ExecSupervisor(const DetachedCommand& command,
+                                 const std::vector<std::string>& about) {
+  const std::string brief = Brief(command, about);
+  const int in = BriefFile(brief);
+  const int log = DebugLogFd();
+  if (in >= 0) {
+    dup2(in, 0);
+    if (in != 0) ::close(in);
+    if (log >= 0 && log != kLogFd) {
+      dup2(log, kLogFd);
+    } else if (log < 0) {
+      ::close(kLogFd);
+    }
+    fcntl(kLogFd, F_SETFD, 0);
+    syscall(SYS_close_range, unsigned(kLogFd) + 1, ~0U, 0U);
+    std::vector<char*> argv = {const_cast<char*>("tallimar"),
+                               const_cast<char*>(kSuperviseSwitch), nullptr};
+    // The door's own environment, as the supervisor had it as the door's
+    // fork; the command still gets only its own.
+    execve("/proc/self/exe", argv.data(), environ);
+  }
+  const int e = errno;
+  DebugLog(std::string("delivery: the supervisor could not start: ") + std::strerror(e));
+  _exit(127);
+}
+
+}  // namespace
+
+void PosixCommandStarter::Start(const DetachedCommand& command,
+                                const std::vector<std::string>& about) {
   const pid_t middle = fork();
   if (middle < 0) {
-    CommandEnd end;
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = errno;
-    Ended(ended, end);
+    DebugLog(std::string("delivery: no supervisor could be started: ") + std::strerror(errno));
     return;
   }
   if (middle == 0) {
@@ -462,27 +565,51 @@ void PosixCommandStarter::Start(const DetachedCommand& command, CommandEnded end
     // call's terminal hanging up, leaves the supervisor running.
     setsid();
     const pid_t supervisor = fork();
-    if (supervisor != 0) {
-      if (supervisor < 0) {
-        const int e = errno;
-        BecomeSupervisor();
-        CommandEnd end;
-        end.kind = CommandEnd::Kind::kNotStarted;
-        end.code = e;
-        Ended(ended, end);
-      }
-      _exit(0);
-    }
+    if (supervisor != 0) _exit(0);
     BecomeSupervisor();
-    DebugLog("delivery: supervisor " + std::to_string(getpid()) + " runs " + command.program);
-    const CommandEnd end = Supervise(command, Output::kDebugLog);
-    Ended(ended, end);
-    DebugLog("delivery: supervisor " + std::to_string(getpid()) + " ends");
-    _exit(0);
+    ExecSupervisor(command, about);
   }
   int status = 0;
   while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+int RunSupervisor(const CommandEnded& ended) {
+  std::string brief;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(0, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || brief.size() > (1U << 24)) return 1;
+    brief.append(buf, size_t(n));
+  }
+  AdoptDebugLog(kLogFd);
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    if (null > 2) ::close(null);
+  }
+  DefaultSignals();
+  signal(SIGPIPE, SIG_IGN);
+  BriefReader r(brief);
+  DetachedCommand c;
+  c.program = r.Text();
+  c.args = r.List();
+  c.environment = r.List();
+  c.input = r.Text();
+  const std::string limit = r.Text(), grace = r.Text();
+  const std::vector<std::string> about = r.List();
+  if (!r.ok() || limit.empty() || grace.empty() || c.args.empty()) {
+    DebugLog("delivery: the supervisor's brief cannot be read");
+    return 1;
+  }
+  c.limitMs = std::stoll(limit);
+  c.graceMs = std::stoll(grace);
+  OpenSystemLog();
+  DebugLog("delivery: supervisor " + std::to_string(getpid()) + " runs " + c.program);
+  const CommandEnd end = Supervise(c, Output::kDebugLog);
+  Ended(ended, end, about);
+  DebugLog("delivery: supervisor " + std::to_string(getpid()) + " ends");
+  return 0;
 }
 
 CommandEnd PosixCommandStarter::Run(const DetachedCommand& command) {

@@ -276,6 +276,56 @@ class DeliveredOrderTest(DeliveryTestCase):
         self.assertEqual(self.error_log_lines(), [])
 
 
+    def test_the_supervisor_holds_no_whole_number_while_the_command_runs(self):
+        # Sealing off: the door's memory holds the whole number; the process
+        # that waits for the command is a fresh program and must not.
+        ready = os.path.join(self.out, "ready")
+        go = os.path.join(self.out, "go")
+        waiting = self.script("wait.sh", "#!/bin/sh\ncat > /dev/null\necho > '%s'\n"
+                              "i=0\nwhile [ ! -e '%s' ] && [ $i -lt 200 ]; do sleep 0.05; "
+                              "i=$((i+1)); done\n" % (ready, go))
+        self.install(waiting)
+        door = self.order(GATEWRIGHT_DELIVER_TIMEOUT_MS="")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertIn(b"4111-1111-1111-1111", self.scratch.read("lastcall.tly"))
+        wait_until(lambda: os.path.exists(ready), 10.0, "the command to start")
+        try:
+            [supervisor] = self.supervisors()[0]
+            with open("/proc/%d/cmdline" % supervisor, "rb") as f:
+                self.assertEqual(f.read().split(b"\0")[1], b"--supervise-delivery")
+            memory = read_memory(supervisor)
+            self.assertGreater(len(memory), 0)
+            for whole in (b"4111111111111111", b"4111-1111-1111-1111"):
+                self.assertFalse(whole in memory, "the supervisor holds %s" % whole)
+        finally:
+            with open(go, "w"):
+                pass
+        self.wait_delivered(timeout=10.0)
+        self.assertEqual(self.error_log_lines(), [])
+
+
+def read_memory(pid):
+    """What process `pid` has made at run time (heap, stack, anonymous maps),
+    read as root through /proc/PID/mem; the program's own file is left out,
+    since its sample order holds the public test number."""
+    chunks = []
+    with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
+        for line in maps:
+            fields = line.split()
+            span, perms = fields[:2]
+            name = fields[5] if len(fields) > 5 else ""
+            if (not perms.startswith("r") or (name and not name.startswith("["))
+                    or name in ("[vvar]", "[vsyscall]", "[vdso]")):
+                continue
+            start, end = (int(x, 16) for x in span.split("-"))
+            try:
+                mem.seek(start)
+                chunks.append(mem.read(end - start))
+            except OSError:
+                pass
+    return b"".join(chunks)
+
+
 class FailedDeliveryTest(DeliveryTestCase):
 
     def test_a_failed_delivery_is_logged_and_the_order_kept(self):

@@ -296,7 +296,7 @@ TEST_F(DeliveryTest, AFailedDeliveryLeavesOneErrorLogLineNamingNodeAndOrder) {
     FakeFileService files;
     FakeClock clock;
     clock.SetTime(14, 6, 0);
-    starter.started[0].ended(c.end, files, clock);
+    DeliveryEnded(c.end, starter.started[0].about, files, clock);
     EXPECT_EQ(files.Data("GATEWR.ERR"), c.line ? c.line : "");
   }
 }
