@@ -142,6 +142,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   const CommandEnd end = starter.Run(job);
   removeScratch();
   Say("the delivery command " + end.Describe());
+  if (end.interruptedBy != 0) return 128 + end.interruptedBy;
   return end.Succeeded() ? 0 : 1;
 }
 

@@ -37,6 +37,7 @@ struct CommandEnd {
   Kind kind = Kind::kExited;
   int code = 0;  // the exit status, the signal, or the errno of the failed start
   int64_t limitMs = 0;
+  int interruptedBy = 0;  // the signal (SIGINT, SIGTERM, SIGHUP) that cut a Run short, else 0
 
   bool Succeeded() const { return kind == Kind::kExited && code == 0; }
   /// "exited with status 3", "was ended after 60 s", "could not start: ...".
@@ -77,7 +78,9 @@ class CommandStarter {
   /// CommandEnded runs once the command has ended, or could not be started.
   virtual void Start(const DetachedCommand& command, const std::vector<std::string>& about) = 0;
   /// Runs `command` the same way but waits for it, its output on this
-  /// process's standard error (the sysop's trial run).
+  /// process's standard error (the sysop's trial run). SIGINT, SIGTERM or
+  /// SIGHUP meanwhile ends the command's process group (SIGTERM, then SIGKILL
+  /// after the grace) and the run, with interruptedBy set.
   virtual CommandEnd Run(const DetachedCommand& command) = 0;
 };
 

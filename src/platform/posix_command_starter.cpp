@@ -60,6 +60,35 @@ void DefaultSignals() {
 /// Where the command's standard output and error go.
 enum class Output { kDebugLog, kStandardError };
 
+// The signal that asked a Run to stop; 0 while none has.
+volatile sig_atomic_t g_stop_signal = 0;
+
+void NoteStop(int sig) {
+  g_stop_signal = sig;
+}
+
+// SIGINT, SIGTERM and SIGHUP noted, not obeyed, while a Run waits: the
+// command's own session would not get them, so the run ends it itself.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = NoteStop;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[3] {};
+};
+
 // The argument list and environment as execve takes them, made before fork
 // so the child allocates nothing.
 struct ExecArrays {
@@ -72,35 +101,47 @@ struct ExecArrays {
   }
 };
 
-// The command's output, line by line into the debug log (escaped there).
+// The command's output, line by line into the debug log (escaped there):
+// at most kOutputLogBytes of log text, its escapes and each line's prefix
+// counted, then how many bytes of output were dropped.
 class OutputLog {
  public:
   void Add(const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (data[i] == '\n') {
         Emit();
-      } else if (logged_ + line_.size() < kOutputLogBytes) {
-        line_ += data[i];
+      } else if (full_ || line_.size() >= kOutputLogBytes) {
+        ++dropped_;
       } else {
-        dropped_ = true;
+        line_ += data[i];
       }
     }
   }
   void Finish() {
     if (!line_.empty()) Emit();
-    if (dropped_) DebugLog("delivery output: (more output dropped)");
+    if (dropped_ > 0) {
+      DebugLog("delivery output: " + std::to_string(dropped_) + " more bytes dropped");
+    }
   }
 
  private:
+  static constexpr std::string_view kPrefix = "delivery output: ";
   void Emit() {
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (logged_ < kOutputLogBytes) DebugLog("delivery output: " + line_);
-    logged_ += line_.size() + 1;
+    const size_t cost = kPrefix.size() + EscapeForLog(line_).size() + 1;
+    if (!full_ && logged_ + cost <= kOutputLogBytes) {
+      DebugLog(std::string(kPrefix) + line_);
+      logged_ += cost;
+    } else {
+      full_ = true;
+      dropped_ += line_.size() + 1;
+    }
     line_.clear();
   }
   std::string line_;
   size_t logged_ = 0;
-  bool dropped_ = false;
+  size_t dropped_ = 0;
+  bool full_ = false;
 };
 
 // A write to a command that has closed its input, with SIGPIPE held back:
@@ -198,7 +239,11 @@ CommandEnd Supervise(const DetachedCommand& c, Output output) {
   for (;;) {
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid || (r < 0 && errno != EINTR)) break;
-    const int64_t now = NowMs();
+    int64_t now = NowMs();
+    if (g_stop_signal != 0 && stage == 0 && output == Output::kStandardError) {
+      end.interruptedBy = g_stop_signal;
+      deadline = now;
+    }
     if (now >= deadline) {
       if (stage == 0) {
         kill(-pid, SIGTERM);
@@ -218,7 +263,8 @@ CommandEnd Supervise(const DetachedCommand& c, Output output) {
     if (in[1] >= 0) p[at_in = int(n++)] = {in[1], POLLOUT, 0};
     if (out[0] >= 0) p[at_out = int(n++)] = {out[0], POLLIN, 0};
     int64_t wait = deadline - now;
-    if (pidfd < 0) wait = std::min<int64_t>(wait, 50);
+    // A signal between the check above and the poll is seen within this.
+    if (pidfd < 0 || output == Output::kStandardError) wait = std::min<int64_t>(wait, 50);
     if (poll(p, n, int(wait)) <= 0) continue;
     if (at_in >= 0 && p[at_in].revents) {
       const ssize_t w = WriteHeld(in[1], c.input.data() + sent, c.input.size() - sent);
@@ -243,7 +289,7 @@ CommandEnd Supervise(const DetachedCommand& c, Output output) {
   if (failedExec) {
     end.kind = CommandEnd::Kind::kNotStarted;
     end.code = started;
-  } else if (stage > 0) {
+  } else if (stage > 0 && end.interruptedBy == 0) {
     end.kind = CommandEnd::Kind::kTimedOut;
   } else if (WIFSIGNALED(status)) {
     end.kind = CommandEnd::Kind::kSignalled;
@@ -613,6 +659,7 @@ int RunSupervisor(const CommandEnded& ended) {
 }
 
 CommandEnd PosixCommandStarter::Run(const DetachedCommand& command) {
+  StopSignals stop;
   return Supervise(command, Output::kStandardError);
 }
 

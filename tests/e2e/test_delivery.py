@@ -13,6 +13,7 @@ import email.policy
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -304,6 +305,26 @@ class DeliveredOrderTest(DeliveryTestCase):
         self.assertEqual(self.error_log_lines(), [])
 
 
+class ChattyDeliveryTest(DeliveryTestCase):
+
+    def test_a_chatty_command_leaves_at_most_16_kib_in_the_debug_log(self):
+        # 20,000 lines of 40 bytes: 800,000 bytes of output.
+        chatty = self.script("chatty.sh", "#!/bin/sh\ncat > /dev/null\n"
+                             "seq -f 'line %05g of a chatty delivery command' 1 20000\n")
+        self.install(chatty)
+        door = self.order(GATEWRIGHT_DELIVER_TIMEOUT_MS="")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.wait_delivered(timeout=15.0)
+        output = [l.split(b"delivery output: ", 1)[1] for l in self.debug_log().splitlines()
+                  if b"delivery output: " in l]
+        lines = [l for l in output if l.startswith(b"line ")]
+        self.assertGreater(len(lines), 0)
+        self.assertLessEqual(sum(len(b"delivery output: ") + len(l) + 1 for l in lines),
+                             16 * 1024)
+        self.assertEqual(output[-1], b"%d more bytes dropped" % (800000 - 40 * len(lines)))
+        self.assertEqual(self.error_log_lines(), [])
+
+
 def read_memory(pid):
     """What process `pid` has made at run time (heap, stack, anonymous maps),
     read as root through /proc/PID/mem; the program's own file is left out,
@@ -498,6 +519,34 @@ class DeliverTestCommandTest(DeliveryTestCase):
         self.assertNotIn(b"4111-1111-1111-1111", self.read_out("stdin"))
         self.assertIn(b"4111-1111-1111-1111", self.read_out("notice"))
         self.assertEqual(os.listdir(self.scratch.file("tmp")), [])
+
+    def test_sigint_at_deliver_test_ends_the_command_and_removes_the_sample(self):
+        harness.require_tool(self, "age")
+        self.seal_to_a_new_key()
+        # It ignores SIGINT, as a command in its own session would never get it anyway.
+        slow = self.script("slow.sh", "#!/bin/sh\ntrap '' INT\ncat > /dev/null\n"
+                           "echo $$ > '%s/pid'\nexec sleep 30\n" % self.out)
+        self.install(slow)
+        tmp = self.scratch.file("tmp")
+        os.makedirs(tmp, exist_ok=True)
+        full = {k: v for k, v in os.environ.items() if not k.startswith("GATEWRIGHT_")}
+        full["TMPDIR"] = tmp
+        run = subprocess.Popen([harness.binary(), "--deliver-test"], cwd=self.scratch.path,
+                               env=full, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            wait_until(lambda: os.path.exists(os.path.join(self.out, "pid"))
+                       and self.read_out("pid").strip(), 10.0, "the command to start")
+            command = self.command_pid()
+            run.send_signal(signal.SIGINT)
+            out, _ = run.communicate(timeout=harness.scaled(10))
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(run.returncode, 128 + signal.SIGINT, out)
+        self.assertIn(b"on SIGINT", out)
+        wait_until(lambda: not alive(command), 5.0, "the command to end")
+        self.assertEqual(os.listdir(tmp), [])
 
     def test_deliver_test_reports_a_failing_command(self):
         self.install(self.script("fail.sh", "#!/bin/sh\necho trouble >&2\nexit 4\n"))
