@@ -160,11 +160,14 @@ void DoorError(Door& d, const DosError& e) {
   }
   try {
     try {
-      // One append: another node's line never comes between the two.
-      d.files.AppendLocked("GATEWR.ERR", line + note, 0644, false);
+      // One append: another node's line never comes between the two. An
+      // order's facts (masked) narrow the file to its owner, as card files are.
+      d.files.AppendLocked("GATEWR.ERR", line + note, note.empty() ? 0644 : 0600, !note.empty());
     } catch (const DosError& failure) {
-      // Too long for a full disk or a file-size limit: the error's line alone.
-      if (note.empty() || failure.number != 61) throw;
+      // Too long for a full disk or a file-size limit, or a file that cannot
+      // be narrowed: the error's line alone (the order is in the system log).
+      const bool unnarrowed = failure.number == 70 && !failure.failed.starts_with("lock ");
+      if (note.empty() || (failure.number != 61 && !unnarrowed)) throw;
       d.files.AppendLocked("GATEWR.ERR", line, 0644, false);
     }
   } catch (const DosError& failure) {
