@@ -72,8 +72,19 @@ void Checker::CheckOrderFile(const char* name, const char* what, const FileFacts
 
 // What a door killed while recording left under its temporary names.
 void Checker::CheckLeftovers() {
-  for (const std::string& line : RecordLeftovers(d_)) {
-    r_.Warn("left over by a door killed while recording: " + line);
+  bool sealing = false;
+  try {
+    sealing = ReadRecipients(d_).has_value();
+  } catch (const DosError&) {
+    sealing = true;  // reported with the recipients file
+  }
+  for (const LeftoverLine& line : RecordLeftovers(d_)) {
+    if (sealing && line.whole) {
+      r_.Error("left over by a door killed while recording: " + line.text +
+               "; it holds a whole card number, and sealing is on");
+    } else {
+      r_.Warn("left over by a door killed while recording: " + line.text);
+    }
   }
 }
 

@@ -77,6 +77,14 @@ std::string MaskLedgerLine(std::string_view line) {
   return out.replace(begin, end - begin, seal::MaskCardNumber(line.substr(begin, end - begin)));
 }
 
+bool HoldsClearLedgerLine(std::string_view text) {
+  bool clear = false;
+  LedgerLineSplitter lines;
+  lines.Feed(text, true,
+             [&](const LedgerLineView& l) { clear = clear || LedgerLineIsClear(l.text); });
+  return clear;
+}
+
 bool NoticeIsClear(std::string_view text) {
   return NoticeNumber(text).first != std::string_view::npos;
 }

@@ -17,6 +17,10 @@ bool LedgerLineIsClear(std::string_view line);
 /// The line with its card field masked, the rest byte for byte.
 std::string MaskLedgerLine(std::string_view line);
 
+/// Whether any line of `text` (split as LedgerLineSplitter splits) is a
+/// ledger line holding a whole card number.
+bool HoldsClearLedgerLine(std::string_view text);
+
 /// Whether the notification's card line holds a whole card number.
 bool NoticeIsClear(std::string_view text);
 /// The notification with the number on its card line masked.
