@@ -178,127 +178,162 @@ bool ReadSome(int fd, OutputLog& log) {
   }
 }
 
-// Starts the command and waits for it to end, ending its process group once
-// the limit has passed: SIGTERM, then SIGKILL after the grace.
-CommandEnd Supervise(const DetachedCommand& c, Output output) {
-  CommandEnd end;
-  end.limitMs = c.limitMs;
-  int in[2] = {-1, -1}, err[2] = {-1, -1}, out[2] = {-1, -1};
-  int null = -1;
-  auto closeAll = [&] {
-    for (int* p : {&in[0], &in[1], &err[0], &err[1], &out[0], &out[1], &null}) CloseFd(*p);
-  };
-  const bool toLog = output == Output::kDebugLog && DebugLogOn();
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
-      (toLog && pipe2(out, O_CLOEXEC) != 0) ||
-      (null = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = errno;
-    closeAll();
-    return end;
+// One command started and waited for, ending its process group once the
+// limit has passed: SIGTERM, then SIGKILL after the grace.
+class Supervision {
+ public:
+  Supervision(const DetachedCommand& c, Output output) : c_(c), output_(output) {
+    end_.limitMs = c.limitMs;
   }
-  int sink = output == Output::kStandardError ? 2 : toLog ? out[1] : null;
-  ExecArrays arrays(c);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = errno;
-    closeAll();
-    return end;
+  Supervision(const Supervision&) = delete;
+  Supervision& operator=(const Supervision&) = delete;
+  ~Supervision() {
+    for (int* p : {&in_[0], &in_[1], &err_[0], &err_[1], &out_[0], &out_[1], &null_, &pidfd_}) {
+      CloseFd(*p);
+    }
   }
-  if (pid == 0) {
+
+  CommandEnd Run() {
+    if (!Start()) return end_;
+    deadline_ = NowMs() + c_.limitMs;
+    while (!Reaped()) Step();
+    return Outcome();
+  }
+
+ private:
+  bool NotStarted() {
+    end_.kind = CommandEnd::Kind::kNotStarted;
+    end_.code = errno;
+    return false;
+  }
+
+  bool Start() {
+    const bool toLog = output_ == Output::kDebugLog && DebugLogOn();
+    if (pipe2(in_, O_CLOEXEC) != 0 || pipe2(err_, O_CLOEXEC) != 0 ||
+        (toLog && pipe2(out_, O_CLOEXEC) != 0) ||
+        (null_ = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
+      return NotStarted();
+    }
+    const int sink = output_ == Output::kStandardError ? 2 : toLog ? out_[1] : null_;
+    ExecArrays arrays(c_);
+    pid_ = fork();
+    if (pid_ < 0) return NotStarted();
+    if (pid_ == 0) Child(sink, arrays);
+    CloseFd(in_[0]);
+    CloseFd(err_[1]);
+    CloseFd(out_[1]);
+    CloseFd(null_);
+    fcntl(in_[1], F_SETFL, fcntl(in_[1], F_GETFL) | O_NONBLOCK);
+    if (out_[0] >= 0) fcntl(out_[0], F_SETFL, fcntl(out_[0], F_GETFL) | O_NONBLOCK);
+    pidfd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    if (c_.input.empty()) CloseFd(in_[1]);
+    return true;
+  }
+
+  [[noreturn]] void Child(int sink, ExecArrays& arrays) {
     // Its own session: no terminal, and a process group of its own that the
     // limit can end whole.
     setsid();
     DefaultSignals();
-    dup2(in[0], 0);
+    dup2(in_[0], 0);
     dup2(sink, 1);
     dup2(sink, 2);
     // Descriptors the BBS handed the door without close-on-exec (a caller's
     // socket among them) stay with the door.
     syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    execve(c.program.c_str(), arrays.argv.data(), arrays.envp.data());
+    execve(c_.program.c_str(), arrays.argv.data(), arrays.envp.data());
     const int e = errno;
-    (void)!::write(err[1], &e, sizeof e);
+    (void)!::write(err_[1], &e, sizeof e);
     _exit(127);
   }
-  CloseFd(in[0]);
-  CloseFd(err[1]);
-  CloseFd(out[1]);
-  CloseFd(null);
-  fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
-  if (out[0] >= 0) fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-  int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
 
-  OutputLog log;
-  size_t sent = 0;
-  if (c.input.empty()) CloseFd(in[1]);
-  int stage = 0;  // 0 running, 1 SIGTERM sent, 2 SIGKILL sent
-  int64_t deadline = NowMs() + c.limitMs;
-  int status = 0;
-  for (;;) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) break;
-    int64_t now = NowMs();
-    if (g_stop_signal != 0 && stage == 0 && output == Output::kStandardError) {
-      end.interruptedBy = g_stop_signal;
-      deadline = now;
+  bool Reaped() {
+    const pid_t r = waitpid(pid_, &status_, WNOHANG);
+    return r == pid_ || (r < 0 && errno != EINTR);
+  }
+
+  // The limit's next stage: SIGTERM to the group, then SIGKILL after the grace.
+  void Escalate(int64_t now) {
+    if (stage_ == 0) {
+      kill(-pid_, SIGTERM);
+      stage_ = 1;
+      deadline_ = now + c_.graceMs;
+    } else {
+      kill(-pid_, SIGKILL);
+      stage_ = 2;
+      deadline_ = now + 1000;
     }
-    if (now >= deadline) {
-      if (stage == 0) {
-        kill(-pid, SIGTERM);
-        stage = 1;
-        deadline = now + c.graceMs;
-      } else {
-        kill(-pid, SIGKILL);
-        stage = 2;
-        deadline = now + 1000;
-      }
-      continue;
+  }
+
+  void Step() {
+    const int64_t now = NowMs();
+    if (g_stop_signal != 0 && stage_ == 0 && output_ == Output::kStandardError) {
+      end_.interruptedBy = g_stop_signal;
+      deadline_ = now;
     }
+    if (now >= deadline_) return Escalate(now);
     pollfd p[3];
     nfds_t n = 0;
-    int at_pid = -1, at_in = -1, at_out = -1;
-    if (pidfd >= 0) p[at_pid = int(n++)] = {pidfd, POLLIN, 0};
-    if (in[1] >= 0) p[at_in = int(n++)] = {in[1], POLLOUT, 0};
-    if (out[0] >= 0) p[at_out = int(n++)] = {out[0], POLLIN, 0};
-    int64_t wait = deadline - now;
+    int at_in = -1, at_out = -1;
+    if (pidfd_ >= 0) p[n++] = {pidfd_, POLLIN, 0};
+    if (in_[1] >= 0) p[at_in = int(n++)] = {in_[1], POLLOUT, 0};
+    if (out_[0] >= 0) p[at_out = int(n++)] = {out_[0], POLLIN, 0};
+    int64_t wait = deadline_ - now;
     // A signal between the check above and the poll is seen within this.
-    if (pidfd < 0 || output == Output::kStandardError) wait = std::min<int64_t>(wait, 50);
-    if (poll(p, n, int(wait)) <= 0) continue;
-    if (at_in >= 0 && p[at_in].revents) {
-      const ssize_t w = WriteHeld(in[1], c.input.data() + sent, c.input.size() - sent);
-      if (w > 0) sent += size_t(w);
-      // A command that does not read its input closes it (EPIPE): no fault.
-      if (sent == c.input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(in[1]);
+    if (pidfd_ < 0 || output_ == Output::kStandardError) wait = std::min<int64_t>(wait, 50);
+    if (poll(p, n, int(wait)) <= 0) return;
+    if (at_in >= 0 && p[at_in].revents) Feed();
+    if (at_out >= 0 && p[at_out].revents && !ReadSome(out_[0], log_)) CloseFd(out_[0]);
+  }
+
+  void Feed() {
+    const ssize_t w = WriteHeld(in_[1], c_.input.data() + sent_, c_.input.size() - sent_);
+    if (w > 0) sent_ += size_t(w);
+    // A command that does not read its input closes it (EPIPE): no fault.
+    if (sent_ == c_.input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(in_[1]);
+  }
+
+  CommandEnd Outcome() {
+    CloseFd(in_[1]);
+    // What it wrote before it ended; a process it left behind holding the
+    // pipe is not waited for.
+    if (out_[0] >= 0) ReadSome(out_[0], log_);
+    CloseFd(out_[0]);
+    log_.Finish();
+    if (stage_ > 0) kill(-pid_, SIGKILL);  // whatever of its group is still there
+    int started = 0;
+    fcntl(err_[0], F_SETFL, fcntl(err_[0], F_GETFL) | O_NONBLOCK);
+    const bool failedExec = ::read(err_[0], &started, sizeof started) == ssize_t(sizeof started);
+    if (failedExec) {
+      end_.kind = CommandEnd::Kind::kNotStarted;
+      end_.code = started;
+    } else if (stage_ > 0 && end_.interruptedBy == 0) {
+      end_.kind = CommandEnd::Kind::kTimedOut;
+    } else if (WIFSIGNALED(status_)) {
+      end_.kind = CommandEnd::Kind::kSignalled;
+      end_.code = WTERMSIG(status_);
+    } else {
+      end_.kind = CommandEnd::Kind::kExited;
+      end_.code = WEXITSTATUS(status_);
     }
-    if (at_out >= 0 && p[at_out].revents && !ReadSome(out[0], log)) CloseFd(out[0]);
+    return end_;
   }
-  CloseFd(in[1]);
-  // What it wrote before it ended; a process it left behind holding the pipe
-  // is not waited for.
-  if (out[0] >= 0) ReadSome(out[0], log);
-  CloseFd(out[0]);
-  log.Finish();
-  if (stage > 0) kill(-pid, SIGKILL);  // whatever of its group is still there
-  int started = 0;
-  fcntl(err[0], F_SETFL, fcntl(err[0], F_GETFL) | O_NONBLOCK);
-  const bool failedExec = ::read(err[0], &started, sizeof started) == ssize_t(sizeof started);
-  CloseFd(err[0]);
-  CloseFd(pidfd);
-  if (failedExec) {
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = started;
-  } else if (stage > 0 && end.interruptedBy == 0) {
-    end.kind = CommandEnd::Kind::kTimedOut;
-  } else if (WIFSIGNALED(status)) {
-    end.kind = CommandEnd::Kind::kSignalled;
-    end.code = WTERMSIG(status);
-  } else {
-    end.kind = CommandEnd::Kind::kExited;
-    end.code = WEXITSTATUS(status);
-  }
-  return end;
+
+  const DetachedCommand& c_;
+  const Output output_;
+  CommandEnd end_;
+  int in_[2] = {-1, -1}, err_[2] = {-1, -1}, out_[2] = {-1, -1};
+  int null_ = -1, pidfd_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  int stage_ = 0;  // 0 running, 1 SIGTERM sent, 2 SIGKILL sent
+  int64_t deadline_ = 0;
+  size_t sent_ = 0;
+  OutputLog log_;
+};
+
+CommandEnd Supervise(const DetachedCommand& c, Output output) {
+  return Supervision(c, output).Run();
 }
 
 // The supervisor's own state: no descriptor of the door's but the debug
