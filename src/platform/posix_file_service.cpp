@@ -769,10 +769,19 @@ void PosixFileService::MakeFolderOf(std::string_view path, unsigned dir_mode) {
     Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
 }
 
+std::string PosixFileService::NewFilePath(std::string_view path) {
+  // The folder found as any path is; the new name taken as given, since a
+  // new file has no other spelling to find (and looking for one would read
+  // a folder of many records whole).
+  const size_t sep = path.find_last_of("/\\");
+  if (sep == std::string_view::npos) return ResolveForWrite(path);
+  return JoinPath(ResolveForWrite(path.substr(0, sep == 0 ? 1 : sep)), std::string(path.substr(sep + 1)));
+}
+
 void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                                  unsigned dir_mode) {
   MakeFolderOf(path, dir_mode);
-  std::string p = ResolveForWrite(path);
+  std::string p = NewFilePath(path);
   std::string dir = DirectoryOf(p);
   if (!LinkNewFile(p, bytes, mode, true)) Refuse(58, "create", p, p + " is already there");
   int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
@@ -810,7 +819,7 @@ bool LinkUnnamed(int fd, const std::string& temp, const std::string& p) {
 std::string PosixFileService::CreateTemporary(std::string_view path, std::string_view bytes,
                                               unsigned mode, unsigned dir_mode) {
   MakeFolderOf(path, dir_mode);
-  const std::string p = ResolveForWrite(path);
+  const std::string p = NewFilePath(path);
   const std::string dir = DirectoryOf(p);
   // Written whole and locked before it has a name: whoever finds the name
   // finds the whole file, and its lock held until this door lets go or dies.

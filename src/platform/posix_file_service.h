@@ -73,6 +73,8 @@ class PosixFileService : public FileService {
   /// Opens the file `p` is now and takes its lock; -1 (nothing held) when
   /// another rewrite renamed a new file into place meanwhile.
   int LockCurrent(const std::string& p, const char* what, struct stat& st);
+  /// Where a new file `path` goes: its folder found, its name as given.
+  std::string NewFilePath(std::string_view path);
   /// The folder of `path` made with `dir_mode` when missing; throws unless it is a directory.
   void MakeFolderOf(std::string_view path, unsigned dir_mode);
 
