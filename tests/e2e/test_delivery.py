@@ -294,10 +294,12 @@ class DeliveredOrderTest(DeliveryTestCase):
             [supervisor] = self.supervisors()[0]
             with open("/proc/%d/cmdline" % supervisor, "rb") as f:
                 self.assertEqual(f.read().split(b"\0")[1], b"--supervise-delivery")
-            memory = read_memory(supervisor)
-            self.assertGreater(len(memory), 0)
-            for whole in (b"4111111111111111", b"4111-1111-1111-1111"):
-                self.assertFalse(whole in memory, "the supervisor holds %s" % whole)
+            # What the search can see: the command's masked number, in the
+            # supervisor's copy of its input.
+            self.assertEqual(memory_holds(supervisor, [b"4111-11**-****-1111"]),
+                             {b"4111-11**-****-1111"})
+            self.assertEqual(memory_holds(supervisor, [b"4111111111111111", b"4111-1111-1111-1111"]),
+                             set(), "the supervisor holds the whole number")
         finally:
             with open(go, "w"):
                 pass
@@ -325,11 +327,14 @@ class ChattyDeliveryTest(DeliveryTestCase):
         self.assertEqual(self.error_log_lines(), [])
 
 
-def read_memory(pid):
-    """What process `pid` has made at run time (heap, stack, anonymous maps),
-    read as root through /proc/PID/mem; the program's own file is left out,
-    since its sample order holds the public test number."""
-    chunks = []
+def memory_holds(pid, needles):
+    """Which of `needles` the memory process `pid` made at run time holds (heap,
+    stack, anonymous maps), read as root through /proc/PID/mem. The program's
+    own file is left out, since its sample order holds the public test
+    number, and so are the sanitizers' shadow maps of the debug build (each
+    far larger than anything the program allocates)."""
+    found = set()
+    overlap = max(len(n) for n in needles) - 1
     with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
         for line in maps:
             fields = line.split()
@@ -339,12 +344,18 @@ def read_memory(pid):
                     or name in ("[vvar]", "[vsyscall]", "[vdso]")):
                 continue
             start, end = (int(x, 16) for x in span.split("-"))
-            try:
-                mem.seek(start)
-                chunks.append(mem.read(end - start))
-            except OSError:
-                pass
-    return b"".join(chunks)
+            if end - start > (1 << 30):
+                continue
+            tail = b""
+            for at in range(start, end, 1 << 24):
+                try:
+                    mem.seek(at)
+                    chunk = tail + mem.read(min(1 << 24, end - at))
+                except OSError:
+                    break
+                found.update(n for n in needles if n in chunk)
+                tail = chunk[-overlap:]
+    return found
 
 
 class FailedDeliveryTest(DeliveryTestCase):
