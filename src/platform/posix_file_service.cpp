@@ -259,6 +259,12 @@ std::string ThroughLink(std::string p) {
 // mkostemp pattern) beside `p`, flushed, given `mode` and renamed over `p`;
 // the rename made durable too. The temporary is removed on any failure, so
 // `p` holds the old text or the new, never part of either.
+std::string OctalMode(mode_t m) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
+  return text;
+}
+
 void ReplaceThroughTemporary(const std::string& p, const std::string& temp_name,
                              std::string_view bytes, mode_t mode) {
   const std::string dir = DirectoryOf(p);
@@ -410,6 +416,46 @@ uint64_t PosixFileService::Size(std::string_view path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+namespace {
+
+// A card file's mode narrowed to `create_mode` before anything is written to
+// it; one that cannot be (another account's that others can read) is refused.
+void NarrowCardFile(int fd, const struct stat& st, const std::string& p, unsigned create_mode) {
+  if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) {
+    Refuse(70, "append to", p, p + " " + why);
+  }
+  mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
+  if (narrowed != (st.st_mode & 07777) && fchmod(fd, narrowed) != 0) {
+    Refuse(70, "narrow the mode of", p,
+           p + " has mode " + OctalMode(st.st_mode) + " and cannot be narrowed to 0600: " +
+               std::strerror(errno));
+  }
+}
+
+// Why a file to append to did not open, unless it is simply not there yet.
+void RefuseUnopened(const std::string& p) {
+  if (errno == ENXIO) Refuse(75, "open", p, p + " is a named pipe, not a regular file");
+  if (errno != ENOENT) Fail(errno, "open", p);
+  struct stat link {};
+  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    Refuse(53, "open", p, p + " is a symbolic link to a file that does not exist");
+  }
+}
+
+// `bytes` at the end, flushed, in one write; a failed or short write is taken back.
+void AppendNow(int fd, off_t before, std::string_view bytes, const std::string& p) {
+  int err = WriteAll(fd, bytes);
+  if (err == 0 && fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  if (err == 0) return;
+  // Take back a partial line, so the file is as it was before the append.
+  if (ftruncate(fd, before) != 0) {
+    DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
+  }
+  Fail(err, "append", p);
+}
+
+}  // namespace
+
 void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
                                     unsigned create_mode, bool narrow_mode) {
   std::string p = ResolveForWrite(path);
@@ -422,12 +468,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     // cleared again once the file is known to be a regular one.
     Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_NONBLOCK));
     if (fd.get() < 0) {
-      if (errno == ENXIO) Refuse(75, "open", p, p + " is a named pipe, not a regular file");
-      if (errno != ENOENT) Fail(errno, "open", p);
-      struct stat link {};
-      if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        Refuse(53, "open", p, p + " is a symbolic link to a file that does not exist");
-      }
+      RefuseUnopened(p);
       if (CreateWith(p, bytes, create_mode)) return;
       continue;
     }
@@ -436,19 +477,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (!S_ISREG(st.st_mode)) {
       Refuse(75, "append to", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
     }
-    if (narrow_mode) {
-      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) {
-        Refuse(70, "append to", p, p + " " + why);
-      }
-      mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
-      if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        Refuse(
-            70, "narrow the mode of", p,
-            p + " has mode " + mode + " and cannot be narrowed to 0600: " + std::strerror(errno));
-      }
-    }
+    if (narrow_mode) NarrowCardFile(fd.get(), st, p, create_mode);
     fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
     // The size is taken under the lock, so no other node's line lies after it.
@@ -457,16 +486,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
       continue;  // replaced while this door waited: the line goes into the new file
     }
-    const off_t before = st.st_size;
-    int err = WriteAll(fd.get(), bytes);
-    if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-    if (err != 0) {
-      // Take back a partial line, so the file is as it was before the append.
-      if (ftruncate(fd.get(), before) != 0) {
-        DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
-      }
-      Fail(err, "append", p);
-    }
+    AppendNow(fd.get(), st.st_size, bytes, p);
     if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
     return;
   }
@@ -852,14 +872,52 @@ void PosixFileService::LetGoOfTemporaries() {
   temporaries_.clear();
 }
 
+namespace {
+
+// A card folder that is a link into a folder every account may write is
+// refused: others could put their own folder in its place.
+void RefuseLinkIntoSharedFolder(const std::string& p) {
+  char* target = realpath(p.c_str(), nullptr);
+  if (!target) Fail(errno, "follow the link", p);
+  const std::string where = DirectoryOf(target);
+  std::free(target);
+  struct stat holder {};
+  if (stat(where.c_str(), &holder) == 0 && (holder.st_mode & S_IWOTH) != 0) {
+    Refuse(70, "use", p,
+           p + " is a symbolic link into " + where + ", which every account may write (mode " +
+               OctalMode(holder.st_mode) + "): others could put their own folder in its place");
+  }
+}
+
+// The open folder judged: this account's, narrowed to `mode`, writable.
+void JudgeOpenFolder(int fd, const std::string& p, unsigned mode, bool look_only,
+                     FolderReport& report) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) Fail(errno, "stat", p);
+  if (st.st_uid != geteuid()) {
+    Refuse(70, "use", p,
+           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+               "), which could take the records out of it; it must be this account's own");
+  }
+  const mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(mode);
+  if (narrowed != (st.st_mode & 07777) && !report.made) {
+    report.narrowedFrom = st.st_mode & 07777;
+    if (!look_only && fchmod(fd, narrowed) != 0) {
+      Refuse(70, "narrow the mode of", p,
+             p + " has mode " + OctalMode(st.st_mode) + " and cannot be narrowed to " +
+                 OctalMode(narrowed) + ": " + std::strerror(errno));
+    }
+  }
+  if (faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
 FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode, bool look_only) {
   const std::string p = ResolveForWrite(path);
   const std::string parent = DirectoryOf(p).empty() ? "." : DirectoryOf(p);
-  auto octal = [](mode_t m) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
-    return std::string(text);
-  };
   FolderReport report;
   struct stat link {};
   if (lstat(p.c_str(), &link) != 0) {
@@ -875,52 +933,25 @@ FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mod
       Fail(errno, "make the directory", p);
     }
   } else if (S_ISLNK(link.st_mode)) {
-    char* target = realpath(p.c_str(), nullptr);
-    if (!target) Fail(errno, "follow the link", p);
-    const std::string where = DirectoryOf(target);
-    std::free(target);
-    struct stat holder {};
-    if (stat(where.c_str(), &holder) == 0 && (holder.st_mode & S_IWOTH) != 0) {
-      Refuse(70, "use", p,
-             p + " is a symbolic link into " + where + ", which every account may write (mode " +
-                 octal(holder.st_mode) + "): others could put their own folder in its place");
-    }
+    RefuseLinkIntoSharedFolder(p);
   }
   Fd fd(OpenFile(p, O_RDONLY | O_DIRECTORY));
   if (fd.get() < 0) {
     if (errno == ENOTDIR) Refuse(76, "use", p, p + " is not a directory");
     Fail(errno, "open", p);
   }
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-  if (st.st_uid != geteuid()) {
-    Refuse(70, "use", p,
-           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
-               "), which could take the records out of it; it must be this account's own");
-  }
-  const mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(mode);
-  if (narrowed != (st.st_mode & 07777) && !report.made) {
-    report.narrowedFrom = st.st_mode & 07777;
-    if (!look_only && fchmod(fd.get(), narrowed) != 0) {
-      Refuse(70, "narrow the mode of", p,
-             p + " has mode " + octal(st.st_mode) + " and cannot be narrowed to " +
-                 octal(narrowed) + ": " + std::strerror(errno));
-    }
-  }
-  if (faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
-  }
+  JudgeOpenFolder(fd.get(), p, mode, look_only, report);
   return report;
 }
 
-void PosixFileService::SweepLeftovers(std::string_view dir,
-                                      const std::function<bool(std::string_view)>& mine,
-                                      const std::function<LeftoverFate(const Leftover&)>& settle,
-                                      bool look_only) {
-  std::optional<std::string> folder = Resolve(dir);
-  if (!folder) return;
+namespace {
+
+// The leftovers' temporary names in `folder` whose meant names `mine` takes,
+// in byte order.
+std::vector<std::pair<std::string, std::string>> LeftoverNames(
+    const std::string& folder, const std::function<bool(std::string_view)>& mine) {
   std::vector<std::pair<std::string, std::string>> found;  // temporary, meant
-  if (DIR* d = opendir(folder->c_str())) {
+  if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d)) {
       std::optional<std::string> meant = LeftoverMeantName(e->d_name);
       if (meant && mine(*meant)) found.emplace_back(e->d_name, *meant);
@@ -928,26 +959,54 @@ void PosixFileService::SweepLeftovers(std::string_view dir,
     closedir(d);
   }
   std::sort(found.begin(), found.end());
-  for (const auto& [name, meant] : found) {
+  return found;
+}
+
+// Whether the open leftover is this account's regular file, small enough, and
+// (unless only looking) its writer gone: locked now, and still under its name.
+bool LeftoverToSettle(int fd, const std::string& path, bool look_only, struct stat& st) {
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+    return false;  // not a leftover of this account's doors
+  }
+  if (look_only) return true;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;  // its writer is at work
+  // Linked in and its name gone while this door opened it: nothing is left over.
+  struct stat now {};
+  return fstat(fd, &st) == 0 && st.st_nlink != 0 && stat(path.c_str(), &now) == 0 &&
+         now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+}
+
+// Links the leftover in under its meant name; false (logged) when that fails.
+bool LinkLeftoverIn(const Leftover& l, const struct stat& st) {
+  if (::link(l.path.c_str(), l.meant.c_str()) == 0) return true;
+  struct stat there {};
+  // Killed between linking it in and removing the temporary name: it is in place.
+  if (errno == EEXIST && stat(l.meant.c_str(), &there) == 0 && there.st_ino == st.st_ino &&
+      there.st_dev == st.st_dev) {
+    return true;
+  }
+  DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
+           std::strerror(errno));
+  return false;
+}
+
+}  // namespace
+
+void PosixFileService::SweepLeftovers(std::string_view dir,
+                                      const std::function<bool(std::string_view)>& mine,
+                                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                                      bool look_only) {
+  std::optional<std::string> folder = Resolve(dir);
+  if (!folder) return;
+  for (const auto& [name, meant] : LeftoverNames(*folder, mine)) {
     Leftover l{JoinPath(*folder, name), JoinPath(*folder, meant), "", 0};
     Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid() || static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
-      continue;  // not a leftover of this account's doors
-    }
-    if (!look_only) {
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      if (fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) continue;  // its writer is at work
-      // Linked in and its name gone while this door opened it: nothing is left over.
-      struct stat now {};
-      if (fstat(fd.get(), &st) != 0 || st.st_nlink == 0 || stat(l.path.c_str(), &now) != 0 ||
-          now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-        continue;
-      }
-    }
+    if (!LeftoverToSettle(fd.get(), l.path, look_only, st)) continue;
     l.bytes.resize(static_cast<size_t>(st.st_size));
     ssize_t n = ::pread(fd.get(), l.bytes.data(), l.bytes.size(), 0);
     if (n < 0) continue;
@@ -955,17 +1014,7 @@ void PosixFileService::SweepLeftovers(std::string_view dir,
     l.ageSeconds = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
     const LeftoverFate fate = settle(l);
     if (look_only || fate == LeftoverFate::kKeep) continue;
-    if (fate == LeftoverFate::kLinkInPlace && ::link(l.path.c_str(), l.meant.c_str()) != 0) {
-      struct stat there {};
-      // Killed between linking it in and removing the temporary name: it is in place.
-      const bool same = errno == EEXIST && stat(l.meant.c_str(), &there) == 0 &&
-                        there.st_ino == st.st_ino && there.st_dev == st.st_dev;
-      if (!same) {
-        DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
-                 std::strerror(errno));
-        continue;
-      }
-    }
+    if (fate == LeftoverFate::kLinkInPlace && !LinkLeftoverIn(l, st)) continue;
     ::unlink(l.path.c_str());
   }
 }
