@@ -10,6 +10,8 @@ import subprocess
 import unittest
 
 import harness
+from caller import Caller
+from order_model import Order
 from test_sealing import SealingTestCase, age_decrypt, unseal
 
 NUMBER = b"4111111111111111"
@@ -122,6 +124,36 @@ class SealLedgerTest(SealingTestCase):
                 self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
                                  b"".join(lines).replace(NUMBER, MASKED))
                 self.assert_nothing_whole()
+
+    def test_a_door_recording_meanwhile_keeps_its_newer_notification(self):
+        harness.require_tool(self, "strace")
+        older = b"\r\n  Card Used, Number & Exp: VISA 4111-1111-1111-1111 12/28\r\n"
+        self.scratch.write("BBSTALLY.TLY", ledger_line(1))
+        self.scratch.write("lastcall.tly", older)
+        for name in ("BBSTALLY.TLY", "lastcall.tly"):
+            os.chmod(self.scratch.file(name), 0o600)
+        # The notification's rename (the second: the ledger's comes first) held
+        # back 3 s, while it holds the notification's lock.
+        sealing = subprocess.Popen(
+            ["strace", "-f", "-qq", "-o", "/dev/null", "-e",
+             "inject=rename:delay_enter=3000000:when=2", harness.binary(), "--seal-ledger"],
+            cwd=self.scratch.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            door = self.door()
+            caller = Caller(door)
+            caller.through_review(Order(), self.ex)
+            caller.review("Y")
+            caller.affirm("Y")
+            caller.process("P")
+            self.assertEqual(door.wait_exit(), 0, door.describe())
+        finally:
+            out, err = sealing.communicate(timeout=harness.scaled(20))
+        self.assertEqual(sealing.returncode, 0, err)
+        notice = self.scratch.read("lastcall.tly")
+        self.assertIn(b"4111-11**-****-1111", notice)
+        self.assertNotIn(b"4111-1111-1111-1111", notice)
+        self.assertIn(Order().name.upper().encode(), notice, "the newer order's notification")
+        self.assert_nothing_whole()
 
 
 if __name__ == "__main__":
