@@ -21,6 +21,14 @@ WALKED = ("openat", "write", "pwrite64", "fsync", "fdatasync", "fchmod", "link",
           "renameat2", "unlink", "mkdir", "close", "fcntl")
 
 
+def traced_env():
+    """The environment, with the debug build's leak check off: it cannot run
+    under strace's ptrace, and fails the run at exit."""
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return env
+
+
 def ledger_line(n, end=b"\r\n"):
     return (b'"T","%d","4111111111111111","(555)123-4567","1228","HOLDER %d","B","C","D","E",'
             b'"F","12-22-2026"' % (n, n)) + end
@@ -34,7 +42,7 @@ class SealLedgerTest(SealingTestCase):
 
     def seal_ledger(self, prefix=()):
         return subprocess.run(list(prefix) + [harness.binary(), "--seal-ledger"],
-                              capture_output=True, cwd=self.scratch.path)
+                              capture_output=True, cwd=self.scratch.path, env=traced_env())
 
     def unsealed_lines(self):
         got = unseal(self.key, self.scratch.file("sealed"))
@@ -137,7 +145,8 @@ class SealLedgerTest(SealingTestCase):
         sealing = subprocess.Popen(
             ["strace", "-f", "-qq", "-o", "/dev/null", "-e",
              "inject=rename:delay_enter=3000000:when=2", harness.binary(), "--seal-ledger"],
-            cwd=self.scratch.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            cwd=self.scratch.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=traced_env())
         try:
             door = self.door()
             caller = Caller(door)
