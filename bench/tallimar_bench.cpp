@@ -12,8 +12,10 @@
 //                   attached on the console socket, and with one that stopped
 //                   reading (until the door lets it go)
 //   record step     one order recorded in the clear / the same order sealed first
+//   the folder      first byte and P to recorded with 100,000 sealed records, and with
+//                   100,000 other files in the door's folder / an empty folder
 // Usage: tallimar_bench [--door PATH] [--examples DIR] [--idle-seconds N] [--keys N]
-//                       [--record-step]
+//                       [--record-step] [--folders]
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "figure_table.h"
+#include "folder_figures.h"
 #include "pty_session.h"
 #include "record_step_figures.h"
 
@@ -51,7 +54,8 @@ struct Options {
   int idle_seconds = 30;
   int keys = 1000;
   int startups = 20;
-  bool record_only = false;  // only the record step's figures
+  bool record_only = false;   // only the record step's figures
+  bool folders_only = false;  // only the folder's figures
 };
 
 std::string MakeNodeDir(const Options& o) { return bench::MakeNodeDir(o.examples, "tallimar-bench"); }
@@ -435,6 +439,19 @@ void RecordStepRows() {
       "< floor + 5 ms", r.sealed_ms < r.clear_ms + 5);
 }
 
+void FolderRows(const Options& o) {
+  const std::vector<bench::FolderFigures> f = bench::MeasureFolders(o.door, o.examples, 7, 5);
+  const bench::FolderFigures& empty = f.front();
+  for (size_t i = 1; i < f.size(); ++i) {
+    const bool ok = f[i].first_byte_ms <= 1.2 * empty.first_byte_ms &&
+                    f[i].p_to_recorded_ms <= 1.2 * empty.p_to_recorded_ms;
+    Add("first byte / P to recorded, " + f[i].name,
+        Fmt("%.2f", f[i].first_byte_ms) + Fmt(" / %.2f ms", f[i].p_to_recorded_ms),
+        Fmt("%.2f", empty.first_byte_ms) + Fmt(" / %.2f ms", empty.p_to_recorded_ms),
+        "<= 1.2 x empty", ok);
+  }
+}
+
 void Print() {
   table.Print();
   std::string model;
@@ -457,6 +474,7 @@ int main(int argc, char** argv) {
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--echo-floor") return EchoFloor();
     if (a == "--record-step") o.record_only = true;
+    if (a == "--folders") o.folders_only = true;
     if (a == "--door") o.door = next();
     else if (a == "--examples") o.examples = next();
     else if (a == "--idle-seconds") o.idle_seconds = std::atoi(next().c_str());
@@ -464,8 +482,9 @@ int main(int argc, char** argv) {
     else if (a == "--startups") o.startups = std::atoi(next().c_str());
   }
   try {
-    if (!o.record_only) Run(o);
-    RecordStepRows();
+    if (!o.record_only && !o.folders_only) Run(o);
+    if (!o.folders_only) RecordStepRows();
+    if (!o.record_only) FolderRows(o);
   } catch (const std::exception& e) {
     Print();
     std::fprintf(stderr, "tallimar_bench: %s\n", e.what());

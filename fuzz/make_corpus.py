@@ -113,6 +113,21 @@ def seeds():
     age["identity"] = (b"\x02# created: 2026-12-24T00:00:00Z\n"
                        b"AGE-SECRET-KEY-1EGTZVFFV20835NWYV6270LXYVK2VKNX2MMDKWYKLMGR48UAWX40Q2P2LM0\n")
     out["age_fuzzer"] = age
+    # Ledgers as --seal-ledger reads them, after the byte that chooses where
+    # the ledger is cut into two pieces: clear, masked and other lines.
+    ledger = (b'"T","2995","4111111111111111","(555)123-0100","1228","ADA","1 MAIN ST",'
+              b'"SPRINGFIELD","IL","62701","USA","12-22-2026"\r\n'
+              b'"T","2995","411111******1111","(555)123-0100","1228","BO","2 MAIN ST",'
+              b'"SPRINGFIELD","IL","62701","USA","12-22-2026"\r\n'
+              b'not a ledger line 5500000000000004\r\n')
+    out["ledger_fuzzer"] = {name: b"\x40" + data
+                            for name, data in line_end_variants(ledger).items()}
+    # Delivery command lines, as the delivery file gives them.
+    out["command_words_fuzzer"] = {
+        "plain": b"/usr/bin/mail -s 'An order' sysop@localhost",
+        "escapes": b'notify --to "node $none" a\\ b\tc',
+        "refused": b"mail sysop | tee log; echo `x`",
+    }
     return out
 
 

@@ -21,16 +21,18 @@ unit=(libgtest-dev libgmock-dev zlib1g-dev)
 # The suite: Python with pyte and pexpect for the end-to-end tests, and the
 # tools they drive: faketime, socat and telnet (the telnet demo), util-linux
 # (prlimit, setpriv), age (sealing round trips), s-nail (the mail recipe),
-# groff (the manual pages), ansilove (the README's pictures) and nodejs
-# (the ENiGMA½ recipe against its stand-in).
+# groff (the manual pages), ansilove (the README's pictures), nodejs
+# (the ENiGMA½ recipe against its stand-in) and strace (kills at each system
+# call of --seal-ledger).
 test=("${try[@]}" "${unit[@]}" python3 python3-pyte python3-pexpect
-      faketime socat telnet util-linux age s-nail groff-base ansilove nodejs)
+      faketime socat telnet util-linux age s-nail groff-base ansilove nodejs strace)
 # The .deb is made by CPack from the default preset, then read by lintian.
 package=("${try[@]}" "${unit[@]}" lintian)
 # The fuzz targets are clang's libFuzzer builds with the sanitizers.
 fuzz=("${try[@]}" clang libclang-rt-14-dev)
-# The benchmarks are built with the default preset.
-bench=("${try[@]}" "${unit[@]}")
+# The benchmarks are built with the default preset; strace counts the
+# system calls of an order.
+bench=("${try[@]}" "${unit[@]}" strace)
 # The lint gate reads the default preset's compile commands.
 lint=("${try[@]}" "${unit[@]}" clang-tidy)
 

@@ -45,11 +45,19 @@ class ReadOnlyFiles : public FileService {
                      const std::function<std::string(const std::string&)>&) override {
     Refuse();
   }
+  void RewriteLockedInPieces(std::string_view, const std::function<bool(Rewrite&)>&) override {
+    Refuse();
+  }
+  void ReplaceLocked(std::string_view, std::string_view, unsigned) override { Refuse(); }
   void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
   std::optional<std::string> ReadGuarded(std::string_view p) override {
     return base_.ReadGuarded(p);
   }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }
+  std::string CreateTemporary(std::string_view, std::string_view, unsigned, unsigned) override {
+    Refuse();
+  }
+  void LetGoOfTemporaries() override {}
   FolderReport PrepareFolder(std::string_view p, unsigned mode, bool) override {
     return base_.PrepareFolder(p, mode, true);
   }

@@ -72,8 +72,19 @@ void Checker::CheckOrderFile(const char* name, const char* what, const FileFacts
 
 // What a door killed while recording left under its temporary names.
 void Checker::CheckLeftovers() {
-  for (const std::string& line : RecordLeftovers(d_)) {
-    r_.Warn("left over by a door killed while recording: " + line);
+  bool sealing = false;
+  try {
+    sealing = ReadRecipients(d_).has_value();
+  } catch (const DosError&) {
+    sealing = true;  // reported with the recipients file
+  }
+  for (const LeftoverLine& line : RecordLeftovers(d_)) {
+    if (sealing && line.whole) {
+      r_.Error("left over by a door killed while recording: " + line.text +
+               "; it holds a whole card number, and sealing is on");
+    } else {
+      r_.Warn("left over by a door killed while recording: " + line.text);
+    }
   }
 }
 
@@ -121,19 +132,13 @@ void Checker::CheckClearNumbers() {
     if (std::optional<std::string> ledger = d_.files.Resolve("BBSTALLY.TLY")) {
       constexpr size_t kChunk = 64 * 1024;
       const uint64_t size = d_.files.Size(*ledger);
-      std::string carry;
+      // Lines as --seal-ledger takes them: ended by CR LF, LF or CR alike.
+      LedgerLineSplitter splitter;
+      auto count = [&](const LedgerLineView& line) { lines += LedgerLineIsClear(line.text); };
       for (uint64_t at = 0; at < size; at += kChunk) {
-        std::string chunk = carry + d_.files.ReadAt(*ledger, at, kChunk);
-        seal::Wipe(carry);
-        size_t start = 0;
-        for (size_t nl; (nl = chunk.find('\n', start)) != std::string::npos; start = nl + 1) {
-          lines += LedgerLineIsClear(std::string_view(chunk).substr(start, nl + 1 - start));
-        }
-        carry = chunk.substr(start);
-        seal::Wipe(chunk);
+        seal::SecretText chunk(d_.files.ReadAt(*ledger, at, kChunk));
+        splitter.Feed(chunk.str(), at + kChunk >= size, count);
       }
-      lines += LedgerLineIsClear(carry);
-      seal::Wipe(carry);
     }
     if (d_.files.Resolve("lastcall.tly")) {
       std::string text = d_.files.ReadAll("lastcall.tly");
@@ -174,7 +179,8 @@ void Checker::CheckDelivery() {
   }
   r_.Ok("each recorded order is delivered: " + ShownCommand(command->program, command->words) +
         " (" + command->file + " line " + std::to_string(command->line) +
-        "), with no shell, the notification on its input; nothing is run now, "
+        "), with no shell, the notification with the card number masked on its input and "
+        "its file's path in TALLIMAR_NOTIFICATION; nothing is run now, "
         "tallimar --deliver-test runs it once");
   bool sealing = false;
   try {
@@ -184,9 +190,9 @@ void Checker::CheckDelivery() {
   }
   if (!sealing) {
     r_.Warn(
-        "the delivery command reads each whole card number on its input, as "
-        "lastcall.tly holds it: with sealing on it gets the masked notification and "
-        "the sealed record");
+        "sealing is off, so the file TALLIMAR_NOTIFICATION names holds each whole card "
+        "number, and a delivery command that reads it can pass it on: with sealing on "
+        "it holds the masked number, and the command gets the sealed record");
   }
 }
 

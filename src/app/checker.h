@@ -8,7 +8,7 @@
 #include <set>
 
 #include "app/check.h"
-#include "app/clear_numbers.h"
+#include "order/clear_numbers.h"
 #include "comm/link_address.h"
 #include "display/DISPLAY.h"
 #include "door_end.h"

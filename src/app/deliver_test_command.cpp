@@ -105,42 +105,47 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   const Order& o = od.os.order;
   const std::string masked = seal::MaskCardNumber(o.CardNumber);
   const std::string notice = NotificationText(od, at, sealing ? masked : o.CardNumber);
-  std::string scratch, sealed;
-  if (sealing) {
-    scratch = MakeScratchDir();
-    if (scratch.empty()) {
-      Say("no folder for the sample's sealed record could be made in TMPDIR");
-      return 1;
-    }
-    sealed = scratch + "/" +
-             SealedRecordPath(at.date, at.time, 1).substr(std::string(kSealedDir).size() + 1);
-    try {
+  // The sample's files go into a scratch folder, never the door's own.
+  std::string scratch = MakeScratchDir(), sealed;
+  if (scratch.empty()) {
+    Say("no folder for the sample's files could be made in TMPDIR");
+    return 1;
+  }
+  const std::string noticePath = scratch + "/lastcall.tly";
+  auto removeScratch = [&] {
+    if (!sealed.empty()) unlink(sealed.c_str());
+    unlink(noticePath.c_str());
+    rmdir(scratch.c_str());
+  };
+  try {
+    files.CreateNew(noticePath, notice, 0600, 0700);
+    if (sealing) {
+      sealed = scratch + "/" +
+               SealedRecordPath(at.date, at.time, 1).substr(std::string(kSealedDir).size() + 1);
       files.CreateNew(
           sealed,
           seal::SealAge(LedgerLine(od, at, o.CardDigits) + NotificationText(od, at, o.CardNumber),
                         *keys),
           0600, 0700);
-    } catch (const DosError& e) {
-      Say("the sample's sealed record could not be written: " + e.detail);
-      rmdir(scratch.c_str());
-      return 1;
-    } catch (const seal::SealError& e) {
-      Say(std::string("the sample could not be sealed: ") + e.what());
-      rmdir(scratch.c_str());
-      return 1;
     }
+  } catch (const DosError& e) {
+    Say("the sample's files could not be written: " + e.detail);
+    removeScratch();
+    return 1;
+  } catch (const seal::SealError& e) {
+    Say(std::string("the sample could not be sealed: ") + e.what());
+    removeScratch();
+    return 1;
   }
   const DetachedCommand job =
-      DeliveryJob(od, *command, DeliveredOrder{at, notice, masked, sealed, true});
+      DeliveryJob(od, *command, DeliveredOrder{at, notice, masked, sealed, true, noticePath});
   Say("running " + ShownCommand(job.program, job.args) + " (" + command->file + " line " +
       std::to_string(command->line) + ") with a sample order, TALLIMAR_TEST=1" +
       (sealing ? ", its sealed record " + sealed : ""));
   const CommandEnd end = starter.Run(job);
-  if (sealing) {
-    unlink(sealed.c_str());
-    rmdir(scratch.c_str());
-  }
+  removeScratch();
   Say("the delivery command " + end.Describe());
+  if (end.interruptedBy != 0) return 128 + end.interruptedBy;
   return end.Succeeded() ? 0 : 1;
 }
 

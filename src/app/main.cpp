@@ -17,9 +17,12 @@
 #include "app/unseal_command.h"
 #include "door.h"
 #include "framework/command_line.h"
+#include "framework/exit.h"
 #include "framework/run_door.h"
+#include "order/delivery.h"
 #include "order/dialogue.h"
 #include "platform/fd_write.h"
+#include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
 #include "platform/program_name.h"
 
@@ -41,6 +44,11 @@ int RunAttach(const std::vector<std::string>& args) {
 }
 
 int RunHelp(const std::vector<std::string>& args);
+
+int RunSupervise(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  return RunSupervisor(DeliveryEnded);
+}
 
 int RunVersion(const std::vector<std::string>&) {
   fputs("tallimar " TALLIMAR_VERSION "\n", stdout);
@@ -82,6 +90,8 @@ constexpr Option kOptions[] = {
      RunVersion},
     {"--help", "       tallimar --help                        this text\n", RunHelp},
     {"-h", "", RunHelp},
+    // Internal: the delivery supervisor, run afresh by the door (no usage line).
+    {kSuperviseSwitch, "", RunSupervise},
 };
 
 std::string UsageText() {

@@ -18,12 +18,14 @@ namespace tallimar {
 struct SealedLedger {
   size_t lines = 0;     ///< ledger lines sealed and masked
   bool notice = false;  ///< the notification's number too
-  std::string record;   ///< the sealed record's name, "" when nothing was sealed
+  std::vector<std::string> records;  ///< the sealed records' names, in order; none when nothing was sealed
 };
 
 /// Under the ledger's lock: its clear lines (and a clear notification) are
-/// sealed into one new record, then the ledger is replaced whole with those
-/// lines masked; the notification is masked after. Nothing changes when
+/// sealed into new records (as many as --unseal's bound needs), then the
+/// ledger is replaced with those lines masked; the notification is masked
+/// after, under its own lock. Records a killed run left are settled first
+/// (ledger_records.h), so no line is sealed twice. Nothing changes when
 /// sealing fails. Throws DosError; sealing off is error 53 (no recipients file).
 SealedLedger SealLedger(FileService& files, const Environment& env, Clock& clock);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/terminal_guard.h"
 #include "text/dos_error.h"
 
 namespace tallimar {
@@ -15,7 +16,8 @@ namespace {
 // Every signal whose default action would end the door is caught, so none
 // can leave the terminals raw, the drop file unwritten or the socket behind;
 // the real-time ones (SIGRTMIN to SIGRTMAX) are added when installing. The
-// faults (SIGSEGV, SIGTRAP, SIGSYS, ...) are the terminal guard's.
+// faults (SIGSEGV, SIGTRAP, SIGSYS, ...) are the terminal guard's, which
+// hands one sent by another process back here.
 constexpr int kCaught[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGTSTP, SIGCONT,
                            SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU, SIGXFSZ,
                            SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
@@ -88,6 +90,8 @@ void InstallHandlers() {
   ForEachCaught([&](int sig) { sigaddset(&sa.sa_mask, sig); });
   sa.sa_flags = SA_SIGINFO;
   ForEachCaught([&](int sig) { sigaction(sig, &sa, nullptr); });
+  // SIGSEGV and the other faults sent with kill end the call like SIGTERM.
+  terminal_guard::SetSentFaultHandler(OnSignal);
 }
 
 }  // namespace

@@ -65,13 +65,28 @@ void AppendErrorLog(Door& d, const DosError& e) {
     note += kCrLf;
   }
   const std::string bare = ErrorLogLine(e, date, time);
-  const std::string forms[] = {line + note, bare + note, line, bare};
+  // An order's facts (masked) narrow the file to its owner, as card files are.
+  const bool narrowed = !note.empty();
+  struct Form {
+    std::string text;
+    bool narrowed;
+  };
+  const Form forms[] = {{line + note, narrowed}, {bare + note, narrowed}, {line, false}, {bare, false}};
   try {
     for (size_t i = 0;; ++i) {
       try {
-        d.files.AppendLocked("GATEWR.ERR", forms[i], 0644, false);
+        d.files.AppendLocked("GATEWR.ERR", forms[i].text, forms[i].narrowed ? 0600 : 0644,
+                             forms[i].narrowed);
         return;
       } catch (const DosError& failure) {
+        // A file that cannot be narrowed (another account's) takes the
+        // error's line alone: the order is in the system log.
+        const bool unnarrowed =
+            forms[i].narrowed && failure.number == 70 && !failure.failed.starts_with("lock ");
+        if (unnarrowed) {
+          i = 1;  // on to the forms without the note
+          continue;
+        }
         if (failure.number != 61 || i + 1 == std::size(forms)) throw;
       }
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "display/DISPLAY.h"
+#include "order/clear_numbers.h"
 #include "order/command_words.h"
 #include "order/sysop_file.h"
 #include "platform/debug_log.h"
@@ -156,7 +157,9 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
   DetachedCommand job;
   job.program = command.program;
   job.args = command.words;
-  job.input = order.notice;
+  // Masked whatever the notification holds: a command that must have the
+  // whole number (sealing off) reads the file TALLIMAR_NOTIFICATION names.
+  job.input = MaskNotice(order.notice);
   job.limitMs = DeliveryLimitMs(d.env);
   job.graceMs = std::min(kCommandGraceMs, job.limitMs);
   for (const std::string& name : kDeliveryPassedVariables) {
@@ -180,6 +183,10 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
   // The notification's letters are CP437 bytes, as every file of the door
   // holds them; a command that mails or shows them converts from this.
   set("TALLIMAR_CHARSET", "CP437");
+  set("TALLIMAR_NOTIFICATION",
+      !order.noticePath.empty()
+          ? order.noticePath
+          : Absolute(d, d.files.Resolve("lastcall.tly").value_or("lastcall.tly")));
   if (order.test) set("TALLIMAR_TEST", "1");
   return job;
 }
@@ -191,36 +198,39 @@ std::string DeliveryFailureText(int node, const RecordTime& at, const std::strin
          "; the order is kept in the files";
 }
 
+void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
+                   FileService& files, Clock& clock) {
+  if (about.size() != 4) return;
+  const std::string& node = about[0];
+  const RecordTime at{about[2], about[1]};
+  const std::string& program = about[3];
+  if (end.Succeeded()) {
+    DebugLog("delivery of the order of node " + node + " at " + at.date + " " + at.time +
+             ": done");
+    return;
+  }
+  const std::string text = DeliveryFailureText(std::stoi(node), at, program, end);
+  DebugLog(text);
+  SystemLogError(text);
+  const DosError e{DosNumberOf(end), 0, text,
+                   "delivery of node " + node + "'s order of " + at.date + " " + at.time};
+  try {
+    // Masked order facts go into it: kept to the door's account, as card files are.
+    files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, clock.DateText(), clock.TimeText()), 0600,
+                       true);
+  } catch (const DosError& failure) {
+    DebugLog("GATEWR.ERR could not be written: " + failure.detail);
+  }
+}
+
 void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
   Door& d = od.door;
   if (!od.os.Delivery || d.commands == nullptr) return;
   const DetachedCommand job = DeliveryJob(od, *od.os.Delivery, order);
   const int node = d.rec.NodeNumber;
-  const RecordTime at = order.at;
-  const std::string program = job.program;
-  DebugLog("delivery of the order of node " + std::to_string(node) + " at " + at.date + " " +
-           at.time + ": starting " + program);
-  // Runs in the supervisor, once the command has ended; the door may be gone.
-  d.commands->Start(
-      job, [node, at, program](const CommandEnd& end, FileService& files, Clock& clock) {
-        if (end.Succeeded()) {
-          DebugLog("delivery of the order of node " + std::to_string(node) + " at " + at.date +
-                   " " + at.time + ": done");
-          return;
-        }
-        const std::string text = DeliveryFailureText(node, at, program, end);
-        DebugLog(text);
-        SystemLogError(text);
-        const DosError e{
-            DosNumberOf(end), 0, text,
-            "delivery of node " + std::to_string(node) + "'s order of " + at.date + " " + at.time};
-        try {
-          files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, clock.DateText(), clock.TimeText()),
-                             0644, false);
-        } catch (const DosError& failure) {
-          DebugLog("GATEWR.ERR could not be written: " + failure.detail);
-        }
-      });
+  DebugLog("delivery of the order of node " + std::to_string(node) + " at " + order.at.date + " " +
+           order.at.time + ": starting " + job.program);
+  d.commands->Start(job, {std::to_string(node), order.at.date, order.at.time, job.program});
 }
 
 }  // namespace tallimar

@@ -3,8 +3,9 @@
 // line, read at start-up under the rules of the recipients file and split as
 // command_words.h says. Once the sealed record, the ledger line and the
 // notification are written, the command is started with no shell, the
-// notification on its standard input and the order's facts in TALLIMAR_*
-// variables, under a supervisor that logs a failure; the caller is not kept
+// notification with the card number masked on its standard input (sealing
+// on or off, so no command mails or posts a whole number by accident), the
+// notification file's path and the order's facts in TALLIMAR_* variables, under a supervisor that logs a failure; the caller is not kept
 // waiting for it, and nothing it does changes the files, which stay the record.
 #pragma once
 
@@ -53,6 +54,7 @@ struct DeliveredOrder {
   std::string maskedNumber;  // the card number masked
   std::string sealedPath;    // the sealed record, "" when sealing is off
   bool test = false;         // the sample order of --deliver-test
+  std::string noticePath = {};  // the notification's file when it is not lastcall.tly (the sample's)
 };
 
 /// The command's time limit: 60 s, or less where GATEWRIGHT_DELIVER_TIMEOUT_MS
@@ -67,6 +69,11 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
                             const DeliveredOrder& order);
 /// Starts the delivery of a recorded order when delivery is on; returns at once.
 void StartDelivery(OrderDoor& od, const DeliveredOrder& order);
+/// The supervisor's end of a delivery (a CommandEnded): a failure logged in
+/// the system log, the debug log and GATEWR.ERR. `about` is what
+/// StartDelivery told it: the node, the order's date and time, the program.
+void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
+                   FileService& files, Clock& clock);
 /// The one line that a failed delivery leaves in the system log and in
 /// "GATEWR.ERR" (through the error log's line), naming the node and the order's time.
 std::string DeliveryFailureText(int node, const RecordTime& at, const std::string& program,

@@ -230,7 +230,8 @@ void RecordStep(OrderDoor& od) {
     throw;
   }
   try {
-    d.files.ReplaceWhole("lastcall.tly", notice, 0600, true);
+    // Under the lock --seal-ledger masks it under, so an older one never comes back.
+    d.files.ReplaceLocked("lastcall.tly", notice, 0600);
   } catch (const DosError&) {
     // The ledger holds the order: saying otherwise would invite a second one.
     TellFailure(d, kNoticeFailedLine);

@@ -5,6 +5,10 @@
 namespace tallimar {
 
 std::string CommandEnd::Describe() const {
+  if (interruptedBy != 0) {
+    const char* name = sigabbrev_np(interruptedBy);
+    return std::string("was ended, its process group with it, on SIG") + (name ? name : "?");
+  }
   switch (kind) {
     case Kind::kExited:
       return "exited with status " + std::to_string(code);

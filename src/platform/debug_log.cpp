@@ -41,6 +41,12 @@ void OpenDebugLog(const Environment& env) {
   g_log_fd = fd;
 }
 
+void AdoptDebugLog(int fd) {
+  if (fcntl(fd, F_GETFD) < 0) return;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  g_log_fd = fd;
+}
+
 void CloseDebugLog() {
   if (g_log_fd >= 0) ::close(g_log_fd);
   g_log_fd = -1;

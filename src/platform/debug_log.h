@@ -18,6 +18,9 @@ namespace tallimar {
 /// Switches the log on when GATEWRIGHT_DEBUG_LOG is set; a file that cannot be opened leaves it
 /// off.
 void OpenDebugLog(const Environment& env);
+/// Takes the already open descriptor `fd` as the log (a process run afresh
+/// is handed its parent's); one that is not open leaves the log off.
+void AdoptDebugLog(int fd);
 /// Switches the log off and closes its file.
 void CloseDebugLog();
 /// True while the log is on.

@@ -33,6 +33,13 @@ struct Leftover {
   std::string bytes;       ///< what it holds
   int64_t ageSeconds = 0;  ///< since it was last written
 };
+/// The old text of a file rewritten a piece at a time, and the new one as it is made.
+struct Rewrite {
+  uint64_t size = 0;                                       ///< the old text's length
+  std::function<std::string(uint64_t, size_t)> read;       ///< up to n bytes from an offset
+  std::function<void(std::string_view)> write;             ///< appended to the new text
+};
+
 /// What becomes of a leftover.
 enum class LeftoverFate { kKeep, kRemove, kLinkInPlace };
 
@@ -77,6 +84,16 @@ class FileService {
   /// `change` throws or gives the same text, the file stays as it was.
   virtual void RewriteLocked(std::string_view path,
                              const std::function<std::string(const std::string&)>& change) = 0;
+  /// RewriteLocked for a file of any size in bounded memory: `change` reads
+  /// the old text and writes the new one through the Rewrite, and answers
+  /// whether it changed anything; only then is the new file renamed into
+  /// place, under the lock. When `change` throws, the file stays as it was.
+  virtual void RewriteLockedInPieces(std::string_view path,
+                                     const std::function<bool(Rewrite&)>& change) = 0;
+  /// ReplaceWhole (with `mode`) under the lock RewriteLocked takes on the
+  /// file there now, so a rewrite that read the old text never puts it back
+  /// over this one.
+  virtual void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) = 0;
   /// Replaces the file whole through a temporary file and a rename, so a reader
   /// sees the old or the new file and never a part. The new file keeps the old
   /// file's mode, or gets `mode` when `force_mode` is set or the file is new.
@@ -120,6 +137,13 @@ class FileService {
   /// leaves no file behind.
   virtual void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                          unsigned dir_mode) = 0;
+  /// Writes the new file as CreateNew does but leaves it under its temporary
+  /// name (".NAME.XXXXXX", a leftover to SweepLeftovers), locked as a file
+  /// being written is until LetGoOfTemporaries; returns the temporary's path.
+  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes,
+                                      unsigned mode, unsigned dir_mode) = 0;
+  /// Lets go of the locks on the files CreateTemporary wrote, for a sweep to settle.
+  virtual void LetGoOfTemporaries() = 0;
 };
 
 }  // namespace tallimar

@@ -13,11 +13,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/debug_log.h"
+#include "platform/fd_write.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_service.h"
@@ -57,6 +60,35 @@ void DefaultSignals() {
 /// Where the command's standard output and error go.
 enum class Output { kDebugLog, kStandardError };
 
+// The signal that asked a Run to stop; 0 while none has.
+volatile sig_atomic_t g_stop_signal = 0;
+
+void NoteStop(int sig) {
+  g_stop_signal = sig;
+}
+
+// SIGINT, SIGTERM and SIGHUP noted, not obeyed, while a Run waits: the
+// command's own session would not get them, so the run ends it itself.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = NoteStop;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction old_[3] {};
+};
+
 // The argument list and environment as execve takes them, made before fork
 // so the child allocates nothing.
 struct ExecArrays {
@@ -69,35 +101,47 @@ struct ExecArrays {
   }
 };
 
-// The command's output, line by line into the debug log (escaped there).
+// The command's output, line by line into the debug log (escaped there):
+// at most kOutputLogBytes of log text, its escapes and each line's prefix
+// counted, then how many bytes of output were dropped.
 class OutputLog {
  public:
   void Add(const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (data[i] == '\n') {
         Emit();
-      } else if (logged_ + line_.size() < kOutputLogBytes) {
-        line_ += data[i];
+      } else if (full_ || line_.size() >= kOutputLogBytes) {
+        ++dropped_;
       } else {
-        dropped_ = true;
+        line_ += data[i];
       }
     }
   }
   void Finish() {
     if (!line_.empty()) Emit();
-    if (dropped_) DebugLog("delivery output: (more output dropped)");
+    if (dropped_ > 0) {
+      DebugLog("delivery output: " + std::to_string(dropped_) + " more bytes dropped");
+    }
   }
 
  private:
+  static constexpr std::string_view kPrefix = "delivery output: ";
   void Emit() {
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (logged_ < kOutputLogBytes) DebugLog("delivery output: " + line_);
-    logged_ += line_.size() + 1;
+    const size_t cost = kPrefix.size() + EscapeForLog(line_).size() + 1;
+    if (!full_ && logged_ + cost <= kOutputLogBytes) {
+      DebugLog(std::string(kPrefix) + line_);
+      logged_ += cost;
+    } else {
+      full_ = true;
+      dropped_ += line_.size() + 1;
+    }
     line_.clear();
   }
   std::string line_;
   size_t logged_ = 0;
-  bool dropped_ = false;
+  size_t dropped_ = 0;
+  bool full_ = false;
 };
 
 // A write to a command that has closed its input, with SIGPIPE held back:
@@ -134,122 +178,162 @@ bool ReadSome(int fd, OutputLog& log) {
   }
 }
 
-// Starts the command and waits for it to end, ending its process group once
-// the limit has passed: SIGTERM, then SIGKILL after the grace.
-CommandEnd Supervise(const DetachedCommand& c, Output output) {
-  CommandEnd end;
-  end.limitMs = c.limitMs;
-  int in[2] = {-1, -1}, err[2] = {-1, -1}, out[2] = {-1, -1};
-  int null = -1;
-  auto closeAll = [&] {
-    for (int* p : {&in[0], &in[1], &err[0], &err[1], &out[0], &out[1], &null}) CloseFd(*p);
-  };
-  const bool toLog = output == Output::kDebugLog && DebugLogOn();
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
-      (toLog && pipe2(out, O_CLOEXEC) != 0) ||
-      (null = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = errno;
-    closeAll();
-    return end;
+// One command started and waited for, ending its process group once the
+// limit has passed: SIGTERM, then SIGKILL after the grace.
+class Supervision {
+ public:
+  Supervision(const DetachedCommand& c, Output output) : c_(c), output_(output) {
+    end_.limitMs = c.limitMs;
   }
-  int sink = output == Output::kStandardError ? 2 : toLog ? out[1] : null;
-  ExecArrays arrays(c);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = errno;
-    closeAll();
-    return end;
+  Supervision(const Supervision&) = delete;
+  Supervision& operator=(const Supervision&) = delete;
+  ~Supervision() {
+    for (int* p : {&in_[0], &in_[1], &err_[0], &err_[1], &out_[0], &out_[1], &null_, &pidfd_}) {
+      CloseFd(*p);
+    }
   }
-  if (pid == 0) {
+
+  CommandEnd Run() {
+    if (!Start()) return end_;
+    deadline_ = NowMs() + c_.limitMs;
+    while (!Reaped()) Step();
+    return Outcome();
+  }
+
+ private:
+  bool NotStarted() {
+    end_.kind = CommandEnd::Kind::kNotStarted;
+    end_.code = errno;
+    return false;
+  }
+
+  bool Start() {
+    const bool toLog = output_ == Output::kDebugLog && DebugLogOn();
+    if (pipe2(in_, O_CLOEXEC) != 0 || pipe2(err_, O_CLOEXEC) != 0 ||
+        (toLog && pipe2(out_, O_CLOEXEC) != 0) ||
+        (null_ = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
+      return NotStarted();
+    }
+    const int sink = output_ == Output::kStandardError ? 2 : toLog ? out_[1] : null_;
+    ExecArrays arrays(c_);
+    pid_ = fork();
+    if (pid_ < 0) return NotStarted();
+    if (pid_ == 0) Child(sink, arrays);
+    CloseFd(in_[0]);
+    CloseFd(err_[1]);
+    CloseFd(out_[1]);
+    CloseFd(null_);
+    fcntl(in_[1], F_SETFL, fcntl(in_[1], F_GETFL) | O_NONBLOCK);
+    if (out_[0] >= 0) fcntl(out_[0], F_SETFL, fcntl(out_[0], F_GETFL) | O_NONBLOCK);
+    pidfd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    if (c_.input.empty()) CloseFd(in_[1]);
+    return true;
+  }
+
+  [[noreturn]] void Child(int sink, ExecArrays& arrays) {
     // Its own session: no terminal, and a process group of its own that the
     // limit can end whole.
     setsid();
     DefaultSignals();
-    dup2(in[0], 0);
+    dup2(in_[0], 0);
     dup2(sink, 1);
     dup2(sink, 2);
     // Descriptors the BBS handed the door without close-on-exec (a caller's
     // socket among them) stay with the door.
     syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    execve(c.program.c_str(), arrays.argv.data(), arrays.envp.data());
+    execve(c_.program.c_str(), arrays.argv.data(), arrays.envp.data());
     const int e = errno;
-    (void)!::write(err[1], &e, sizeof e);
+    (void)!::write(err_[1], &e, sizeof e);
     _exit(127);
   }
-  CloseFd(in[0]);
-  CloseFd(err[1]);
-  CloseFd(out[1]);
-  CloseFd(null);
-  fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
-  if (out[0] >= 0) fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-  int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
 
-  OutputLog log;
-  size_t sent = 0;
-  if (c.input.empty()) CloseFd(in[1]);
-  int stage = 0;  // 0 running, 1 SIGTERM sent, 2 SIGKILL sent
-  int64_t deadline = NowMs() + c.limitMs;
-  int status = 0;
-  for (;;) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) break;
-    const int64_t now = NowMs();
-    if (now >= deadline) {
-      if (stage == 0) {
-        kill(-pid, SIGTERM);
-        stage = 1;
-        deadline = now + c.graceMs;
-      } else {
-        kill(-pid, SIGKILL);
-        stage = 2;
-        deadline = now + 1000;
-      }
-      continue;
+  bool Reaped() {
+    const pid_t r = waitpid(pid_, &status_, WNOHANG);
+    return r == pid_ || (r < 0 && errno != EINTR);
+  }
+
+  // The limit's next stage: SIGTERM to the group, then SIGKILL after the grace.
+  void Escalate(int64_t now) {
+    if (stage_ == 0) {
+      kill(-pid_, SIGTERM);
+      stage_ = 1;
+      deadline_ = now + c_.graceMs;
+    } else {
+      kill(-pid_, SIGKILL);
+      stage_ = 2;
+      deadline_ = now + 1000;
     }
+  }
+
+  void Step() {
+    const int64_t now = NowMs();
+    if (g_stop_signal != 0 && stage_ == 0 && output_ == Output::kStandardError) {
+      end_.interruptedBy = g_stop_signal;
+      deadline_ = now;
+    }
+    if (now >= deadline_) return Escalate(now);
     pollfd p[3];
     nfds_t n = 0;
-    int at_pid = -1, at_in = -1, at_out = -1;
-    if (pidfd >= 0) p[at_pid = int(n++)] = {pidfd, POLLIN, 0};
-    if (in[1] >= 0) p[at_in = int(n++)] = {in[1], POLLOUT, 0};
-    if (out[0] >= 0) p[at_out = int(n++)] = {out[0], POLLIN, 0};
-    int64_t wait = deadline - now;
-    if (pidfd < 0) wait = std::min<int64_t>(wait, 50);
-    if (poll(p, n, int(wait)) <= 0) continue;
-    if (at_in >= 0 && p[at_in].revents) {
-      const ssize_t w = WriteHeld(in[1], c.input.data() + sent, c.input.size() - sent);
-      if (w > 0) sent += size_t(w);
-      // A command that does not read its input closes it (EPIPE): no fault.
-      if (sent == c.input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(in[1]);
+    int at_in = -1, at_out = -1;
+    if (pidfd_ >= 0) p[n++] = {pidfd_, POLLIN, 0};
+    if (in_[1] >= 0) p[at_in = int(n++)] = {in_[1], POLLOUT, 0};
+    if (out_[0] >= 0) p[at_out = int(n++)] = {out_[0], POLLIN, 0};
+    int64_t wait = deadline_ - now;
+    // A signal between the check above and the poll is seen within this.
+    if (pidfd_ < 0 || output_ == Output::kStandardError) wait = std::min<int64_t>(wait, 50);
+    if (poll(p, n, int(wait)) <= 0) return;
+    if (at_in >= 0 && p[at_in].revents) Feed();
+    if (at_out >= 0 && p[at_out].revents && !ReadSome(out_[0], log_)) CloseFd(out_[0]);
+  }
+
+  void Feed() {
+    const ssize_t w = WriteHeld(in_[1], c_.input.data() + sent_, c_.input.size() - sent_);
+    if (w > 0) sent_ += size_t(w);
+    // A command that does not read its input closes it (EPIPE): no fault.
+    if (sent_ == c_.input.size() || (w < 0 && errno != EAGAIN && errno != EINTR)) CloseFd(in_[1]);
+  }
+
+  CommandEnd Outcome() {
+    CloseFd(in_[1]);
+    // What it wrote before it ended; a process it left behind holding the
+    // pipe is not waited for.
+    if (out_[0] >= 0) ReadSome(out_[0], log_);
+    CloseFd(out_[0]);
+    log_.Finish();
+    if (stage_ > 0) kill(-pid_, SIGKILL);  // whatever of its group is still there
+    int started = 0;
+    fcntl(err_[0], F_SETFL, fcntl(err_[0], F_GETFL) | O_NONBLOCK);
+    const bool failedExec = ::read(err_[0], &started, sizeof started) == ssize_t(sizeof started);
+    if (failedExec) {
+      end_.kind = CommandEnd::Kind::kNotStarted;
+      end_.code = started;
+    } else if (stage_ > 0 && end_.interruptedBy == 0) {
+      end_.kind = CommandEnd::Kind::kTimedOut;
+    } else if (WIFSIGNALED(status_)) {
+      end_.kind = CommandEnd::Kind::kSignalled;
+      end_.code = WTERMSIG(status_);
+    } else {
+      end_.kind = CommandEnd::Kind::kExited;
+      end_.code = WEXITSTATUS(status_);
     }
-    if (at_out >= 0 && p[at_out].revents && !ReadSome(out[0], log)) CloseFd(out[0]);
+    return end_;
   }
-  CloseFd(in[1]);
-  // What it wrote before it ended; a process it left behind holding the pipe
-  // is not waited for.
-  if (out[0] >= 0) ReadSome(out[0], log);
-  CloseFd(out[0]);
-  log.Finish();
-  if (stage > 0) kill(-pid, SIGKILL);  // whatever of its group is still there
-  int started = 0;
-  fcntl(err[0], F_SETFL, fcntl(err[0], F_GETFL) | O_NONBLOCK);
-  const bool failedExec = ::read(err[0], &started, sizeof started) == ssize_t(sizeof started);
-  CloseFd(err[0]);
-  CloseFd(pidfd);
-  if (failedExec) {
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = started;
-  } else if (stage > 0) {
-    end.kind = CommandEnd::Kind::kTimedOut;
-  } else if (WIFSIGNALED(status)) {
-    end.kind = CommandEnd::Kind::kSignalled;
-    end.code = WTERMSIG(status);
-  } else {
-    end.kind = CommandEnd::Kind::kExited;
-    end.code = WEXITSTATUS(status);
-  }
-  return end;
+
+  const DetachedCommand& c_;
+  const Output output_;
+  CommandEnd end_;
+  int in_[2] = {-1, -1}, err_[2] = {-1, -1}, out_[2] = {-1, -1};
+  int null_ = -1, pidfd_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  int stage_ = 0;  // 0 running, 1 SIGTERM sent, 2 SIGKILL sent
+  int64_t deadline_ = 0;
+  size_t sent_ = 0;
+  OutputLog log_;
+};
+
+CommandEnd Supervise(const DetachedCommand& c, Output output) {
+  return Supervision(c, output).Run();
 }
 
 // The supervisor's own state: no descriptor of the door's but the debug
@@ -268,12 +352,12 @@ void BecomeSupervisor() {
   const unsigned keep = DebugLogFd() >= 3 ? unsigned(DebugLogFd()) : 0;
   if (keep > 3) syscall(SYS_close_range, 3U, keep - 1, 0U);
   syscall(SYS_close_range, keep ? keep + 1 : 3U, ~0U, 0U);
-  OpenSystemLog();
 }
 
 // What a supervisor ends with: its own files and clock, a lock another node
 // holds on the error log waited for with plain pauses.
-void Ended(const CommandEnded& ended, const CommandEnd& end) {
+void Ended(const CommandEnded& ended, const CommandEnd& end,
+           const std::vector<std::string>& about) {
   PosixEnvironment env;
   PosixClock clock;
   PosixFileService files(env);
@@ -281,7 +365,7 @@ void Ended(const CommandEnded& ended, const CommandEnd& end) {
     poll(nullptr, 0, int(ms));
     return true;
   });
-  ended(end, files, clock);
+  ended(end, about, files, clock);
 }
 
 bool Executable(const std::string& path, int& err) {
@@ -303,31 +387,106 @@ bool Executable(const std::string& path, int& err) {
 
 }  // namespace
 
-ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::string_view searchPath) {
-  ProgramLookup found;
-  auto absolute = [](std::string path) {
-    while (path.starts_with("./")) path.erase(0, 2);
-    if (!path.starts_with("/")) {
-      char dir[4096];
-      if (getcwd(dir, sizeof dir)) path = std::string(dir) + "/" + path;
-    }
-    return path;
-  };
-  auto refuse = [&](int err, const std::string& what) {
-    found.dosError = err == EACCES || err == EPERM ? 70 : 53;
-    found.why =
-        what + ": " + (err == EISDIR ? std::string("not a regular file") : std::strerror(err));
-    return found;
-  };
-  const std::string name(word);
-  if (name.empty()) return refuse(ENOENT, "an empty program name");
-  int err = 0;
-  if (name.find('/') != std::string::npos) {
-    if (!Executable(name, err)) return refuse(err, name);
-    found.path = absolute(name);
-    return found;
+namespace {
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+bool TrustedOwner(uid_t uid) {
+  return uid == geteuid() || uid == 0;
+}
+
+// Why another account could change what the folder `dir` holds (its entry
+// `below` among it), or "" when none can: the door's account's or root's,
+// and writable by no one else, unless the sticky bit lets each account
+// change only its own entries (as in /tmp) and `below` is the door's or root's.
+std::string FolderRefusal(const std::string& dir, const struct stat& below) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+  if (!TrustedOwner(st.st_uid)) {
+    return "its folder " + dir + " belongs to another account (uid " +
+           std::to_string(st.st_uid) + ")";
   }
-  int firstErr = ENOENT;
+  if ((st.st_mode & 022) == 0) return "";
+  if ((st.st_mode & S_ISVTX) && TrustedOwner(below.st_uid)) return "";
+  return "its folder " + dir + " has mode " + ModeText(st.st_mode) +
+         ": other accounts may replace what it holds";
+}
+
+// Every folder above `real` (whose own stat is `st`), up to /.
+std::string AncestorsRefusal(const std::string& real, struct stat st) {
+  std::string path = real;
+  while (path.size() > 1) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    if (std::string why = FolderRefusal(dir, st); !why.empty()) return real + ": " + why;
+    if (stat(dir.c_str(), &st) != 0) return dir + ": " + std::strerror(errno);
+    path = dir;
+  }
+  return "";
+}
+
+// The program file itself and every folder above it, up to /.
+std::string ChainRefusal(const std::string& real) {
+  struct stat st {};
+  if (stat(real.c_str(), &st) != 0) return real + ": " + std::strerror(errno);
+  if (!TrustedOwner(st.st_uid)) {
+    return real + " belongs to another account (uid " + std::to_string(st.st_uid) +
+           "): only the door's account's or root's programs are run";
+  }
+  if (st.st_mode & 022) {
+    return real + " has mode " + ModeText(st.st_mode) + ": other accounts may change it";
+  }
+  return AncestorsRefusal(real, st);
+}
+
+// Why the program at `path` must not run with the orders on its input:
+// another account could change it, or what a link to it leads to.
+std::string ProgramFileRefusal(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path + ": " + std::strerror(errno);
+  std::string why = ChainRefusal(real);
+  std::free(real);
+  if (!why.empty()) return why;
+  // A link to the program is only as safe as the folder it sits in.
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* realDir = realpath(dir.c_str(), nullptr);
+    if (realDir == nullptr) return dir + ": " + std::strerror(errno);
+    const std::string folder = realDir;
+    std::free(realDir);
+    if (std::string w = FolderRefusal(folder, link); !w.empty()) return path + ": " + w;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (std::string w = AncestorsRefusal(folder, st); !w.empty()) return path + ": " + w;
+  }
+  return "";
+}
+
+std::string AbsoluteProgram(std::string path) {
+  while (path.starts_with("./")) path.erase(0, 2);
+  if (!path.starts_with("/")) {
+    char dir[4096];
+    if (getcwd(dir, sizeof dir)) path = std::string(dir) + "/" + path;
+  }
+  return path;
+}
+
+ProgramLookup Refused(int err, const std::string& what) {
+  ProgramLookup found;
+  found.dosError = err == EACCES || err == EPERM ? 70 : 53;
+  found.why = what + ": " + (err == EISDIR ? std::string("not a regular file") : std::strerror(err));
+  return found;
+}
+
+// The first executable `name` in the colon-separated `searchPath`, as a shell finds it.
+ProgramLookup SearchPath(const std::string& name, std::string_view searchPath) {
+  int firstErr = ENOENT, err = 0;
   std::string_view rest = searchPath;
   for (;;) {
     const size_t colon = rest.find(':');
@@ -335,23 +494,150 @@ ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::strin
     if (dir.empty()) dir = ".";
     const std::string candidate = dir + "/" + name;
     if (Executable(candidate, err)) {
-      found.path = absolute(candidate);
+      ProgramLookup found;
+      found.path = AbsoluteProgram(candidate);
       return found;
     }
     if (err != ENOENT && err != ENOTDIR && firstErr == ENOENT) firstErr = err;
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  return refuse(firstErr, name + " (looked for in PATH)");
+  return Refused(firstErr, name + " (looked for in PATH)");
 }
 
-void PosixCommandStarter::Start(const DetachedCommand& command, CommandEnded ended) {
+}  // namespace
+
+ProgramLookup PosixCommandStarter::FindProgram(std::string_view word, std::string_view searchPath) {
+  const std::string name(word);
+  if (name.empty()) return Refused(ENOENT, "an empty program name");
+  ProgramLookup found;
+  if (name.find('/') != std::string::npos) {
+    int err = 0;
+    if (!Executable(name, err)) return Refused(err, name);
+    found.path = AbsoluteProgram(name);
+  } else {
+    found = SearchPath(name, searchPath);
+    if (!found.path) return found;
+  }
+  // The orders go to its input: only a program no other account can change runs.
+  if (std::string why = ProgramFileRefusal(*found.path); !why.empty()) {
+    ProgramLookup refused;
+    refused.dosError = 70;
+    refused.why = why;
+    return refused;
+  }
+  return found;
+}
+
+namespace {
+
+// The supervisor's brief, as the fresh image reads it on its standard input:
+// each text as its length, a colon and its bytes; a list as its count first.
+void PutText(std::string& out, std::string_view text) {
+  out += std::to_string(text.size()) + ":";
+  out += text;
+}
+void PutList(std::string& out, const std::vector<std::string>& list) {
+  out += std::to_string(list.size()) + ":";
+  for (const std::string& item : list) PutText(out, item);
+}
+
+class BriefReader {
+ public:
+  explicit BriefReader(std::string_view text) : rest_(text) {}
+  bool ok() const { return ok_; }
+  size_t Number() {
+    const size_t colon = rest_.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 12 ||
+        rest_.substr(0, colon).find_first_not_of("0123456789") != std::string_view::npos) {
+      ok_ = false;
+      rest_ = {};
+      return 0;
+    }
+    const size_t n = std::stoull(std::string(rest_.substr(0, colon)));
+    rest_.remove_prefix(colon + 1);
+    return n;
+  }
+  std::string Text() {
+    const size_t n = Number();
+    if (n > rest_.size()) ok_ = false;
+    if (!ok_) return "";
+    std::string text(rest_.substr(0, n));
+    rest_.remove_prefix(n);
+    return text;
+  }
+  std::vector<std::string> List() {
+    std::vector<std::string> list;
+    for (size_t n = Number(); ok_ && n > 0; --n) list.push_back(Text());
+    return list;
+  }
+
+ private:
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+std::string Brief(const DetachedCommand& c, const std::vector<std::string>& about) {
+  std::string out;
+  PutText(out, c.program);
+  PutList(out, c.args);
+  PutList(out, c.environment);
+  PutText(out, c.input);
+  PutText(out, std::to_string(c.limitMs));
+  PutText(out, std::to_string(c.graceMs));
+  PutList(out, about);
+  return out;
+}
+
+// The brief in an unnamed file in memory, as the supervisor's standard input.
+int BriefFile(const std::string& brief) {
+  const int fd = int(syscall(SYS_memfd_create, "tallimar-supervisor", 0U));
+  if (fd < 0) return -1;
+  if (WriteAll(fd, brief) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The descriptor the debug log reaches the fresh supervisor on.
+constexpr int kLogFd = 3;
+
+// In the supervisor's process, forked from the door: becomes the program run
+// afresh, so nothing of the door's memory stays for the command's whole run.
+[[noreturn]] void ExecSupervisor(const DetachedCommand& command,
+                                 const std::vector<std::string>& about) {
+  const std::string brief = Brief(command, about);
+  const int in = BriefFile(brief);
+  const int log = DebugLogFd();
+  if (in >= 0) {
+    dup2(in, 0);
+    if (in != 0) ::close(in);
+    if (log >= 0 && log != kLogFd) {
+      dup2(log, kLogFd);
+    } else if (log < 0) {
+      ::close(kLogFd);
+    }
+    fcntl(kLogFd, F_SETFD, 0);
+    syscall(SYS_close_range, unsigned(kLogFd) + 1, ~0U, 0U);
+    std::vector<char*> argv = {const_cast<char*>("tallimar"),
+                               const_cast<char*>(kSuperviseSwitch), nullptr};
+    // The door's own environment, as the supervisor had it as the door's
+    // fork; the command still gets only its own.
+    execve("/proc/self/exe", argv.data(), environ);
+  }
+  const int e = errno;
+  DebugLog(std::string("delivery: the supervisor could not start: ") + std::strerror(e));
+  _exit(127);
+}
+
+}  // namespace
+
+void PosixCommandStarter::Start(const DetachedCommand& command,
+                                const std::vector<std::string>& about) {
   const pid_t middle = fork();
   if (middle < 0) {
-    CommandEnd end;
-    end.kind = CommandEnd::Kind::kNotStarted;
-    end.code = errno;
-    Ended(ended, end);
+    DebugLog(std::string("delivery: no supervisor could be started: ") + std::strerror(errno));
     return;
   }
   if (middle == 0) {
@@ -360,30 +646,55 @@ void PosixCommandStarter::Start(const DetachedCommand& command, CommandEnded end
     // call's terminal hanging up, leaves the supervisor running.
     setsid();
     const pid_t supervisor = fork();
-    if (supervisor != 0) {
-      if (supervisor < 0) {
-        const int e = errno;
-        BecomeSupervisor();
-        CommandEnd end;
-        end.kind = CommandEnd::Kind::kNotStarted;
-        end.code = e;
-        Ended(ended, end);
-      }
-      _exit(0);
-    }
+    if (supervisor != 0) _exit(0);
     BecomeSupervisor();
-    DebugLog("delivery: supervisor " + std::to_string(getpid()) + " runs " + command.program);
-    const CommandEnd end = Supervise(command, Output::kDebugLog);
-    Ended(ended, end);
-    DebugLog("delivery: supervisor " + std::to_string(getpid()) + " ends");
-    _exit(0);
+    ExecSupervisor(command, about);
   }
   int status = 0;
   while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
+int RunSupervisor(const CommandEnded& ended) {
+  std::string brief;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(0, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || brief.size() > (1U << 24)) return 1;
+    brief.append(buf, size_t(n));
+  }
+  AdoptDebugLog(kLogFd);
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    if (null > 2) ::close(null);
+  }
+  DefaultSignals();
+  signal(SIGPIPE, SIG_IGN);
+  BriefReader r(brief);
+  DetachedCommand c;
+  c.program = r.Text();
+  c.args = r.List();
+  c.environment = r.List();
+  c.input = r.Text();
+  const std::string limit = r.Text(), grace = r.Text();
+  const std::vector<std::string> about = r.List();
+  if (!r.ok() || limit.empty() || grace.empty() || c.args.empty()) {
+    DebugLog("delivery: the supervisor's brief cannot be read");
+    return 1;
+  }
+  c.limitMs = std::stoll(limit);
+  c.graceMs = std::stoll(grace);
+  OpenSystemLog();
+  DebugLog("delivery: supervisor " + std::to_string(getpid()) + " runs " + c.program);
+  const CommandEnd end = Supervise(c, Output::kDebugLog);
+  Ended(ended, end, about);
+  DebugLog("delivery: supervisor " + std::to_string(getpid()) + " ends");
+  return 0;
+}
+
 CommandEnd PosixCommandStarter::Run(const DetachedCommand& command) {
+  StopSignals stop;
   return Supervise(command, Output::kStandardError);
 }
 

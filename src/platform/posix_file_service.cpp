@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/card_file.h"
@@ -44,6 +45,8 @@ class Fd {
     fd_ = -1;
     return rc == 0 ? 0 : errno;
   }
+  /// Gives up the descriptor without closing it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -256,6 +259,12 @@ std::string ThroughLink(std::string p) {
 // mkostemp pattern) beside `p`, flushed, given `mode` and renamed over `p`;
 // the rename made durable too. The temporary is removed on any failure, so
 // `p` holds the old text or the new, never part of either.
+std::string OctalMode(mode_t m) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
+  return text;
+}
+
 void ReplaceThroughTemporary(const std::string& p, const std::string& temp_name,
                              std::string_view bytes, mode_t mode) {
   const std::string dir = DirectoryOf(p);
@@ -407,6 +416,46 @@ uint64_t PosixFileService::Size(std::string_view path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+namespace {
+
+// A card file's mode narrowed to `create_mode` before anything is written to
+// it; one that cannot be (another account's that others can read) is refused.
+void NarrowCardFile(int fd, const struct stat& st, const std::string& p, unsigned create_mode) {
+  if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) {
+    Refuse(70, "append to", p, p + " " + why);
+  }
+  mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
+  if (narrowed != (st.st_mode & 07777) && fchmod(fd, narrowed) != 0) {
+    Refuse(70, "narrow the mode of", p,
+           p + " has mode " + OctalMode(st.st_mode) + " and cannot be narrowed to 0600: " +
+               std::strerror(errno));
+  }
+}
+
+// Why a file to append to did not open, unless it is simply not there yet.
+void RefuseUnopened(const std::string& p) {
+  if (errno == ENXIO) Refuse(75, "open", p, p + " is a named pipe, not a regular file");
+  if (errno != ENOENT) Fail(errno, "open", p);
+  struct stat link {};
+  if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    Refuse(53, "open", p, p + " is a symbolic link to a file that does not exist");
+  }
+}
+
+// `bytes` at the end, flushed, in one write; a failed or short write is taken back.
+void AppendNow(int fd, off_t before, std::string_view bytes, const std::string& p) {
+  int err = WriteAll(fd, bytes);
+  if (err == 0 && fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  if (err == 0) return;
+  // Take back a partial line, so the file is as it was before the append.
+  if (ftruncate(fd, before) != 0) {
+    DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
+  }
+  Fail(err, "append", p);
+}
+
+}  // namespace
+
 void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
                                     unsigned create_mode, bool narrow_mode) {
   std::string p = ResolveForWrite(path);
@@ -419,12 +468,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     // cleared again once the file is known to be a regular one.
     Fd fd(OpenFile(p, O_WRONLY | O_APPEND | O_NONBLOCK));
     if (fd.get() < 0) {
-      if (errno == ENXIO) Refuse(75, "open", p, p + " is a named pipe, not a regular file");
-      if (errno != ENOENT) Fail(errno, "open", p);
-      struct stat link {};
-      if (lstat(p.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        Refuse(53, "open", p, p + " is a symbolic link to a file that does not exist");
-      }
+      RefuseUnopened(p);
       if (CreateWith(p, bytes, create_mode)) return;
       continue;
     }
@@ -433,19 +477,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (!S_ISREG(st.st_mode)) {
       Refuse(75, "append to", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
     }
-    if (narrow_mode) {
-      if (std::string why = CardFileRefusal(st, geteuid()); !why.empty()) {
-        Refuse(70, "append to", p, p + " " + why);
-      }
-      mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(create_mode);
-      if (narrowed != (st.st_mode & 07777) && fchmod(fd.get(), narrowed) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        Refuse(
-            70, "narrow the mode of", p,
-            p + " has mode " + mode + " and cannot be narrowed to 0600: " + std::strerror(errno));
-      }
-    }
+    if (narrow_mode) NarrowCardFile(fd.get(), st, p, create_mode);
     fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
     // The size is taken under the lock, so no other node's line lies after it.
@@ -454,16 +486,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
       continue;  // replaced while this door waited: the line goes into the new file
     }
-    const off_t before = st.st_size;
-    int err = WriteAll(fd.get(), bytes);
-    if (err == 0 && fdatasync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-    if (err != 0) {
-      // Take back a partial line, so the file is as it was before the append.
-      if (ftruncate(fd.get(), before) != 0) {
-        DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
-      }
-      Fail(err, "append", p);
-    }
+    AppendNow(fd.get(), st.st_size, bytes, p);
     if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
     return;
   }
@@ -546,24 +569,30 @@ void PosixFileService::ReplaceWhole(std::string_view path, std::string_view byte
   ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
 }
 
+int PosixFileService::LockCurrent(const std::string& p, const char* what, struct stat& st) {
+  Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
+  if (fd.get() < 0) Fail(errno, "open", p);
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (!S_ISREG(st.st_mode)) {
+    Refuse(75, what, p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
+  }
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
+  struct stat now {};
+  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
+  if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+    return -1;  // another rewrite came first: the caller works on its file
+  }
+  return fd.Release();
+}
+
 void PosixFileService::RewriteLocked(std::string_view path,
                                      const std::function<std::string(const std::string&)>& change) {
   const std::string p = ThroughLink(Existing(path));
   for (int attempt = 0; attempt < 4; ++attempt) {
-    Fd fd(OpenFile(p, O_RDWR | O_NONBLOCK));
-    if (fd.get() < 0) Fail(errno, "open", p);
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-    if (!S_ISREG(st.st_mode)) {
-      Refuse(75, "rewrite", p, p + " is " + FileKindText(st.st_mode) + ", not a regular file");
-    }
-    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    LockRange(fd.get(), 0, 0, p, lock_clock_, lock_pause_);
-    struct stat now {};
-    if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-    if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-      continue;  // another rewrite came first: this one works on its file
-    }
+    Fd fd(LockCurrent(p, "rewrite", st));
+    if (fd.get() < 0) continue;
     std::string old(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
     while (got < old.size()) {
@@ -580,6 +609,108 @@ void PosixFileService::RewriteLocked(std::string_view path,
     return;  // the old file's lock goes with its descriptor
   }
   Refuse(75, "rewrite", p, p + " kept changing while it was opened");
+}
+
+namespace {
+
+// Up to `length` bytes of the open file from `offset`.
+std::string ReadPiece(int fd, uint64_t offset, size_t length, const std::string& p) {
+  std::string piece(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(fd, piece.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(errno, "read", p);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  piece.resize(got);
+  return piece;
+}
+
+// The new text written a piece at a time into a temporary file beside `p`,
+// renamed over it once whole; removed when the change throws or changes nothing.
+void RewriteThroughTemporary(int old_fd, const struct stat& st, const std::string& p,
+                             const std::function<bool(Rewrite&)>& change) {
+  const std::string dir = DirectoryOf(p);
+  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".new.XXXXXX");
+  int raw = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (raw < 0) Fail(errno, "create a temporary file for", p);
+  Fd fd(raw);
+  Rewrite rw;
+  rw.size = static_cast<uint64_t>(st.st_size);
+  rw.read = [&](uint64_t offset, size_t length) { return ReadPiece(old_fd, offset, length, p); };
+  // Written in pieces of kPiece, not a system call for each bit of a line.
+  constexpr size_t kPiece = 64 * 1024;
+  std::string pending;
+  auto flush = [&] {
+    if (int err = WriteAll(fd.get(), pending); err != 0) Fail(err, "write", tmpl);
+    pending.clear();
+  };
+  rw.write = [&](std::string_view bytes) {
+    pending += bytes;
+    if (pending.size() >= kPiece) flush();
+  };
+  bool changed = false;
+  try {
+    changed = change(rw);
+    if (changed) flush();
+  } catch (...) {
+    ::unlink(tmpl.c_str());
+    throw;
+  }
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  if (!changed) {
+    ::unlink(tmpl.c_str());
+    return;
+  }
+  if (fsync(fd.get()) != 0) fail(errno, "sync");
+  if (fchmod(fd.get(), st.st_mode & 07777) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+void PosixFileService::RewriteLockedInPieces(std::string_view path,
+                                             const std::function<bool(Rewrite&)>& change) {
+  const std::string p = ThroughLink(Existing(path));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    struct stat st {};
+    Fd fd(LockCurrent(p, "rewrite", st));
+    if (fd.get() < 0) continue;
+    RewriteThroughTemporary(fd.get(), st, p, change);
+    return;  // the old file's lock goes with its descriptor
+  }
+  Refuse(75, "rewrite", p, p + " kept changing while it was opened");
+}
+
+void PosixFileService::ReplaceLocked(std::string_view path, std::string_view bytes,
+                                     unsigned mode) {
+  const std::string p = ThroughLink(ResolveForWrite(path));
+  const mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
+  // Every try that finds the file replaced lost to a door that replaced it,
+  // so as many tries as doors may run at once.
+  for (int attempt = 0; attempt < 256; ++attempt) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 && errno == ENOENT) {
+      ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
+      return;
+    }
+    Fd fd(LockCurrent(p, "replace", st));
+    if (fd.get() < 0) continue;
+    ReplaceThroughTemporary(p, "." + NameOf(p) + ".XXXXXX", bytes, final_mode);
+    return;  // the old file's lock goes with its descriptor
+  }
+  Refuse(75, "replace", p, p + " kept changing while it was opened");
 }
 
 void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
@@ -645,20 +776,32 @@ std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) 
   return data;
 }
 
+void PosixFileService::MakeFolderOf(std::string_view path, unsigned dir_mode) {
+  const size_t sep = path.find_last_of("/\\");
+  if (sep == std::string_view::npos || sep == 0) return;
+  std::string dir = ResolveForWrite(path.substr(0, sep));
+  if (::mkdir(dir.c_str(), static_cast<mode_t>(dir_mode & 07777)) != 0 && errno != EEXIST) {
+    Fail(errno, "make the directory", dir);
+  }
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
+  if (!S_ISDIR(st.st_mode))
+    Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
+}
+
+std::string PosixFileService::NewFilePath(std::string_view path) {
+  // The folder found as any path is; the new name taken as given, since a
+  // new file has no other spelling to find (and looking for one would read
+  // a folder of many records whole).
+  const size_t sep = path.find_last_of("/\\");
+  if (sep == std::string_view::npos) return ResolveForWrite(path);
+  return JoinPath(ResolveForWrite(path.substr(0, sep == 0 ? 1 : sep)), std::string(path.substr(sep + 1)));
+}
+
 void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                                  unsigned dir_mode) {
-  const size_t sep = path.find_last_of("/\\");
-  if (sep != std::string_view::npos && sep > 0) {
-    std::string dir = ResolveForWrite(path.substr(0, sep));
-    if (::mkdir(dir.c_str(), static_cast<mode_t>(dir_mode & 07777)) != 0 && errno != EEXIST) {
-      Fail(errno, "make the directory", dir);
-    }
-    struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) Fail(errno, "stat", dir);
-    if (!S_ISDIR(st.st_mode))
-      Refuse(76, "create in", dir, dir + " is " + FileKindText(st.st_mode) + ", not a directory");
-  }
-  std::string p = ResolveForWrite(path);
+  MakeFolderOf(path, dir_mode);
+  std::string p = NewFilePath(path);
   std::string dir = DirectoryOf(p);
   if (!LinkNewFile(p, bytes, mode, true)) Refuse(58, "create", p, p + " is already there");
   int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
@@ -668,14 +811,113 @@ void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, 
   }
 }
 
+namespace {
+
+// ".NAME." and six random letters or digits, as mkostemp makes them.
+std::string TemporaryName(const std::string& dir, const std::string& name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6];
+  if (getentropy(random, sizeof random) != 0) Fail(errno, "name a temporary file for", name);
+  std::string tail;
+  for (unsigned char r : random) tail += kLetters[r % (sizeof kLetters - 1)];
+  return JoinPath(dir, "." + name + "." + tail);
+}
+
+// The unnamed file's descriptor given the name `temp`; false when it is taken.
+bool LinkUnnamed(int fd, const std::string& temp, const std::string& p) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  Fail(errno, "create a temporary file for", p);
+}
+
+}  // namespace
+
+std::string PosixFileService::CreateTemporary(std::string_view path, std::string_view bytes,
+                                              unsigned mode, unsigned dir_mode) {
+  MakeFolderOf(path, dir_mode);
+  const std::string p = NewFilePath(path);
+  const std::string dir = DirectoryOf(p);
+  // Written whole and locked before it has a name: whoever finds the name
+  // finds the whole file, and its lock held until this door lets go or dies.
+  Fd fd(OpenFile(dir.empty() ? "." : dir, O_TMPFILE | O_RDWR, 0600));
+  if (fd.get() < 0) Fail(errno, "create a temporary file for", p);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) Fail(errno, "lock a temporary file for", p);
+  if (int err = WriteAll(fd.get(), bytes); err != 0) Fail(err, "write", p);
+  if (fsync(fd.get()) != 0) Fail(errno, "sync", p);
+  if (fchmod(fd.get(), static_cast<mode_t>(mode & 07777) & ~CurrentUmask()) != 0) {
+    Fail(errno, "set the mode of", p);
+  }
+  std::string temp;
+  do {
+    temp = TemporaryName(dir, NameOf(p));
+  } while (!LinkUnnamed(fd.get(), temp, p));
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+  temporaries_.push_back(fd.Release());
+  return temp;
+}
+
+void PosixFileService::LetGoOfTemporaries() {
+  for (int fd : temporaries_) ::close(fd);
+  temporaries_.clear();
+}
+
+namespace {
+
+// A card folder that is a link into a folder every account may write is
+// refused: others could put their own folder in its place.
+void RefuseLinkIntoSharedFolder(const std::string& p) {
+  char* target = realpath(p.c_str(), nullptr);
+  if (!target) Fail(errno, "follow the link", p);
+  const std::string where = DirectoryOf(target);
+  std::free(target);
+  struct stat holder {};
+  if (stat(where.c_str(), &holder) == 0 && (holder.st_mode & S_IWOTH) != 0) {
+    Refuse(70, "use", p,
+           p + " is a symbolic link into " + where + ", which every account may write (mode " +
+               OctalMode(holder.st_mode) + "): others could put their own folder in its place");
+  }
+}
+
+// The open folder judged: this account's, narrowed to `mode`, writable.
+void JudgeOpenFolder(int fd, const std::string& p, unsigned mode, bool look_only,
+                     FolderReport& report) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) Fail(errno, "stat", p);
+  if (st.st_uid != geteuid()) {
+    Refuse(70, "use", p,
+           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
+               "), which could take the records out of it; it must be this account's own");
+  }
+  const mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(mode);
+  if (narrowed != (st.st_mode & 07777) && !report.made) {
+    report.narrowedFrom = st.st_mode & 07777;
+    if (!look_only && fchmod(fd, narrowed) != 0) {
+      Refuse(70, "narrow the mode of", p,
+             p + " has mode " + OctalMode(st.st_mode) + " and cannot be narrowed to " +
+                 OctalMode(narrowed) + ": " + std::strerror(errno));
+    }
+  }
+  if (faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
 FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode, bool look_only) {
   const std::string p = ResolveForWrite(path);
   const std::string parent = DirectoryOf(p).empty() ? "." : DirectoryOf(p);
-  auto octal = [](mode_t m) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
-    return std::string(text);
-  };
   FolderReport report;
   struct stat link {};
   if (lstat(p.c_str(), &link) != 0) {
@@ -691,52 +933,25 @@ FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mod
       Fail(errno, "make the directory", p);
     }
   } else if (S_ISLNK(link.st_mode)) {
-    char* target = realpath(p.c_str(), nullptr);
-    if (!target) Fail(errno, "follow the link", p);
-    const std::string where = DirectoryOf(target);
-    std::free(target);
-    struct stat holder {};
-    if (stat(where.c_str(), &holder) == 0 && (holder.st_mode & S_IWOTH) != 0) {
-      Refuse(70, "use", p,
-             p + " is a symbolic link into " + where + ", which every account may write (mode " +
-                 octal(holder.st_mode) + "): others could put their own folder in its place");
-    }
+    RefuseLinkIntoSharedFolder(p);
   }
   Fd fd(OpenFile(p, O_RDONLY | O_DIRECTORY));
   if (fd.get() < 0) {
     if (errno == ENOTDIR) Refuse(76, "use", p, p + " is not a directory");
     Fail(errno, "open", p);
   }
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) Fail(errno, "stat", p);
-  if (st.st_uid != geteuid()) {
-    Refuse(70, "use", p,
-           p + " belongs to another account (uid " + std::to_string(st.st_uid) +
-               "), which could take the records out of it; it must be this account's own");
-  }
-  const mode_t narrowed = st.st_mode & 07777 & static_cast<mode_t>(mode);
-  if (narrowed != (st.st_mode & 07777) && !report.made) {
-    report.narrowedFrom = st.st_mode & 07777;
-    if (!look_only && fchmod(fd.get(), narrowed) != 0) {
-      Refuse(70, "narrow the mode of", p,
-             p + " has mode " + octal(st.st_mode) + " and cannot be narrowed to " +
-                 octal(narrowed) + ": " + std::strerror(errno));
-    }
-  }
-  if (faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(70, "write in", p, p + " is not writable by this account: " + std::strerror(errno));
-  }
+  JudgeOpenFolder(fd.get(), p, mode, look_only, report);
   return report;
 }
 
-void PosixFileService::SweepLeftovers(std::string_view dir,
-                                      const std::function<bool(std::string_view)>& mine,
-                                      const std::function<LeftoverFate(const Leftover&)>& settle,
-                                      bool look_only) {
-  std::optional<std::string> folder = Resolve(dir);
-  if (!folder) return;
+namespace {
+
+// The leftovers' temporary names in `folder` whose meant names `mine` takes,
+// in byte order.
+std::vector<std::pair<std::string, std::string>> LeftoverNames(
+    const std::string& folder, const std::function<bool(std::string_view)>& mine) {
   std::vector<std::pair<std::string, std::string>> found;  // temporary, meant
-  if (DIR* d = opendir(folder->c_str())) {
+  if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d)) {
       std::optional<std::string> meant = LeftoverMeantName(e->d_name);
       if (meant && mine(*meant)) found.emplace_back(e->d_name, *meant);
@@ -744,26 +959,54 @@ void PosixFileService::SweepLeftovers(std::string_view dir,
     closedir(d);
   }
   std::sort(found.begin(), found.end());
-  for (const auto& [name, meant] : found) {
+  return found;
+}
+
+// Whether the open leftover is this account's regular file, small enough, and
+// (unless only looking) its writer gone: locked now, and still under its name.
+bool LeftoverToSettle(int fd, const std::string& path, bool look_only, struct stat& st) {
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+    return false;  // not a leftover of this account's doors
+  }
+  if (look_only) return true;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;  // its writer is at work
+  // Linked in and its name gone while this door opened it: nothing is left over.
+  struct stat now {};
+  return fstat(fd, &st) == 0 && st.st_nlink != 0 && stat(path.c_str(), &now) == 0 &&
+         now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+}
+
+// Links the leftover in under its meant name; false (logged) when that fails.
+bool LinkLeftoverIn(const Leftover& l, const struct stat& st) {
+  if (::link(l.path.c_str(), l.meant.c_str()) == 0) return true;
+  struct stat there {};
+  // Killed between linking it in and removing the temporary name: it is in place.
+  if (errno == EEXIST && stat(l.meant.c_str(), &there) == 0 && there.st_ino == st.st_ino &&
+      there.st_dev == st.st_dev) {
+    return true;
+  }
+  DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
+           std::strerror(errno));
+  return false;
+}
+
+}  // namespace
+
+void PosixFileService::SweepLeftovers(std::string_view dir,
+                                      const std::function<bool(std::string_view)>& mine,
+                                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                                      bool look_only) {
+  std::optional<std::string> folder = Resolve(dir);
+  if (!folder) return;
+  for (const auto& [name, meant] : LeftoverNames(*folder, mine)) {
     Leftover l{JoinPath(*folder, name), JoinPath(*folder, meant), "", 0};
     Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid() || static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
-      continue;  // not a leftover of this account's doors
-    }
-    if (!look_only) {
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      if (fcntl(fd.get(), F_OFD_SETLK, &fl) != 0) continue;  // its writer is at work
-      // Linked in and its name gone while this door opened it: nothing is left over.
-      struct stat now {};
-      if (fstat(fd.get(), &st) != 0 || st.st_nlink == 0 || stat(l.path.c_str(), &now) != 0 ||
-          now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-        continue;
-      }
-    }
+    if (!LeftoverToSettle(fd.get(), l.path, look_only, st)) continue;
     l.bytes.resize(static_cast<size_t>(st.st_size));
     ssize_t n = ::pread(fd.get(), l.bytes.data(), l.bytes.size(), 0);
     if (n < 0) continue;
@@ -771,17 +1014,7 @@ void PosixFileService::SweepLeftovers(std::string_view dir,
     l.ageSeconds = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
     const LeftoverFate fate = settle(l);
     if (look_only || fate == LeftoverFate::kKeep) continue;
-    if (fate == LeftoverFate::kLinkInPlace && ::link(l.path.c_str(), l.meant.c_str()) != 0) {
-      struct stat there {};
-      // Killed between linking it in and removing the temporary name: it is in place.
-      const bool same = errno == EEXIST && stat(l.meant.c_str(), &there) == 0 &&
-                        there.st_ino == st.st_ino && there.st_dev == st.st_dev;
-      if (!same) {
-        DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
-                 std::strerror(errno));
-        continue;
-      }
-    }
+    if (fate == LeftoverFate::kLinkInPlace && !LinkLeftoverIn(l, st)) continue;
     ::unlink(l.path.c_str());
   }
 }

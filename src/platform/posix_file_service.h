@@ -3,7 +3,10 @@
 // numbers, and every descriptor opened O_CLOEXEC so a sysop shell inherits none.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -19,6 +22,9 @@ class PosixFileService : public FileService {
  public:
   /// `env` supplies the drive mappings (GATEWRIGHT_DRIVE_X); it must outlive this.
   explicit PosixFileService(const Environment& env) : env_(env) {}
+  ~PosixFileService() override { LetGoOfTemporaries(); }
+  PosixFileService(const PosixFileService&) = delete;
+  PosixFileService& operator=(const PosixFileService&) = delete;
 
   /// How a lock held by another process is waited for: `clock` keeps the
   /// time and `pause` waits, watching the signals (both must outlive this).
@@ -40,10 +46,16 @@ class PosixFileService : public FileService {
                     bool force_mode) override;
   void RewriteLocked(std::string_view path,
                      const std::function<std::string(const std::string&)>& change) override;
+  void RewriteLockedInPieces(std::string_view path,
+                             const std::function<bool(Rewrite&)>& change) override;
+  void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) override;
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
   std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
+  std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
+                              unsigned dir_mode) override;
+  void LetGoOfTemporaries() override;
   FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) override;
   void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
                       const std::function<LeftoverFate(const Leftover&)>& settle,
@@ -58,10 +70,18 @@ class PosixFileService : public FileService {
   /// `durable`) and linked in as `p`, never replacing a file: false when `p`
   /// is already there.
   bool LinkNewFile(const std::string& p, std::string_view bytes, unsigned mode, bool durable);
+  /// Opens the file `p` is now and takes its lock; -1 (nothing held) when
+  /// another rewrite renamed a new file into place meanwhile.
+  int LockCurrent(const std::string& p, const char* what, struct stat& st);
+  /// Where a new file `path` goes: its folder found, its name as given.
+  std::string NewFilePath(std::string_view path);
+  /// The folder of `path` made with `dir_mode` when missing; throws unless it is a directory.
+  void MakeFolderOf(std::string_view path, unsigned dir_mode);
 
   const Environment& env_;
   Clock* lock_clock_ = nullptr;
   LockPause lock_pause_;
+  std::vector<int> temporaries_;  // CreateTemporary's files, held open for their locks
 };
 
 }  // namespace tallimar

@@ -40,6 +40,13 @@ constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR
                                   SIGVTALRM, SIGPROF, SIGPOLL, SIGSTKFLT, SIGPWR};
 struct sigaction g_previous[_NSIG];
 
+bool IsCrashSignal(int sig) {
+  for (int s : kCrashSignals) {
+    if (s == sig) return true;
+  }
+  return false;
+}
+
 void RestoreSlot(Slot& slot) noexcept {
   int expected = kActive;
   if (!slot.state.compare_exchange_strong(expected, kRestoring)) return;
@@ -60,7 +67,17 @@ void RestoreSlot(Slot& slot) noexcept {
   slot.state.store(kFree);
 }
 
-void OnCrash(int sig) {
+std::atomic<void (*)(int, siginfo_t*, void*)> g_sent_fault{nullptr};
+
+void OnCrash(int sig, siginfo_t* info, void* context) {
+  // kill -SEGV from another process: the call ends as on SIGTERM, orderly.
+  if (info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE) &&
+      IsCrashSignal(sig)) {
+    if (auto* handler = g_sent_fault.load()) {
+      handler(sig, info, context);
+      return;
+    }
+  }
   RestoreAll();
   if (sig > 0 && sig < _NSIG) sigaction(sig, &g_previous[sig], nullptr);
   // Our action was installed with SA_NODEFER, so the signal is not blocked
@@ -77,9 +94,9 @@ void InstallOnce() {
   if (!g_installed.compare_exchange_strong(expected, true)) return;
   std::atexit(OnExit);
   struct sigaction sa {};
-  sa.sa_handler = OnCrash;
+  sa.sa_sigaction = OnCrash;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_NODEFER;
+  sa.sa_flags = SA_NODEFER | SA_SIGINFO;
   for (int sig : kCrashSignals) sigaction(sig, &sa, &g_previous[sig]);
   auto take_if_default = [&](int sig) {
     struct sigaction now {};
@@ -124,6 +141,11 @@ void Unregister(int fd) {
 
 void RestoreAll() noexcept {
   for (Slot& slot : g_slots) RestoreSlot(slot);
+}
+
+void SetSentFaultHandler(void (*handler)(int, siginfo_t*, void*)) {
+  g_sent_fault.store(handler);
+  InstallOnce();
 }
 
 int Registered() {

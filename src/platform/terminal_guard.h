@@ -11,6 +11,7 @@
 // of atomically published slots; no allocation, no locks.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -36,5 +37,11 @@ void RestoreAll() noexcept;
 
 /// Number of terminals registered now, for tests.
 int Registered();
+
+/// A fault signal (SIGSEGV, ..., SIGSYS) sent by another process (kill or
+/// sigqueue: si_code SI_USER or SI_QUEUE) is no fault of this one: from now
+/// on `handler` takes it instead, as it takes SIGTERM. A real fault still
+/// restores the terminals and ends the process. Installs the handlers.
+void SetSentFaultHandler(void (*handler)(int, siginfo_t*, void*));
 
 }  // namespace tallimar::terminal_guard

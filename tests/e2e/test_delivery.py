@@ -14,6 +14,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -30,7 +31,8 @@ SHELL_NAME = "a;b $(touch x1) `touch x2` \"q\" 'r'"
 # What the door gives the command of its own environment; a shell adds PWD.
 PASSED = {"PATH", "HOME", "USER", "LOGNAME", "LANG", "LC_ALL", "LC_CTYPE", "TZ", "TMPDIR"}
 ORDER_VARIABLES = {"TALLIMAR_NODE", "TALLIMAR_TIME", "TALLIMAR_ITEM", "TALLIMAR_AMOUNT",
-                   "TALLIMAR_MASKED_NUMBER", "TALLIMAR_LEDGER", "TALLIMAR_CHARSET"}
+                   "TALLIMAR_MASKED_NUMBER", "TALLIMAR_LEDGER", "TALLIMAR_CHARSET",
+                   "TALLIMAR_NOTIFICATION"}
 SUPERVISOR = re.compile(rb"delivery: supervisor (\d+) (runs|ends)")
 LIMIT_MS = 1000
 
@@ -278,6 +280,87 @@ class DeliveredOrderTest(DeliveryTestCase):
         self.assertEqual(self.error_log_lines(), [])
 
 
+    def test_the_supervisor_holds_no_whole_number_while_the_command_runs(self):
+        # Sealing off: the door's memory holds the whole number; the process
+        # that waits for the command is a fresh program and must not.
+        ready = os.path.join(self.out, "ready")
+        go = os.path.join(self.out, "go")
+        waiting = self.script("wait.sh", "#!/bin/sh\ncat > /dev/null\necho > '%s'\n"
+                              "i=0\nwhile [ ! -e '%s' ] && [ $i -lt 200 ]; do sleep 0.05; "
+                              "i=$((i+1)); done\n" % (ready, go))
+        self.install(waiting)
+        door = self.order(GATEWRIGHT_DELIVER_TIMEOUT_MS="")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.assertIn(b"4111-1111-1111-1111", self.scratch.read("lastcall.tly"))
+        wait_until(lambda: os.path.exists(ready), 10.0, "the command to start")
+        try:
+            [supervisor] = self.supervisors()[0]
+            with open("/proc/%d/cmdline" % supervisor, "rb") as f:
+                self.assertEqual(f.read().split(b"\0")[1], b"--supervise-delivery")
+            # What the search can see: the command's masked number, in the
+            # supervisor's copy of its input.
+            self.assertEqual(memory_holds(supervisor, [b"4111-11**-****-1111"]),
+                             {b"4111-11**-****-1111"})
+            self.assertEqual(memory_holds(supervisor, [b"4111111111111111", b"4111-1111-1111-1111"]),
+                             set(), "the supervisor holds the whole number")
+        finally:
+            with open(go, "w"):
+                pass
+        self.wait_delivered(timeout=10.0)
+        self.assertEqual(self.error_log_lines(), [])
+
+
+class ChattyDeliveryTest(DeliveryTestCase):
+
+    def test_a_chatty_command_leaves_at_most_16_kib_in_the_debug_log(self):
+        # 20,000 lines of 40 bytes: 800,000 bytes of output.
+        chatty = self.script("chatty.sh", "#!/bin/sh\ncat > /dev/null\n"
+                             "seq -f 'line %05g of a chatty delivery command' 1 20000\n")
+        self.install(chatty)
+        door = self.order(GATEWRIGHT_DELIVER_TIMEOUT_MS="")
+        self.assertEqual(door.wait_exit(), 0, door.describe())
+        self.wait_delivered(timeout=15.0)
+        output = [l.split(b"delivery output: ", 1)[1] for l in self.debug_log().splitlines()
+                  if b"delivery output: " in l]
+        lines = [l for l in output if l.startswith(b"line ")]
+        self.assertGreater(len(lines), 0)
+        self.assertLessEqual(sum(len(b"delivery output: ") + len(l) + 1 for l in lines),
+                             16 * 1024)
+        self.assertEqual(output[-1], b"%d more bytes dropped" % (800000 - 40 * len(lines)))
+        self.assertEqual(self.error_log_lines(), [])
+
+
+def memory_holds(pid, needles):
+    """Which of `needles` the memory process `pid` made at run time holds (heap,
+    stack, anonymous maps), read as root through /proc/PID/mem. The program's
+    own file is left out, since its sample order holds the public test
+    number, and so are the sanitizers' shadow maps of the debug build (each
+    far larger than anything the program allocates)."""
+    found = set()
+    overlap = max(len(n) for n in needles) - 1
+    with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/mem" % pid, "rb", 0) as mem:
+        for line in maps:
+            fields = line.split()
+            span, perms = fields[:2]
+            name = fields[5] if len(fields) > 5 else ""
+            if (not perms.startswith("r") or (name and not name.startswith("["))
+                    or name in ("[vvar]", "[vsyscall]", "[vdso]")):
+                continue
+            start, end = (int(x, 16) for x in span.split("-"))
+            if end - start > (1 << 30):
+                continue
+            tail = b""
+            for at in range(start, end, 1 << 24):
+                try:
+                    mem.seek(at)
+                    chunk = tail + mem.read(min(1 << 24, end - at))
+                except OSError:
+                    break
+                found.update(n for n in needles if n in chunk)
+                tail = chunk[-overlap:]
+    return found
+
+
 class FailedDeliveryTest(DeliveryTestCase):
 
     def test_a_failed_delivery_is_logged_and_the_order_kept(self):
@@ -366,6 +449,24 @@ class UnfitDeliveryFileTest(DeliveryTestCase):
             ("named and missing", recorder, 0o600,
              {"GATEWRIGHT_DELIVER": "elsewhere.deliver"}, "elsewhere.deliver"),
         ]
+        # Programs another account could change or replace, with the orders on their input.
+        open_program = self.script("open.sh", RECORDER.format(out=self.out))
+        os.chmod(open_program, 0o777)
+        cases.append(("a program of mode 0777", open_program, 0o600, {},
+                      "open.sh has mode 0777: other accounts may change it"))
+        os.mkdir(self.scratch.file("shared"))
+        os.chmod(self.scratch.file("shared"), 0o777)
+        shared = self.script("shared/record.sh", RECORDER.format(out=self.out))
+        cases.append(("a program in a folder others may write", shared, 0o600, {},
+                      "shared has mode 0777: other accounts may replace what it holds"))
+        cases.append(("found through PATH in such a folder", "record.sh", 0o600,
+                      {"PATH": self.scratch.file("shared") + ":/usr/bin:/bin"},
+                      "shared has mode 0777"))
+        if os.geteuid() == 0:
+            theirs = self.script("theirs.sh", RECORDER.format(out=self.out))
+            os.chown(theirs, 65534, 65534)
+            cases.append(("another account's program", theirs, 0o600, {},
+                          "theirs.sh belongs to another account (uid 65534)"))
         for name, line, mode, env, named in cases:
             with self.subTest(name):
                 self.install(line, mode)
@@ -396,7 +497,8 @@ class DeliverTestCommandTest(DeliveryTestCase):
         checked = self.run_tool("--check", "tallimar.cfg")
         text = checked.stdout.decode()
         self.assertIn("ok: each recorded order is delivered: %s 'an argument'" % recorder, text)
-        self.assertIn("warning: the delivery command reads each whole card number", text)
+        self.assertIn("warning: sealing is off, so the file TALLIMAR_NOTIFICATION names holds each "
+                      "whole card number", text)
         self.assertEqual(os.listdir(self.out), [])
         self.scratch.remove("tallimar.deliver")
         self.assertIn("note: no delivery command", self.run_tool("--check", "tallimar.cfg")
@@ -421,6 +523,45 @@ class DeliverTestCommandTest(DeliveryTestCase):
         self.assertEqual(os.listdir(self.scratch.file("tmp")), [])
         self.assertFalse(self.scratch.exists("sealed"))
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
+
+    def test_with_sealing_off_the_input_is_masked_and_the_file_whole(self):
+        copy = self.script("record-and-copy.sh", RECORDER.format(out=self.out) +
+                           "cp \"$TALLIMAR_NOTIFICATION\" '%s/notice'\n" % self.out)
+        self.install(copy)
+        ran = self.run_tool("--deliver-test")
+        self.assertEqual(ran.returncode, 0, ran)
+        self.assertIn(b"4111-11**-****-1111", self.read_out("stdin"))
+        self.assertNotIn(b"4111-1111-1111-1111", self.read_out("stdin"))
+        self.assertIn(b"4111-1111-1111-1111", self.read_out("notice"))
+        self.assertEqual(os.listdir(self.scratch.file("tmp")), [])
+
+    def test_sigint_at_deliver_test_ends_the_command_and_removes_the_sample(self):
+        harness.require_tool(self, "age")
+        self.seal_to_a_new_key()
+        # It ignores SIGINT, as a command in its own session would never get it anyway.
+        slow = self.script("slow.sh", "#!/bin/sh\ntrap '' INT\ncat > /dev/null\n"
+                           "echo $$ > '%s/pid'\nexec sleep 30\n" % self.out)
+        self.install(slow)
+        tmp = self.scratch.file("tmp")
+        os.makedirs(tmp, exist_ok=True)
+        full = {k: v for k, v in os.environ.items() if not k.startswith("GATEWRIGHT_")}
+        full["TMPDIR"] = tmp
+        run = subprocess.Popen([harness.binary(), "--deliver-test"], cwd=self.scratch.path,
+                               env=full, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            wait_until(lambda: os.path.exists(os.path.join(self.out, "pid"))
+                       and self.read_out("pid").strip(), 10.0, "the command to start")
+            command = self.command_pid()
+            run.send_signal(signal.SIGINT)
+            out, _ = run.communicate(timeout=harness.scaled(10))
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        self.assertEqual(run.returncode, 128 + signal.SIGINT, out)
+        self.assertIn(b"on SIGINT", out)
+        wait_until(lambda: not alive(command), 5.0, "the command to end")
+        self.assertEqual(os.listdir(tmp), [])
 
     def test_deliver_test_reports_a_failing_command(self):
         self.install(self.script("fail.sh", "#!/bin/sh\necho trouble >&2\nexit 4\n"))

@@ -139,6 +139,8 @@ class ManyNodesTest(unittest.TestCase):
             self.assertEqual(int(m.group("number")), 61)
             self.assertTrue(note.startswith(b"Gatewright: order not recorded in the ledger: node "),
                             note)
+        # It holds orders' facts now: kept to its owner, as card files are.
+        self.assertEqual(fault_tools.mode_of(self.scratch.file("GATEWR.ERR")), 0o600)
 
         # Each order node's DOOR.SYS written back; the failed nodes' untouched.
         for node in self.nodes:

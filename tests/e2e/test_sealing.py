@@ -475,7 +475,8 @@ class SealingCheckTest(SealingTestCase):
                               cwd=self.scratch.path)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertRegex(done.stdout, r"^tallimar --seal-ledger: sealed 2 clear ledger lines and "
-                                      r"the notification into sealed/\d{8}-\d{6}-node0-\w{6}\.age")
+                                      r"the notification into "
+                                      r"sealed/\d{8}-\d{6}-node0-ledger\d+-[0-9a-f]{32}-0001\.age")
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"),
                          clear[0].replace(b"4111111111111111", b"411111******1111") + masked
                          + clear[1].replace(b"4111111111111111", b"411111******1111"))

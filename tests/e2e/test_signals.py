@@ -4,6 +4,7 @@ job control, a caller's Ctrl-S, local runs ended by their own terminal or a
 signal, the call ending while the sysop's shell runs, and a caller who walks
 away at a first question."""
 
+import ctypes
 import os
 import signal
 import termios
@@ -83,7 +84,9 @@ class BbsSignalTest(unittest.TestCase):
              for sig in (S.SIGUSR1, S.SIGUSR2, S.SIGALRM, S.SIGPIPE, S.SIGXCPU, S.SIGXFSZ,
                          S.SIGVTALRM, S.SIGPROF, S.SIGPOLL, S.SIGSTKFLT, S.SIGPWR)
         ] + [("real-time signal %d" % int(sig), ([sig], "ready"))
-             for sig in (S.SIGRTMIN, S.SIGRTMIN + 1, S.SIGRTMAX)]
+             for sig in (S.SIGRTMIN, S.SIGRTMIN + 1, S.SIGRTMAX)
+        ] + [("%s sent with kill, no fault of the door's" % sig.name, ([sig], "ready"))
+             for sig in (S.SIGILL, S.SIGTRAP, S.SIGABRT, S.SIGBUS, S.SIGFPE, S.SIGSEGV, S.SIGSYS)]
         defaults = pty_defaults()
 
         def run(label, case):
@@ -109,9 +112,18 @@ class BbsSignalTest(unittest.TestCase):
         test_faults.run_side_by_side(self, cases, run)
 
 
+def tgkill(pid, sig):
+    """`sig` to the thread `pid` as the kernel's own fault or raise() has it
+    (si_code SI_TKILL), not as kill sends it (SI_USER)."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    SYS_tgkill = 234  # x86-64
+    if libc.syscall(SYS_tgkill, pid, pid, int(sig)) != 0:
+        raise OSError(ctypes.get_errno(), "tgkill")
+
+
 class FaultSignalTest(unittest.TestCase):
-    """A fault signal (a breakpoint trap, a refused system call) still ends
-    the door as it would, but with both terminals given back."""
+    """A fault signal of the door's own (a breakpoint trap, a refused system
+    call) still ends the door as it would, but with both terminals given back."""
 
     def test_fault_signals_end_the_door_with_its_terminals_back(self):
         path = test_faults.order_path(Examples(harness.examples_dir()))
@@ -125,7 +137,7 @@ class FaultSignalTest(unittest.TestCase):
             self.addCleanup(door.close)
             door.start()
             test_faults.walk(door, test_faults.upto(path, "ready"))
-            door.signal(sig)
+            tgkill(door.proc.pid, sig)
             self.assertEqual(door.wait_exit(10.0), -sig, label)
             fault_tools.assert_console_restored(self, door)
             self.assertEqual(termios.tcgetattr(door.caller.master), defaults,

@@ -1,6 +1,6 @@
 // Commands that are never run: programs found from a table, and every start
-// recorded with its command; the test ends a started command as it likes by
-// calling its recorded end.
+// recorded with its command and what the supervisor is told; the test ends a
+// started command as it likes by handing that to the supervisor's end.
 #pragma once
 
 #include <map>
@@ -18,7 +18,7 @@ class FakeCommandStarter : public CommandStarter {
   std::vector<std::string> searched;  // the search paths asked with
   struct Started {
     DetachedCommand command;
-    CommandEnded ended;
+    std::vector<std::string> about;
   };
   std::vector<Started> started;
   std::vector<DetachedCommand> ran;
@@ -35,8 +35,8 @@ class FakeCommandStarter : public CommandStarter {
     }
     return found;
   }
-  void Start(const DetachedCommand& command, CommandEnded ended) override {
-    started.push_back({command, std::move(ended)});
+  void Start(const DetachedCommand& command, const std::vector<std::string>& about) override {
+    started.push_back({command, about});
   }
   CommandEnd Run(const DetachedCommand& command) override {
     ran.push_back(command);

@@ -96,6 +96,25 @@ class FakeFileService : public FileService {
     }
     e.data = std::move(text);
   }
+  void RewriteLockedInPieces(std::string_view path,
+                             const std::function<bool(Rewrite&)>& change) override {
+    Entry& e = Get(path, "rewrite");
+    std::string text;
+    Rewrite rw;
+    rw.size = e.data.size();
+    rw.read = [&](uint64_t offset, size_t length) {
+      return offset >= e.data.size() ? std::string() : e.data.substr(offset, length);
+    };
+    rw.write = [&](std::string_view bytes) { text += bytes; };
+    if (!change(rw)) return;
+    if (auto err = write_errors.find(*Resolve(path)); err != write_errors.end()) {
+      throw DosError{err->second, 0, std::string(path)};
+    }
+    e.data = std::move(text);
+  }
+  void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) override {
+    ReplaceWhole(path, bytes, mode, true);
+  }
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool) override {
     std::string p = Writable(path, "write");
     auto it = files.find(p);
@@ -130,6 +149,20 @@ class FakeFileService : public FileService {
     if (files.count(p)) throw DosError{58, 0, p + " is taken"};
     files[p] = Entry{std::string(bytes), mode};
   }
+
+  std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
+                              unsigned dir_mode) override {
+    std::string p = Normal(path);
+    const size_t slash = p.rfind('/');
+    const std::string n = std::to_string(++temporaries_made);
+    const std::string temp = (slash == std::string::npos ? "" : p.substr(0, slash + 1)) + "." +
+                             p.substr(slash == std::string::npos ? 0 : slash + 1) + "." +
+                             std::string(6 - std::min<size_t>(n.size(), 6), '0') + n;
+    CreateNew(temp, bytes, mode, dir_mode);
+    return temp;
+  }
+  void LetGoOfTemporaries() override {}
+  int temporaries_made = 0;
 
   /// A failure set for the folder's own path refuses it.
   FolderReport PrepareFolder(std::string_view path, unsigned, bool) override {

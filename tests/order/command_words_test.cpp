@@ -33,8 +33,9 @@ TEST(SplitCommandWords, PlainWordsAndQuotesAsAShellSplitsThem) {
 }
 
 TEST(SplitCommandWords, ShellSyntaxIsRefusedAtItsColumn) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char* line;
+    std::string_view line;
     size_t column;
     const char* says;
   };
@@ -62,9 +63,18 @@ TEST(SplitCommandWords, ShellSyntaxIsRefusedAtItsColumn) {
       {"mail x\\", 7, "at the end of the line"},
       {"mail \x01", 6, "a control character"},
       {"mail \"\x7f\"", 7, "a control character"},
+      // Quoted or after a backslash as unquoted: the command would get less
+      // than the line shows (a NUL ends its word), or the terminal a control.
+      {"mail 'a\0b'"sv, 8, "a control character"},
+      {"mail a\\\0b"sv, 8, "a control character"},
+      {"mail \"a\0b\""sv, 8, "a control character"},
+      {"mail \"a\\\0b\""sv, 9, "a control character"},
+      {"mail '\x1b[2J'", 7, "a control character"},
+      {"mail \"\a\"", 7, "a control character"},
+      {"mail \\\x07", 7, "a control character"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
     CommandWords w = SplitCommandWords(c.line);
     EXPECT_TRUE(w.words.empty());
     EXPECT_EQ(w.column, c.column);

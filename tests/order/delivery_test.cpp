@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fakes/fake_command_starter.h"
+#include "order/clear_numbers.h"
 #include "order_fixture.h"
 #include "text/dos_error.h"
 
@@ -196,6 +197,7 @@ TEST_F(DeliveryTest, TheCommandGetsTheOrderAndOnlyTheDoorsPlainVariables) {
       {"TALLIMAR_MASKED_NUMBER", "4111-11**-****-3333"},
       {"TALLIMAR_LEDGER", "/srv/door/BBSTALLY.TLY"},
       {"TALLIMAR_CHARSET", "CP437"},
+      {"TALLIMAR_NOTIFICATION", "/srv/door/lastcall.tly"},
   };
   o().PriceText = " $29.95";
   job = DeliveryJob(od, command, DeliveredOrder{at, "", "4111-11**-****-3333", ""});
@@ -235,6 +237,24 @@ TEST_F(DeliveryTest, ARecordedOrderIsHandedOverOnceEveryFileIsWritten) {
   // The caller's text is in the notification only.
   for (const auto& [name, value] : vars) EXPECT_EQ(value.find("$(X)"), std::string::npos) << name;
   EXPECT_EQ(std::count(job.args.begin(), job.args.end(), "sysop"), 1);
+}
+
+// With sealing off the notification holds the whole number; the command's
+// input never does, and the file's path is what it gets instead.
+TEST_F(DeliveryTest, TheInputIsMaskedWithSealingOffToo) {
+  FillOrder();
+  od.os.Delivery = DeliveryCommand{"tallimar.deliver", 1, {"s-nail", "sysop"}, "/usr/bin/s-nail"};
+  StepResult r = RunStep([](OrderDoor& door) {
+    RecordStep(door);
+    return Step::kRecord;
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(starter.started.size(), 1u);
+  const DetachedCommand& job = starter.started[0].command;
+  EXPECT_NE(t.files.Data("lastcall.tly").find("4111-1111-2222-3333"), std::string::npos);
+  EXPECT_EQ(job.input, MaskNotice(t.files.Data("lastcall.tly")));
+  EXPECT_EQ(job.input.find("4111-1111-2222-3333"), std::string::npos);
+  EXPECT_EQ(Vars(job)["TALLIMAR_NOTIFICATION"], "/srv/door/lastcall.tly");
 }
 
 TEST_F(DeliveryTest, AnOrderThatIsNotRecordedIsNotDelivered) {
@@ -277,7 +297,7 @@ TEST_F(DeliveryTest, AFailedDeliveryLeavesOneErrorLogLineNamingNodeAndOrder) {
     FakeFileService files;
     FakeClock clock;
     clock.SetTime(14, 6, 0);
-    starter.started[0].ended(c.end, files, clock);
+    DeliveryEnded(c.end, starter.started[0].about, files, clock);
     EXPECT_EQ(files.Data("GATEWR.ERR"), c.line ? c.line : "");
   }
 }

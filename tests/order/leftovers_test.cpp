@@ -28,6 +28,11 @@ TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
     std::string ledger_after;
     bool leftover_stays;
     bool logged;
+    std::string notice_before = "-";  // "-" for none
+    std::string notice_after = "-";
+  };
+  auto notice = [](const char* time) {
+    return std::string("\r\n      Time & Date Ordered: ") + time + " 12-22-2026\r\n";
   };
   const std::string sealed = "sealed/.20261222-140509-node1-abc123.age.Ab12Cd";
   const Case cases[] = {
@@ -41,22 +46,30 @@ TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
       {"empty and old", kOther, ".BBSTALLY.TLY.Ab12Cd", "", 3600, kOther, false, false},
       {"empty and new: a door may be about to write it", kOther, ".BBSTALLY.TLY.Ab12Cd", "", 5,
        kOther, true, false},
-      {"another file's temporary", kOther, ".lastcall.tly.Ab12Cd", "notice", 3600, kOther, true,
-       false},
+      {"a notification never renamed in", kOther, ".lastcall.tly.Ab12Cd", notice("14:05:09"), 3600,
+       kOther, false, false, notice("14:00:00"), notice("14:05:09")},
+      {"a notification older than the one in place", kOther, ".lastcall.tly.Ab12Cd",
+       notice("14:05:09"), 3600, kOther, false, false, notice("15:00:00"), notice("15:00:00")},
+      {"a notification, none in place", kOther, ".lastcall.tly.Ab12Cd", notice("14:05:09"), 3600,
+       kOther, false, false, "-", notice("14:05:09")},
+      {"--seal-ledger's new ledger never renamed in", kOther, ".BBSTALLY.TLY.new.Ab12Cd", kLine,
+       3600, kOther, false, false},
       {"a sealed record", kOther, sealed, "age-encryption.org/v1\n...", 3600, kOther, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     t.files.files.clear();
     if (c.ledger != "-") t.files.Put("BBSTALLY.TLY", c.ledger, 0600);
+    if (c.notice_before != "-") t.files.Put("lastcall.tly", c.notice_before, 0600);
     t.files.Put(c.leftover_path, c.leftover, 0600);
     t.files.leftover_age = c.age;
-    const std::vector<std::string> named = RecordLeftovers(d);
-    EXPECT_EQ(named.size(), c.leftover_path.find("lastcall") == std::string::npos ? 1u : 0u);
+    const std::vector<LeftoverLine> named = RecordLeftovers(d);
+    EXPECT_EQ(named.size(), 1u);
     EXPECT_TRUE(t.files.Has(c.leftover_path)) << "the check changed something";
 
     SweepRecordLeftovers(d);
     EXPECT_EQ(t.files.Data("BBSTALLY.TLY"), c.ledger_after);
+    EXPECT_EQ(t.files.Has("lastcall.tly") ? t.files.Data("lastcall.tly") : "-", c.notice_after);
     EXPECT_EQ(t.files.Has(c.leftover_path), c.leftover_stays);
     const std::string log = t.files.Data("GATEWR.ERR");
     EXPECT_EQ(log.find(" in Line left over " + c.leftover_path + "  ON ") != std::string::npos,
@@ -66,6 +79,15 @@ TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
       EXPECT_EQ(t.files.Data("sealed/20261222-140509-node1-abc123.age"), c.leftover);
     }
   }
+  // The check counts a whole number left in one as an error while sealing is on.
+  t.files.files.clear();
+  t.files.Put(".BBSTALLY.TLY.Ab12Cd", kOther, 0600);
+  t.files.Put(".lastcall.tly.Ab12Cd", "  Card Used, Number & Exp: VISA 4111-1111-1111-1111 12/28",
+              0600);
+  t.files.Put(".BBSTALLY.TLY.new.Ab12Cd", kLine, 0600);
+  std::vector<bool> whole;
+  for (const LeftoverLine& l : RecordLeftovers(d)) whole.push_back(l.whole);
+  EXPECT_EQ(whole, (std::vector<bool>{true, false, true}));  // in the order of their names
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -109,6 +111,63 @@ TEST_F(PosixCommandStarterTest, ProgramsFoundAsAShellFindsThem) {
     EXPECT_EQ(found.dosError, c.dosError);
     EXPECT_NE(found.why.find(c.why), std::string::npos) << found.why;
   }
+}
+
+// The orders go to the program's input: a program another account could
+// change, or put in its place, is refused whoever it is found by.
+TEST_F(PosixCommandStarterTest, OnlyAProgramNoOtherAccountCanChangeRuns) {
+  const uid_t other = 65534;  // nobody
+  auto program = [&](const std::string& name, mode_t mode) {
+    dir.Write(name, "#!/bin/sh\n", 0700);
+    chmod((dir / name).c_str(), mode);
+  };
+  auto folder = [&](const std::string& name, mode_t mode) {
+    dir.Mkdir(name, 0700);
+    chmod((dir / name).c_str(), mode);
+  };
+  program("fit", 0755);
+  program("open", 0777);
+  program("group", 0770);
+  folder("shared", 0777);
+  program("shared/tool", 0700);
+  folder("sticky", 01777);
+  program("sticky/tool", 0700);
+  folder("sticky/theirs", 0755);
+  program("sticky/theirs/tool", 0700);
+  ASSERT_EQ(symlink((dir / "fit").c_str(), (dir / "shared/link").c_str()), 0);
+  program("theirs", 0755);
+  const bool root = geteuid() == 0 &&
+                    chown((dir / "theirs").c_str(), other, other) == 0 &&
+                    chown((dir / "sticky/theirs").c_str(), other, other) == 0;
+  struct Case {
+    std::string word;
+    const char* why;  // "" when it runs
+  };
+  std::vector<Case> cases = {
+      {dir / "fit", ""},
+      {dir / "sticky/tool", ""},  // /tmp's rule: the entry below is this account's
+      {dir / "open", "has mode 0777: other accounts may change it"},
+      {dir / "group", "has mode 0770"},
+      {dir / "shared/tool", "shared has mode 0777: other accounts may replace"},
+      {dir / "shared/link", "shared has mode 0777"},
+  };
+  if (root) {
+    cases.push_back({dir / "theirs", "belongs to another account (uid 65534)"});
+    cases.push_back({dir / "sticky/theirs/tool", "theirs belongs to another account"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ProgramLookup found = starter.FindProgram(c.word, "");
+    if (*c.why == '\0') {
+      EXPECT_TRUE(found.path.has_value()) << found.why;
+      continue;
+    }
+    EXPECT_FALSE(found.path.has_value());
+    EXPECT_EQ(found.dosError, 70);
+    EXPECT_NE(found.why.find(c.why), std::string::npos) << found.why;
+  }
+  // Through PATH alike.
+  EXPECT_FALSE(starter.FindProgram("tool", dir / "shared").path.has_value());
 }
 
 }  // namespace

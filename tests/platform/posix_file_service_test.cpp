@@ -823,3 +823,59 @@ TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
 
 }  // namespace
 }  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+TEST_F(PosixFileServiceTest, ARewriteInPiecesIsRenamedInOnlyWhenItChangedSomething) {
+  dir.Write("BBSTALLY.TLY", "one\r\ntwo\r\n", 0640);
+  files.RewriteLockedInPieces("C:\\BBSTALLY.TLY", [](Rewrite& rw) {
+    EXPECT_EQ(rw.size, 10u);
+    EXPECT_EQ(rw.read(5, 100), "two\r\n");
+    rw.write("new");
+    return false;
+  });
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "one\r\ntwo\r\n");
+  files.RewriteLockedInPieces("C:\\BBSTALLY.TLY", [](Rewrite& rw) {
+    rw.write(rw.read(0, 5));
+    rw.write("2\r\n");
+    return true;
+  });
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "one\r\n2\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "BBSTALLY.TLY").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_THROW(files.RewriteLockedInPieces("C:\\BBSTALLY.TLY",
+                                           [](Rewrite& rw) -> bool {
+                                             rw.write("half");
+                                             throw DosError{61, 0, "full"};
+                                           }),
+               DosError);
+  EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "one\r\n2\r\n");
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"BBSTALLY.TLY"}));
+}
+
+// A temporary appears whole and locked; a sweep passes over it until it is let go.
+TEST_F(PosixFileServiceTest, ATemporaryIsLeftLockedUntilLetGo) {
+  const std::string temp = files.CreateTemporary("C:\\sealed\\r.age", "sealed r", 0600, 0700);
+  EXPECT_EQ(LeftoverMeantName(temp.substr(temp.rfind('/') + 1)), "r.age");
+  std::vector<std::string> seen;
+  const auto link_in = [&](const Leftover& l) {
+    seen.push_back(l.bytes);
+    return LeftoverFate::kLinkInPlace;
+  };
+  const auto any = [](std::string_view) { return true; };
+  PosixFileService other(env);
+  other.SweepLeftovers("C:\\sealed", any, link_in, false);
+  EXPECT_TRUE(seen.empty());
+  files.LetGoOfTemporaries();
+  other.SweepLeftovers("C:\\sealed", any, link_in, false);
+  EXPECT_EQ(seen, std::vector<std::string>{"sealed r"});
+  EXPECT_EQ(dir.Read("sealed/r.age"), "sealed r");
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "sealed/r.age").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+}  // namespace
+}  // namespace tallimar

@@ -1,4 +1,6 @@
-#include "app/clear_numbers.h"
+#include "order/clear_numbers.h"
+
+#include <algorithm>
 
 #include "seal/card_mask.h"
 
@@ -75,6 +77,14 @@ std::string MaskLedgerLine(std::string_view line) {
   return out.replace(begin, end - begin, seal::MaskCardNumber(line.substr(begin, end - begin)));
 }
 
+bool HoldsClearLedgerLine(std::string_view text) {
+  bool clear = false;
+  LedgerLineSplitter lines;
+  lines.Feed(text, true,
+             [&](const LedgerLineView& l) { clear = clear || LedgerLineIsClear(l.text); });
+  return clear;
+}
+
 bool NoticeIsClear(std::string_view text) {
   return NoticeNumber(text).first != std::string_view::npos;
 }
@@ -84,6 +94,68 @@ std::string MaskNotice(std::string_view text) {
   std::string out(text);
   if (begin == std::string_view::npos) return out;
   return out.replace(begin, end - begin, seal::MaskCardNumber(text.substr(begin, end - begin)));
+}
+
+void LedgerLineSplitter::Emit(std::string_view end, const Sink& sink) {
+  sink(LedgerLineView{carry_.str(), end});
+  seal::Wipe(carry_.str());
+  carry_.str().clear();
+}
+
+// Text of the current line, cut into stretches of kLongestLedgerLine.
+void LedgerLineSplitter::Take(std::string_view text, const Sink& sink) {
+  if (carry_.str().capacity() < kLongestLedgerLine) carry_.str().reserve(kLongestLedgerLine);
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), kLongestLedgerLine - carry_.str().size());
+    carry_.str().append(text.substr(0, n));
+    text.remove_prefix(n);
+    if (carry_.str().size() == kLongestLedgerLine) Emit("", sink);
+  }
+}
+
+// One line's worth of `piece` from `at`; where the next one begins.
+size_t LedgerLineSplitter::Line(std::string_view piece, size_t at, const Sink& sink) {
+  const size_t stop = piece.find_first_of("\r\n", at);
+  const std::string_view text =
+      piece.substr(at, (stop == std::string_view::npos ? piece.size() : stop) - at);
+  if (stop == std::string_view::npos) {
+    Take(text, sink);
+    return piece.size();
+  }
+  const bool cr = piece[stop] == '\r';
+  if (cr && stop + 1 == piece.size()) {
+    // An LF at the start of the next piece may belong to this CR.
+    Take(text, sink);
+    pending_cr_ = true;
+    return piece.size();
+  }
+  const size_t end = cr && piece[stop + 1] == '\n' ? 2 : 1;
+  if (carry_.str().empty() && text.size() < kLongestLedgerLine) {
+    // The whole line lies in this piece: handed on without a copy.
+    sink(LedgerLineView{text, piece.substr(stop, end)});
+  } else {
+    Take(text, sink);
+    Emit(piece.substr(stop, end), sink);
+  }
+  return stop + end;
+}
+
+void LedgerLineSplitter::Feed(std::string_view piece, bool last, const Sink& sink) {
+  size_t at = 0;
+  if (pending_cr_ && (!piece.empty() || last)) {
+    pending_cr_ = false;
+    const bool lf = !piece.empty() && piece[0] == '\n';
+    Emit(lf ? "\r\n" : "\r", sink);
+    at = lf ? 1 : 0;
+  }
+  while (at < piece.size()) at = Line(piece, at, sink);
+  if (!last) return;
+  if (pending_cr_) {
+    pending_cr_ = false;
+    Emit("\r", sink);
+  } else if (!carry_.str().empty()) {
+    Emit("", sink);
+  }
 }
 
 }  // namespace tallimar
