@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Door& d = t->door;
   d.rec.TimeLeftAtEntry = 999;
   d.KeyboardTimeoutSecs = 300;
-  d.rec.DropFileKind = 3;
+  d.rec.DropFileKind = DropKind::kDoorSys;
   d.rec.DropFilePath = "DOOR.SYS";
   t->files.Put("DOOR.SYS", Example("DOOR.SYS"));
   d.StartMono = d.LastKeyMono = t->clock.MonotonicMs();
