@@ -77,7 +77,9 @@ class Report {
 
 class Checker {
  public:
-  Checker(Door& d, FileProbe& probe, const CheckRequest& req) : d_(d), probe_(probe), req_(req) {}
+  Checker(Door& d, FileProbe& probe, const CheckRequest& req) : d_(d), probe_(probe), req_(req) {
+    od_.commands = req.commands;
+  }
 
   std::vector<Finding> Run();
 

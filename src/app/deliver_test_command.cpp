@@ -82,14 +82,13 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   NoConnection line;
   PosixCommandStarter starter;
   Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
-  OrderDoor od{d};
+  OrderDoor od{d, {}, &starter};
   if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
-  d.commands = &starter;
 
   std::optional<DeliveryCommand> command;
   std::optional<std::vector<seal::PublicKey>> keys;
   try {
-    command = ReadDelivery(d);
+    command = ReadDelivery(od);
     if (command) keys = ReadRecipients(d);
   } catch (const DosError& e) {
     Say(e.detail + ": a door would end at start with this");

@@ -20,6 +20,7 @@
 #include "framework/run_door.h"
 #include "order/dialogue.h"
 #include "platform/fd_write.h"
+#include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
 #include "platform/program_name.h"
 
@@ -28,7 +29,8 @@ namespace {
 
 // The order door's run: the framework wires it, the order dialogue is its main.
 int RunOrderDoor(const std::vector<std::string>& args) {
-  return RunDoor(args, [](Door& d) { RunOrderDialogue(d); });
+  PosixCommandStarter commands;
+  return RunDoor(args, [&commands](Door& d) { RunOrderDialogue(d, &commands); });
 }
 
 // The usage text's first line: the door run itself.

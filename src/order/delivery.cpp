@@ -45,7 +45,8 @@ std::string DeliverFileName(const Door& d) {
   return named && !named->empty() ? *named : std::string(kDeliverFile);
 }
 
-std::optional<DeliveryCommand> ReadDelivery(Door& d) {
+std::optional<DeliveryCommand> ReadDelivery(OrderDoor& od) {
+  Door& d = od.door;
   // The rules of the recipients file: only a name that is not there at all
   // means no delivery; one that is there and cannot be read is a fault.
   std::optional<SysopFile> file =
@@ -80,12 +81,12 @@ std::optional<DeliveryCommand> ReadDelivery(Door& d) {
   if (command.line == 0) {
     throw DosError{2, 0, "delivery file " + found + ": no command line in it"};
   }
-  if (d.commands == nullptr) {
+  if (od.commands == nullptr) {
     command.program = command.words[0];
     return command;
   }
   ProgramLookup program =
-      d.commands->FindProgram(command.words[0], d.env.Get("PATH").value_or(kDefaultPath));
+      od.commands->FindProgram(command.words[0], d.env.Get("PATH").value_or(kDefaultPath));
   if (!program.path) {
     throw DosError{program.dosError, 0,
                    "delivery file " + found + " line " + std::to_string(command.line) +
@@ -108,8 +109,7 @@ std::string ShownCommand(const std::string& program, const std::vector<std::stri
 }
 
 void LoadDelivery(OrderDoor& od) {
-  Door& d = od.door;
-  od.os.Delivery = ReadDelivery(d);
+  od.os.Delivery = ReadDelivery(od);
   if (od.os.Delivery) {
     DebugLog("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file + " line " +
              std::to_string(od.os.Delivery->line) + ")");
@@ -193,7 +193,7 @@ std::string DeliveryFailureText(int node, const RecordTime& at, const std::strin
 
 void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
   Door& d = od.door;
-  if (!od.os.Delivery || d.commands == nullptr) return;
+  if (!od.os.Delivery || od.commands == nullptr) return;
   const DetachedCommand job = DeliveryJob(od, *od.os.Delivery, order);
   const int node = d.rec.NodeNumber;
   const RecordTime at = order.at;
@@ -201,7 +201,7 @@ void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
   DebugLog("delivery of the order of node " + std::to_string(node) + " at " + at.date + " " +
            at.time + ": starting " + program);
   // Runs in the supervisor, once the command has ended; the door may be gone.
-  d.commands->Start(
+  od.commands->Start(
       job, [node, at, program](const CommandEnd& end, FileService& files, Clock& clock) {
         if (end.Succeeded()) {
           DebugLog("delivery of the order of node " + std::to_string(node) + " at " + at.date +
