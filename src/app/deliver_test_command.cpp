@@ -9,6 +9,7 @@
 #include "app/inert_services.h"
 #include "console/console_screen.h"
 #include "order/delivery.h"
+#include "order/order_settings.h"
 #include "order/record.h"
 #include "order/sealing.h"
 #include "platform/posix_clock.h"
@@ -132,7 +133,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   const DetachedCommand job =
       DeliveryJob(od, *command, DeliveredOrder{at, notice, masked, sealed, true});
   Say("running " + ShownCommand(job.program, job.args) + " (" + command->file + " line " +
-      std::to_string(command->line) + ") with a sample order, TALLIMAR_TEST=1" +
+      std::to_string(command->line) + ") with a sample order, " + std::string(kTestHanded.name) + "=1" +
       (sealing ? ", its sealed record " + sealed : ""));
   const CommandEnd end = starter.Run(job);
   if (sealing) {

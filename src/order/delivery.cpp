@@ -4,6 +4,7 @@
 
 #include "display/DISPLAY.h"
 #include "order/command_words.h"
+#include "order/order_settings.h"
 #include "order/sysop_file.h"
 #include "platform/debug_log.h"
 #include "platform/posix_file_service.h"
@@ -41,7 +42,7 @@ int DosNumberOf(const CommandEnd& end) {
 }  // namespace
 
 std::string DeliverFileName(const Door& d) {
-  std::optional<std::string> named = d.env.Get("GATEWRIGHT_DELIVER");
+  std::optional<std::string> named = d.env.Get(kDeliverSetting.name);
   return named && !named->empty() ? *named : std::string(kDeliverFile);
 }
 
@@ -50,7 +51,7 @@ std::optional<DeliveryCommand> ReadDelivery(OrderDoor& od) {
   // The rules of the recipients file: only a name that is not there at all
   // means no delivery; one that is there and cannot be read is a fault.
   std::optional<SysopFile> file =
-      ReadSysopFile(d.files, d.env, kDeliverFile, "GATEWRIGHT_DELIVER", "delivery file");
+      ReadSysopFile(d.files, d.env, kDeliverFile, kDeliverSetting.name, "delivery file");
   if (!file) return std::nullopt;
   const std::string text = std::move(file->text);
   const std::string found = file->path;
@@ -117,7 +118,7 @@ void LoadDelivery(OrderDoor& od) {
 }
 
 int64_t DeliveryLimitMs(const Environment& env) {
-  const std::string text = TrimBlanks(env.Get("GATEWRIGHT_DELIVER_TIMEOUT_MS").value_or(""));
+  const std::string text = TrimBlanks(env.Get(kDeliverTimeoutSetting.name).value_or(""));
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
     return kCommandLimitMs;
   const int64_t ms = std::stoll(text);
@@ -164,23 +165,23 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
   }
   if (!d.env.Get("PATH")) job.environment.push_back(std::string("PATH=") + kDefaultPath);
   const Order& o = od.os.order;
-  auto set = [&](const std::string& name, const std::string& value) {
-    job.environment.push_back(name + "=" + EnvValue(value));
+  auto set = [&](const HandedVariable& v, const std::string& value) {
+    job.environment.push_back(std::string(v.name) + "=" + EnvValue(value));
   };
-  set("TALLIMAR_NODE", std::to_string(d.rec.NodeNumber));
-  set("TALLIMAR_TIME", IsoTimeOf(order.at));
-  set("TALLIMAR_ITEM", TrimBlanks(o.OrderItem));
-  set("TALLIMAR_AMOUNT", CentsOf(o.PriceText));
-  set("TALLIMAR_MASKED_NUMBER", order.maskedNumber);
+  set(kNodeHanded, std::to_string(d.rec.NodeNumber));
+  set(kTimeHanded, IsoTimeOf(order.at));
+  set(kItemHanded, TrimBlanks(o.OrderItem));
+  set(kAmountHanded, CentsOf(o.PriceText));
+  set(kMaskedNumberHanded, order.maskedNumber);
   if (!order.sealedPath.empty()) {
-    set("TALLIMAR_SEALED",
+    set(kSealedHanded,
         Absolute(d, d.files.Resolve(order.sealedPath).value_or(order.sealedPath)));
   }
-  set("TALLIMAR_LEDGER", Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
+  set(kLedgerHanded, Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
   // The notification's letters are CP437 bytes, as every file of the door
   // holds them; a command that mails or shows them converts from this.
-  set("TALLIMAR_CHARSET", "CP437");
-  if (order.test) set("TALLIMAR_TEST", "1");
+  set(kCharsetHanded, "CP437");
+  if (order.test) set(kTestHanded, "1");
   return job;
 }
 
