@@ -502,6 +502,26 @@ class Door:
         self.wait_for(lambda: self.console.ever_showed(text), timeout,
                       repr(text) + " on the console")
 
+    # The system calls the door's one wait blocks in (poll, and ppoll where
+    # a libc routes poll through it): x86_64's, then aarch64's.
+    WAIT_SYSCALLS = {"x86_64": {"7", "271"}, "aarch64": {"73"}}
+
+    def in_its_wait(self):
+        """True while the door is blocked in its waiter's poll: it has done
+        all it was given and waits for a key, a signal or its deadline."""
+        if self.proc is None or self.exit_code is not None:
+            return False
+        try:
+            with open("/proc/%d/syscall" % self.proc.pid) as f:
+                number = f.read().split()[0]
+        except (OSError, IndexError):
+            return False
+        return number in self.WAIT_SYSCALLS.get(os.uname().machine, set())
+
+    def wait_in_its_wait(self, what, timeout=5.0):
+        """Reads the door's output until the door waits (see in_its_wait)."""
+        self.wait_for(self.in_its_wait, timeout, what)
+
     def settle(self, quiet=0.15, limit=3.0):
         """Reads until the door has sent nothing for `quiet` seconds."""
         deadline = time.monotonic() + scaled(limit)
