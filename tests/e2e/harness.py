@@ -519,8 +519,15 @@ class Door:
         return number in self.WAIT_SYSCALLS.get(os.uname().machine, set())
 
     def wait_in_its_wait(self, what, timeout=5.0):
-        """Reads the door's output until the door waits (see in_its_wait)."""
+        """Reads the door's output until the door waits (see in_its_wait),
+        then what it sent before it began to wait."""
         self.wait_for(self.in_its_wait, timeout, what)
+        self.drain()
+
+    def drain(self):
+        """Reads what the door's terminals hold now, without waiting."""
+        while self._terminals() and self.pump(0):
+            pass
 
     def settle(self, quiet=0.15, limit=3.0):
         """Reads until the door has sent nothing for `quiet` seconds."""
