@@ -503,20 +503,30 @@ class Door:
                       repr(text) + " on the console")
 
     # The system calls the door's one wait blocks in (poll, and ppoll where
-    # a libc routes poll through it): x86_64's, then aarch64's.
+    # a libc routes poll through it), by machine; each takes the pollfd array
+    # as its first argument and its length as the second.
     WAIT_SYSCALLS = {"x86_64": {"7", "271"}, "aarch64": {"73"}}
 
     def in_its_wait(self):
-        """True while the door is blocked in its waiter's poll: it has done
-        all it was given and waits for a key, a signal or its deadline."""
+        """True while the door is blocked in its waiter's poll for input, a
+        signal or a deadline: it has done all it was given. A poll that also
+        waits for a terminal to take output (POLLOUT) is a send held up, not
+        this state."""
         if self.proc is None or self.exit_code is not None:
             return False
         try:
             with open("/proc/%d/syscall" % self.proc.pid) as f:
-                number = f.read().split()[0]
-        except (OSError, IndexError):
+                fields = f.read().split()
+            if fields[0] not in self.WAIT_SYSCALLS.get(os.uname().machine, set()):
+                return False
+            fds, count = int(fields[1], 16), int(fields[2], 16)
+            with open("/proc/%d/mem" % self.proc.pid, "rb") as mem:
+                mem.seek(fds)
+                table = mem.read(8 * count)
+        except (OSError, IndexError, ValueError):
             return False
-        return number in self.WAIT_SYSCALLS.get(os.uname().machine, set())
+        events = [struct.unpack_from("=ihh", table, 8 * i)[1] for i in range(count)]
+        return not any(e & select.POLLOUT for e in events)
 
     def wait_in_its_wait(self, what, timeout=5.0):
         """Reads the door's output until the door waits (see in_its_wait),

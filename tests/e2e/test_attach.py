@@ -193,7 +193,7 @@ class AttachTest(harness.DoorTestCase):
             door.wait_prompt(19, 5, CARD_Q)
             door.send("V")
             door.wait_prompt(19, 5, VISA_Q)
-            door.settle()
+            door.wait_in_its_wait("the door waiting for the card's length")
             streams.append(bytes(door.caller.raw))
             door.hang_up()
             door.wait_exit()
