@@ -528,6 +528,20 @@ class Door:
         events = [struct.unpack_from("=ihh", table, 8 * i)[1] for i in range(count)]
         return not any(e & select.POLLOUT for e in events)
 
+    # fcntl, by machine: the lock waits block in it.
+    LOCK_SYSCALLS = {"x86_64": {"72"}, "aarch64": {"25"}}
+
+    def in_lock_wait(self):
+        """True while the door is blocked waiting for a file lock."""
+        if self.proc is None or self.exit_code is not None:
+            return False
+        try:
+            with open("/proc/%d/syscall" % self.proc.pid) as f:
+                number = f.read().split()[0]
+        except (OSError, IndexError):
+            return False
+        return number in self.LOCK_SYSCALLS.get(os.uname().machine, set())
+
     def wait_in_its_wait(self, what, timeout=5.0):
         """Reads the door's output until the door waits (see in_its_wait),
         then what it sent before it began to wait."""
