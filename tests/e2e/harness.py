@@ -507,26 +507,37 @@ class Door:
     # as its first argument and its length as the second.
     WAIT_SYSCALLS = {"x86_64": {"7", "271"}, "aarch64": {"73"}}
 
-    def in_its_wait(self):
-        """True while the door is blocked in its waiter's poll for input, a
-        signal or a deadline: it has done all it was given. A poll that also
-        waits for a terminal to take output (POLLOUT) is a send held up, not
-        this state."""
+    def poll_events(self):
+        """The events of each descriptor the door is blocked polling for, or
+        None when it is not blocked in poll."""
         if self.proc is None or self.exit_code is not None:
-            return False
+            return None
         try:
             with open("/proc/%d/syscall" % self.proc.pid) as f:
                 fields = f.read().split()
             if fields[0] not in self.WAIT_SYSCALLS.get(os.uname().machine, set()):
-                return False
+                return None
             fds, count = int(fields[1], 16), int(fields[2], 16)
             with open("/proc/%d/mem" % self.proc.pid, "rb") as mem:
                 mem.seek(fds)
                 table = mem.read(8 * count)
         except (OSError, IndexError, ValueError):
-            return False
-        events = [struct.unpack_from("=ihh", table, 8 * i)[1] for i in range(count)]
-        return not any(e & select.POLLOUT for e in events)
+            return None
+        return [struct.unpack_from("=ihh", table, 8 * i)[1] for i in range(count)]
+
+    def in_its_wait(self):
+        """True while the door is blocked in its waiter's poll for input, a
+        signal or a deadline: it has done all it was given. A poll that also
+        waits for a descriptor to take output (POLLOUT) is a send held up or
+        a connect under way, not this state."""
+        events = self.poll_events()
+        return events is not None and not any(e & select.POLLOUT for e in events)
+
+    def in_poll_to_send(self):
+        """True while the door is blocked until a descriptor can take output:
+        a send held up, or a connect that has not completed."""
+        events = self.poll_events()
+        return events is not None and any(e & select.POLLOUT for e in events)
 
     # fcntl, by machine: the lock waits block in it.
     LOCK_SYSCALLS = {"x86_64": {"72"}, "aarch64": {"25"}}

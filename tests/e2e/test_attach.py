@@ -384,7 +384,7 @@ class AttachTest(harness.DoorTestCase):
                 if node is None and text != "0":
                     door.wait_for(lambda: notice in scratch.read("debug.log"), 3.0, "the notice")
                 if node is None:
-                    door.settle()
+                    door.wait_in_its_wait("the door waiting for the first answer")
                     self.assertEqual(glob.glob(os.path.join(run, "tallimar", "*")), [])
                     self.assertEqual(notice in scratch.read("debug.log"), text != "0")
                     self.assertEqual(door.stderr(), "")
@@ -454,7 +454,7 @@ class AttachTest(harness.DoorTestCase):
                     harness.Door.environment(d), GATEWRIGHT_CONSOLE=v)
                 door.start()
                 door.wait_prompt(19, 5, READY_Q, 10.0)
-                door.settle()
+                door.wait_in_its_wait("the door waiting for the first answer")
                 self.assertFalse(os.path.exists(door.socket_path()))
                 if value != "none":
                     # The caller's own terminal is refused as the console:
@@ -489,7 +489,7 @@ class AttachTest(harness.DoorTestCase):
         door._terminals = lambda: harness.Door._terminals(door) + [a.term]
         # Root refuses the directory of another user itself.
         door.wait_for(a.ended, 5.0, "the attach program to end")
-        door.settle()
+        door.drain()  # what it showed before it ended
         self.assertNotIn("HOME=Help", "".join(a.term.rows()))
         # A raw connect that skips that check is closed by the door unanswered.
         import socket
