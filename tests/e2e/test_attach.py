@@ -47,7 +47,8 @@ class AttachTest(harness.DoorTestCase):
 
     def assert_whole_screen(self, door, a):
         """The attached console shows the caller's rows 1-23 and both status rows."""
-        door.settle()
+        door.wait_for(lambda: all(a.term.row(row)[:80] == door.caller.row(row) for row in range(1, 24))
+                      and "HOME=Help" in a.term.row(25), 5.0, "the caller's screen on the console")
         for row in range(1, 24):
             self.assertEqual(a.term.row(row)[:80], door.caller.row(row), "row %d\n%s" % (row, a.term.dump()))
         self.assertIn("ALEX TESTER", a.term.row(24), a.term.dump())

@@ -290,7 +290,8 @@ class ConsoleWindowTest(harness.DoorTestCase):
                 a = console_tools.Attacher(env)
                 door.attachers.append(a)
                 door.wait_attached(a, "HOME=Help")
-                door.settle()
+                door.wait_for(lambda: a.term.row(19)[4:4 + len(READY_Q)] == READY_Q, 5.0,
+                              "the ready question on the attached console")
                 self.assertEqual(a.term.row(19)[4:4 + len(READY_Q)], READY_Q)
                 self.assertEqual(bool(colour_params(bytes(a.term.raw))), coloured)
                 a.send(b"\x1d")  # Ctrl-]: detach
