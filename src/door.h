@@ -15,7 +15,6 @@
 #include "console/keyboard.h"
 #include "dropfile/caller_record.h"
 #include "platform/clock.h"
-#include "platform/command_starter.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
 #include "platform/shell_runner.h"
@@ -30,6 +29,7 @@ inline const std::string kEraseStr = " ";
 
 /// The platform services a door runs on; main wires the real ones, tests fakes.
 struct Platform {
+  // The platform services: fixed for the run, set by whoever built the door.
   Clock& clock;
   FileService& files;
   Environment& env;
@@ -62,11 +62,14 @@ struct Door {
   Waiter& waiter;
   ShellRunner& shell;
 
+  // Where the door was started: set by main (or a test) before StartDoor.
   /// Words of the command line after the program name, as given.
   std::vector<std::string> args;
   /// The door's own directory (where it was started), absolute; "" when not known.
   std::string DoorDirectory;
 
+  // The caller record: filled by the drop-file readers, kept up by the
+  // sysop keys and the time refresh, written back by the drop-file writer.
   CallerRecord rec;
 
   // Display state: where the next output goes (row 1..23, column 1..80).
@@ -74,14 +77,13 @@ struct Door {
   // give it back.
   int16_t CurRow = 1;
   int16_t CurCol = 1;
-  int16_t SkipCodes = 0;
 
-  // Input state: the line being typed and what the last question left for
-  // the next one. Written by input and its pauses; the sysop's chat and shell
-  // keep the line and give it back.
+  // Input state: the last answer and what the last question left for the
+  // next one (what one question asks only of itself goes in its InputEdit).
+  // Written by input and its pauses; the sysop's chat and shell keep the
+  // line and give it back.
   std::string InputText;
-  int32_t LastKeyTime = 0;
-  int64_t LastKeyMono = 0;  // monotonic ms of LastKeyTime: idle time is measured on it
+  int64_t LastKeyMono = 0;  // monotonic ms of the last key taken: idle time is measured on it
   bool AskedAfterTimeOut = false;  // the last GetInput ended by its own time-out
   /// The last answer ended by itself when full: an Enter that is the next
   /// key typed, however late, belongs to it and answers nothing.
@@ -90,8 +92,7 @@ struct Door {
   bool InputBackedOut = false;
   /// The last GetInput's answer was followed by more of it (InputEdit::refuseRunOn).
   bool InputRanOver = false;
-  int16_t NoLineEndOnce = 0;
-  int16_t ChatActive = 0;
+  int16_t ChatActive = 0;  // 1 while the sysop's chat runs (the chat writes it)
 
   // Door identity: set by the door before StartDoor, shown on the status line.
   std::string DoorName;
@@ -120,6 +121,8 @@ struct Door {
   /// and the hold of the last screen end at once.
   bool LastScreenDismissed = false;
 
+  // The connection's wiring and its passes: the hooks are main's, the rest
+  // is written by start-up, the caller's key filter and the port refresh.
   /// Tells whether an inherited descriptor (DOOR32.SYS line 2) is an open
   /// socket or terminal other than the console; main sets it, unset means no.
   std::function<bool(int)> CallerHandleUsable;
@@ -135,8 +138,6 @@ struct Door {
   int64_t LastRefreshMono = -1;
   /// The status line's half-minute mark of the waits while a send is held up.
   bool BlockedRefreshMark = false;
-  /// Starts the sysop's delivery command; main sets it, unset means none runs.
-  CommandStarter* commands = nullptr;
 };
 
 }  // namespace tallimar

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door.h"
+#include "platform/command_starter.h"
 #include "platform/environment.h"
 #include "platform/file_probe.h"
 
@@ -35,6 +36,9 @@ struct CheckRequest {
   unsigned account = 0;                       // the effective uid the check runs as
   /// The name of an account by its uid (its number when it has none).
   std::function<std::string(unsigned)> accountName;
+  /// Finds the delivery command's program (the check runs nothing); unset:
+  /// the program is not looked up.
+  CommandStarter* commands = nullptr;
 };
 
 /// The environment the door of node N would see: PCBNODE and WCNODEID are N.

@@ -165,7 +165,7 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   d.ConfigPath = req.configPath;
   // Only to find the delivery command's program: the check runs nothing.
   PosixCommandStarter commands;
-  d.commands = &commands;
+  req.commands = &commands;
 
   std::vector<Finding> findings = CheckSetup(d, probe, req);
   const OutputCharset shown = LocaleCharset(env);

@@ -175,85 +175,109 @@ void Checker::CheckItems() {
 void Checker::CheckEnvironment() {
   std::set<std::string> names(req_.environmentNames.begin(), req_.environmentNames.end());
   for (const std::string& name : names) {
-    if (!name.starts_with("GATEWRIGHT_")) continue;
-    std::string value = d_.env.Get(name).value_or("");
-    std::string head = name + "=" + value + ": ";
-    std::string rest = name.substr(11);
-    if (rest == "CONSOLE") {
-      if (value.empty()) {
-        r_.Note(head + "empty, the same as unset");
-      } else if (value == "none") {
-        r_.Note(head + "no sysop console");
-      } else if (!probe_.Probe(value).exists) {
-        r_.Warn(head + "no such terminal: the door runs without a console");
-      } else {
-        r_.Note(head + "the sysop's screen and keys are on this terminal");
-      }
-    } else if (rest == "TELNET") {
-      if (value == "1") {
-        r_.Note(head +
-                "the door speaks telnet itself: only for a raw telnet socket handed "
-                "straight to it, never under a BBS that relays the call");
-      } else {
-        r_.Warn(head + "only 1 switches telnet on; this value does nothing");
-      }
-    } else if (rest.starts_with("COM") && rest.size() > 3 &&
-               rest.find_first_not_of("0123456789", 3) == std::string::npos) {
-      try {
-        const LinkAddress link = ParseLinkAddress(value);
-        const std::string port = rest.substr(3);
-        // The door opens a device path as it stands: one that is not there
-        // ends the call with error 68 as surely as a malformed value.
-        if (link.kind == LinkAddress::Kind::kDevice && !probe_.Probe(link.path).exists) {
-          r_.Error(head + "no such device: error 68 when the door opens port " + port);
-        } else {
-          r_.Note(head + "port " + port + " without /FD is this connection");
-        }
-      } catch (const DosError&) {
-        r_.Error(head +
-                 "not a device path, fd:N or tcp:HOST:PORT: error 68 when the door "
-                 "opens port " +
-                 rest.substr(3));
-      }
-    } else if (rest.starts_with("DRIVE_") && rest.size() == 7) {
-      FileFacts f = probe_.Probe(value);
-      if (f.directory) {
-        r_.Note(head + "drive " + rest.substr(6) + ": in paths stands for this directory");
-      } else {
-        r_.Warn(head + "drive " + rest.substr(6) + ": stands for a directory that is not there");
-      }
-    } else if (rest == "CHARSET") {
-      const std::string v = UpperAscii(TrimBlanks(value));
-      if (v == "CP437") {
-        r_.Note(head + "every caller gets CP437, its terminal not asked");
-      } else if (v == "UTF-8" || v == "UTF8") {
-        r_.Note(head + "every caller gets UTF-8, its terminal not asked");
-      } else if (v.empty() || v == "AUTO") {
-        r_.Note(head + "each caller's terminal is asked whether it shows UTF-8");
-      } else {
-        r_.Warn(head + "not auto, cp437 or utf-8: each caller's terminal is asked, as with auto");
-      }
-    } else if (rest == "RECIPIENTS") {
-      r_.Note(head + "the recipients file that orders are sealed to, in place of " +
-              kRecipientsFile);
-    } else if (rest == "DELIVER") {
-      r_.Note(head + "the delivery file, in place of " + std::string(kDeliverFile));
-    } else if (rest == "DELIVER_TIMEOUT_MS") {
-      r_.Warn(head + "for tests only: the delivery command is ended after " +
-              std::to_string(DeliveryLimitMs(d_.env)) + " ms, not 60 s");
-    } else if (rest == "DEBUG_LOG") {
-      r_.Note(head +
-              "the file for the debug log (mode 0600; never what the caller types); "
-              "leave it unset in normal use");
-    } else {
-      r_.Warn(head + "not a setting the door knows; it does nothing");
-    }
+    if (name.starts_with("GATEWRIGHT_")) CheckSetting(name);
   }
   for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID", "PCBDAT", "IRQ"}) {
     if (std::optional<std::string> v = d_.env.Get(name)) {
       bool fromNode = req_.node && IsNodeToken(name);
       r_.Note(std::string(name) + "=" + *v + (fromNode ? " (--node)" : ""));
     }
+  }
+}
+
+void Checker::CheckSetting(const std::string& name) {
+  const std::string value = d_.env.Get(name).value_or("");
+  const std::string head = name + "=" + value + ": ";
+  std::optional<SettingMatch> match = FindSetting(kFrameworkSettings, name);
+  if (!match) match = FindSetting(kOrderSettings, name);
+  if (!match) {
+    r_.Warn(head + "not a setting the door knows; it does nothing");
+    return;
+  }
+  const Setting& s = *match->setting;
+  switch (s.form) {
+    case SettingForm::kTerminal: CheckTerminalSetting(s, value, head); break;
+    case SettingForm::kSwitch:
+      if (value == "1") {
+        r_.Note(head + std::string(s.help));
+      } else {
+        r_.Warn(head + "only 1 switches telnet on; this value does nothing");
+      }
+      break;
+    case SettingForm::kLinkAddress: CheckLinkSetting(s, value, head, match->suffix); break;
+    case SettingForm::kDirectory:
+      if (probe_.Probe(value).directory) {
+        r_.Note(head + "drive " + match->suffix + ": " + std::string(s.help));
+      } else {
+        r_.Warn(head + "drive " + match->suffix + ": stands for a directory that is not there");
+      }
+      break;
+    case SettingForm::kCharset: CheckCharsetSetting(value, head); break;
+    case SettingForm::kNodeNumber: CheckNodeSetting(s, value, head); break;
+    case SettingForm::kFile:
+      r_.Note(head + std::string(s.help) +
+              (s.fallback.empty() ? "" : ", in place of " + std::string(s.fallback)));
+      break;
+    case SettingForm::kMilliseconds:
+      r_.Warn(head + "for tests only: the delivery command is ended after " +
+              std::to_string(DeliveryLimitMs(d_.env)) + " ms, not 60 s");
+      break;
+  }
+}
+
+void Checker::CheckTerminalSetting(const Setting& s, const std::string& value,
+                                   const std::string& head) {
+  if (value.empty()) {
+    r_.Note(head + "empty, the same as unset");
+  } else if (value == "none") {
+    r_.Note(head + "no sysop console");
+  } else if (!probe_.Probe(value).exists) {
+    r_.Warn(head + "no such terminal: the door runs without a console");
+  } else {
+    r_.Note(head + std::string(s.help));
+  }
+}
+
+void Checker::CheckLinkSetting(const Setting& s, const std::string& value,
+                               const std::string& head, const std::string& port) {
+  try {
+    const LinkAddress link = ParseLinkAddress(value);
+    // The door opens a device path as it stands: one that is not there
+    // ends the call with error 68 as surely as a malformed value.
+    if (link.kind == LinkAddress::Kind::kDevice && !probe_.Probe(link.path).exists) {
+      r_.Error(head + "no such device: error 68 when the door opens port " + port);
+    } else {
+      r_.Note(head + "port " + port + " " + std::string(s.help));
+    }
+  } catch (const DosError&) {
+    r_.Error(head +
+             "not a device path, fd:N or tcp:HOST:PORT: error 68 when the door "
+             "opens port " +
+             port);
+  }
+}
+
+void Checker::CheckCharsetSetting(const std::string& value, const std::string& head) {
+  const std::string v = UpperAscii(TrimBlanks(value));
+  if (v == "CP437") {
+    r_.Note(head + "every caller gets CP437, its terminal not asked");
+  } else if (v == "UTF-8" || v == "UTF8") {
+    r_.Note(head + "every caller gets UTF-8, its terminal not asked");
+  } else if (v.empty() || v == "AUTO") {
+    r_.Note(head + "each caller's terminal is asked whether it shows UTF-8");
+  } else {
+    r_.Warn(head + "not auto, cp437 or utf-8: each caller's terminal is asked, as with auto");
+  }
+}
+
+void Checker::CheckNodeSetting(const Setting& s, const std::string& value,
+                               const std::string& head) {
+  const bool number = !value.empty() && value.size() <= 5 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  if (number && std::stoi(value) >= 1 && std::stoi(value) <= 65535) {
+    r_.Note(head + std::string(s.help));
+  } else {
+    r_.Warn(head + "not a node number from 1 to 65535: the door goes on as if it were unset");
   }
 }
 

@@ -166,7 +166,7 @@ void Checker::CheckClearNumbers() {
 void Checker::CheckDelivery() {
   std::optional<DeliveryCommand> command;
   try {
-    command = ReadDelivery(d_);
+    command = ReadDelivery(od_);
   } catch (const DosError& e) {
     r_.Error(e.detail + ": the door ends at start, " + Failure(e));
     return;

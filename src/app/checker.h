@@ -16,9 +16,11 @@
 #include "framework/startup.h"
 #include "order/delivery.h"
 #include "order/leftovers.h"
+#include "order/order_settings.h"
 #include "order/screens.h"
 #include "order/sealing.h"
 #include "platform/card_file.h"
+#include "platform/settings.h"
 #include "seal/secret.h"
 #include "text/dos_error.h"
 #include "text/numeric.h"
@@ -77,7 +79,9 @@ class Report {
 
 class Checker {
  public:
-  Checker(Door& d, FileProbe& probe, const CheckRequest& req) : d_(d), probe_(probe), req_(req) {}
+  Checker(Door& d, FileProbe& probe, const CheckRequest& req) : d_(d), probe_(probe), req_(req) {
+    od_.commands = req.commands;
+  }
 
   std::vector<Finding> Run();
 
@@ -93,6 +97,13 @@ class Checker {
   void CheckScreens();
   void CheckItems();
   void CheckEnvironment();
+  // One GATEWRIGHT_ variable, as the settings' tables read it.
+  void CheckSetting(const std::string& name);
+  void CheckTerminalSetting(const Setting& s, const std::string& value, const std::string& head);
+  void CheckLinkSetting(const Setting& s, const std::string& value, const std::string& head,
+                        const std::string& port);
+  void CheckCharsetSetting(const std::string& value, const std::string& head);
+  void CheckNodeSetting(const Setting& s, const std::string& value, const std::string& head);
   void CheckDropFile();
   // The line the caller would be on, resolved as the run resolves it.
   void CheckCallerLine();

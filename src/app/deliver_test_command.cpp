@@ -9,6 +9,7 @@
 #include "app/inert_services.h"
 #include "console/console_screen.h"
 #include "order/delivery.h"
+#include "order/order_settings.h"
 #include "order/record.h"
 #include "order/sealing.h"
 #include "platform/posix_clock.h"
@@ -82,14 +83,13 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   NoConnection line;
   PosixCommandStarter starter;
   Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
-  OrderDoor od{d};
+  OrderDoor od{d, {}, &starter};
   if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
-  d.commands = &starter;
 
   std::optional<DeliveryCommand> command;
   std::optional<std::vector<seal::PublicKey>> keys;
   try {
-    command = ReadDelivery(d);
+    command = ReadDelivery(od);
     if (command) keys = ReadRecipients(d);
   } catch (const DosError& e) {
     Say(e.detail + ": a door would end at start with this");
@@ -140,7 +140,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   const DetachedCommand job =
       DeliveryJob(od, *command, DeliveredOrder{at, notice, masked, sealed, true, noticePath});
   Say("running " + ShownCommand(job.program, job.args) + " (" + command->file + " line " +
-      std::to_string(command->line) + ") with a sample order, TALLIMAR_TEST=1" +
+      std::to_string(command->line) + ") with a sample order, " + std::string(kTestHanded.name) + "=1" +
       (sealing ? ", its sealed record " + sealed : ""));
   const CommandEnd end = starter.Run(job);
   removeScratch();

@@ -31,7 +31,8 @@ namespace {
 
 // The order door's run: the framework wires it, the order dialogue is its main.
 int RunOrderDoor(const std::vector<std::string>& args) {
-  return RunDoor(args, [](Door& d) { RunOrderDialogue(d); });
+  PosixCommandStarter commands;
+  return RunDoor(args, [&commands](Door& d) { RunOrderDialogue(d, &commands); });
 }
 
 // The usage text's first line: the door run itself.

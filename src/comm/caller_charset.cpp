@@ -2,11 +2,12 @@
 
 #include "text/cp437.h"
 #include "text/text_util.h"
+#include "platform/settings.h"
 
 namespace tallimar {
 
 CharsetSetting ReadCharsetSetting(const Environment& env) {
-  const std::string value = UpperAscii(TrimBlanks(env.Get("GATEWRIGHT_CHARSET").value_or("")));
+  const std::string value = UpperAscii(TrimBlanks(env.Get(kCharsetSetting.name).value_or("")));
   if (value == "CP437") return CharsetSetting::kCp437;
   if (value == "UTF-8" || value == "UTF8") return CharsetSetting::kUtf8;
   return CharsetSetting::kAuto;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "text/dos_error.h"
+#include "platform/settings.h"
 
 namespace tallimar {
 namespace {
@@ -23,12 +24,12 @@ int WholeNumber(std::string_view s, int lo, int hi) {
 
 std::string PortAddressText(const Environment& env, int port) {
   if (port < 1 || port > 99) throw DosError{68, 0, "port " + std::to_string(port)};
-  if (auto v = env.Get("GATEWRIGHT_COM" + std::to_string(port))) return *v;
+  if (auto v = env.Get(kPortSetting.Variable(std::to_string(port)))) return *v;
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
 std::string PortSourceText(const Environment& env, int port) {
-  const std::string name = "GATEWRIGHT_COM" + std::to_string(port);
+  const std::string name = kPortSetting.Variable(std::to_string(port));
   if (env.Get(name)) return "port COM" + std::to_string(port) + " (" + name + ")";
   return "port COM" + std::to_string(port) + " (/dev/ttyS" + std::to_string(port - 1) + ", " +
          name + " unset)";

@@ -13,6 +13,7 @@
 
 #include "comm/link_address.h"
 #include "text/dos_error.h"
+#include "platform/settings.h"
 
 namespace tallimar {
 namespace {
@@ -140,7 +141,7 @@ void PosixSerialKit::ComOpen(int port, int16_t& status, int data_bits, int parit
   if (out != in && !SameTerminal(in, out)) {
     if (auto t = TerminalLine::Take(out, line, false)) lines_.push_back(std::move(t));
   }
-  telnet_ = env_.Get("GATEWRIGHT_TELNET").value_or("") == "1";
+  telnet_ = env_.Get(kTelnetSetting.name).value_or("") == "1";
   decoder_ = TelnetDecoder();
   if (telnet_) out_.append(TelnetOffers());
 }

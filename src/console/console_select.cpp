@@ -1,4 +1,5 @@
 #include "console/console_select.h"
+#include "platform/settings.h"
 
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
   console->SetKeysUtf8(ConsoleKeysUtf8(env));
   if (stdio_is_caller) console->SetStderrIsCaller(SameDevice(2, 0) || SameDevice(2, 1));
 
-  const std::string named = env.Get("GATEWRIGHT_CONSOLE").value_or("");
+  const std::string named = env.Get(kConsoleSetting.name).value_or("");
   if (!named.empty()) {
     if (named == "none") return console;
     if (!console->Open(named)) {

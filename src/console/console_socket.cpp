@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/debug_log.h"
+#include "platform/settings.h"
 
 namespace tallimar {
 
@@ -299,7 +300,7 @@ void ConsoleWatch::Offer(int node) {
   // no node is no use to anyone.
   if (offered_ || node == 0) return;
   offered_ = true;
-  if (!env_.Get("GATEWRIGHT_CONSOLE").value_or("").empty() || console_.Attached()) return;
+  if (!env_.Get(kConsoleSetting.name).value_or("").empty() || console_.Attached()) return;
   const std::string why = socket_.Listen(ConsoleSocketDirectory(env_), node);
   if (!why.empty()) {
     TellSysop(console_, why);

@@ -11,6 +11,10 @@
 
 namespace tallimar {
 
+/// `codes` of DisplayText that cleans the modifiers from the plain form but
+/// shows the code pairs as they are (0 shows the text unchanged, 1 interprets).
+inline constexpr int kCodesUnconverted = 2;
+
 /// Shows `text` at the tracked position on both screens (see the colour codes
 /// in display/colour_codes.h). With caseMode 1 or -1 `text` is overwritten
 /// with its upper- or lower-cased form.

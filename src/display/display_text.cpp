@@ -194,7 +194,7 @@ void DisplayText(Door& d, std::string& text, int fg, int bg, int blink, int bell
 
   if (codes != 0) {
     StripModifiersOf(plain);
-    if (d.SkipCodes == 0) ConvertPairs(d, coloured, plain, fg, bg, blink);
+    if (codes != kCodesUnconverted) ConvertPairs(d, coloured, plain, fg, bg, blink);
   }
 
   d.CurRow = std::clamp<int16_t>(d.CurRow, 1, 23);
@@ -218,7 +218,6 @@ void DisplayText(Door& d, std::string& text, int fg, int bg, int blink, int bell
   d.CurCol = static_cast<int16_t>(std::min<size_t>(80, d.CurCol + plain.size()));
   if (newLine != 0) NewLines(d, 1);
   d.screen.SetColor(0x0F);
-  d.SkipCodes = 0;
 }
 
 void DisplayText(Door& d, const std::string& text, int fg, int bg, int blink, int bell, int row,

@@ -8,6 +8,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
 #include "platform/debug_log.h"
+#include "platform/settings.h"
 
 namespace tallimar {
 namespace {
@@ -31,7 +32,7 @@ int16_t MinutesOfSeconds(DropLines& l, int n) {
 // WWIV sets to its instance number for every program it runs. 0 when neither
 // holds a node number from 1 to 65535.
 int32_t BoardNode(const Environment& env) {
-  for (const char* name : {"GATEWRIGHT_NODE", "WWIV_INSTANCE"}) {
+  for (std::string_view name : {kNodeSetting.name, std::string_view("WWIV_INSTANCE")}) {
     const std::optional<std::string> text = env.Get(name);
     if (!text || text->empty()) continue;
     int32_t v = 0;

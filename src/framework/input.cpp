@@ -33,7 +33,6 @@ bool IsTakeable(uint8_t b) {
 }
 
 void NoteKeyTime(Door& d) {
-  d.LastKeyTime = SecondsOfDay(d);
   d.LastKeyMono = d.clock.MonotonicMs();
 }
 
@@ -43,6 +42,7 @@ struct Question {
   std::string_view skipped;
   int echoFg, echoBg, echo;
   bool refuseRunOn;
+  bool noLineEnd;
 };
 
 // The first key typed after an answer that ended by being full. An Enter
@@ -59,14 +59,10 @@ bool OwedEnterTakes(Door& d, const std::string& key, std::string_view skipped) {
   return IsEnter(key);
 }
 
-void EndLine(Door& d, const LineEditor& ed) {
-  d.InputText = ed.Line();
-  if (d.NoLineEndOnce == 1) {
-    d.NoLineEndOnce = 0;
-  } else {
-    NewLines(d, 1);
-  }
-  d.InputText = ed.Text();
+void EndLine(Door& d, const Question& q) {
+  d.InputText = q.ed.Line();
+  if (!q.noLineEnd) NewLines(d, 1);
+  d.InputText = q.ed.Text();
 }
 
 void ShowRubOut(Door& d, const LineEditor& ed) {
@@ -91,23 +87,18 @@ void ShowRubOut(Door& d, const LineEditor& ed) {
 }
 
 void ShowBell(Door& d) {
-  d.SkipCodes = 1;
   DisplayText(d, std::string(), 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);  // the bell alone
-  d.SkipCodes = 0;
 }
 
 void ShowTaken(Door& d, const Question& q, char c) {
-  d.SkipCodes = 1;
+  // The echo and the wrapped word go with codes 0: typed code characters show as typed.
   if (q.echo == 1) DisplayText(d, std::string(1, c), q.echoFg, q.echoBg, 0, 0, 0, 0, 0, 0, 0, 0);
-  d.SkipCodes = 0;
   if (!q.ed.JustWrapped()) return;
   // The word after the last blank goes down to the next screen line.
   const std::string& tail = q.ed.Line();
   d.CurCol = int16_t(d.CurCol - int(tail.size()));
-  d.SkipCodes = 1;
   DisplayText(d, std::string(tail.size(), ' '), q.echoFg, q.echoBg, 0, 0, d.CurRow, d.CurCol, 1,
               0, 0, 0);
-  d.SkipCodes = 1;
   DisplayText(d, tail, q.echoFg, q.echoBg, 0, 0, d.CurRow, d.CurCol, 0, 0, 0, 0);
 }
 
@@ -154,7 +145,7 @@ bool TypeLineKey(Door& d, Question& q, const std::string& key) {
       d.InputText.clear();
       d.InputBackedOut = true;
       return true;
-    case LineEvent::kEnter: EndLine(d, q.ed); return true;
+    case LineEvent::kEnter: EndLine(d, q); return true;
     case LineEvent::kRubOut: ShowRubOut(d, q.ed); break;
     case LineEvent::kBell: ShowBell(d); break;
     case LineEvent::kTaken:
@@ -166,7 +157,7 @@ bool TypeLineKey(Door& d, Question& q, const std::string& key) {
   NoteKeyTime(d);
   if (event != LineEvent::kEndedFull) return false;
   d.EnterOwedToAnswer = true;
-  EndLine(d, q.ed);
+  EndLine(d, q);
   if (q.refuseRunOn) CheckRunOn(d, q);
   return true;
 }
@@ -235,13 +226,12 @@ void WaitForCallerLine(Door& d) {
   // The line has taken nothing for a while: this is a pass of the input loop
   // without the caller's keys, so the time-outs run on (the time blocked is
   // idle) and the sysop's console keys act.
-  CheckTimeouts(d, d.LastKeyTime);
+  CheckTimeouts(d);
   RefreshAtHalfMinute(d, d.BlockedRefreshMark);
   std::string key = d.keyboard.ReadKey();
   if (!key.empty()) {
     const int code = KeyCodeOf(key);
     if (UsableWhileBlocked(code)) {
-      d.LastKeyTime = SecondsOfDay(d);
       d.LastKeyMono = d.clock.MonotonicMs();
       DispatchSysopKey(d, code);
     }
@@ -291,13 +281,14 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
              echoFg,
              echoBg,
              echo,
-             edit.refuseRunOn};
+             edit.refuseRunOn,
+             edit.noLineEnd};
   // A chat ends with the console that opened it.
   const bool chatConsole = d.ChatActive == 1 && d.terminal.Attached();
 
   bool refreshMark = false;
   for (;;) {
-    CheckTimeouts(d, d.LastKeyTime);
+    CheckTimeouts(d);
     RefreshAtHalfMinute(d, refreshMark);
     // In a local run the kit reports the console's hang-up and the signals
     // that end the call.

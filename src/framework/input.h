@@ -29,6 +29,10 @@ struct InputEdit {
   /// typed after it: one that is neither a separator nor the Enter means the
   /// caller typed past the field, and d.InputRanOver is set.
   bool refuseRunOn = false;
+  /// The answer's Enter adds no line end (a pause's key stays on its row).
+  /// A time-out adds none either way; a caller that asks again after one
+  /// passes this again.
+  bool noLineEnd = false;
 };
 
 /// Reads one line from the caller and the local keyboard at once; the result

@@ -27,8 +27,7 @@ void PressEnter(Door& d) {
     DisplayText(d, std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 1, 0, 0,
                 0);
   }
-  d.NoLineEndOnce = 1;
-  GetInput(d, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  GetInput(d, 1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0, {.noLineEnd = true});
   // Any key passes the pause, which asks nothing: no Enter after it is its own.
   d.EnterOwedToAnswer = false;
   if (ansi) {

@@ -23,7 +23,6 @@
 #include "platform/debug_log.h"
 #include "platform/fd_write.h"
 #include "platform/posix_clock.h"
-#include "platform/posix_command_starter.h"
 #include "platform/posix_environment.h"
 #include "platform/posix_file_service.h"
 #include "platform/posix_shell_runner.h"
@@ -112,7 +111,6 @@ class Wiring {
   // The caller's character set is applied above the line, so every send and
   // every key passes it; start-up asks the terminal which one it is.
   CharsetKit caller_{kit_};
-  PosixCommandStarter commands_;
   Door d_;
   ConsoleWatch watch_;
   int64_t call_over_at_ = -1;
@@ -134,7 +132,6 @@ Wiring::Wiring(const std::vector<std::string>& args)
     caller_.SetCallerCharset(CallerCharset::kUtf8);
   }
   d_.args = args;
-  d_.commands = &commands_;
   if (char dir[4096]; getcwd(dir, sizeof dir)) d_.DoorDirectory = dir;
   d_.CallerHandleUsable = [this](int fd) { return UsableCallerHandle(fd, *console_); };
   d_.BeforePortOpen = [this](int port) { RefuseConsoleForPort(*console_, env_, d_, port); };

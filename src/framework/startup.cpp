@@ -41,7 +41,6 @@ void StartClocks(Door& d) {
   const ClockTime now = d.clock.Now();
   d.rec.TimeAdjustMinutes = 0;
   d.rec.DoorStartMinute = int16_t(now.MinuteOfDay());
-  d.LastKeyTime = now.SecondOfDay();
   d.StartMono = d.clock.MonotonicMs();
   d.LastKeyMono = d.StartMono;
   d.StartSecondOfMinute = now.second;

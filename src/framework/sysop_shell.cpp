@@ -35,7 +35,6 @@ void SysopShell(Door& d) {
 
   d.screen.ClearAll();
   d.screen.SetWindow(1, 23);
-  d.LastKeyTime = SecondsOfDay(d);
   d.LastKeyMono = d.clock.MonotonicMs();
   ClearScreen(d);
   NewLines(d, 2);

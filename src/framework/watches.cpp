@@ -45,8 +45,7 @@ std::string KeyboardTimeoutMessage(int seconds) {
   return "Keyboard timeout after " + std::to_string(minutes) + "." + frac + " minutes . . .";
 }
 
-void CheckTimeouts(Door& d, int32_t& lastKey) {
-  if (lastKey < 1) lastKey = SecondsOfDay(d);
+void CheckTimeouts(Door& d) {
   int64_t idle = IdleMs(d) / 1000;
   if (d.KeyboardTimeoutSecs < 60) d.KeyboardTimeoutSecs = kDefaultKeyboardTimeout;
 

@@ -10,7 +10,7 @@
 namespace tallimar {
 
 /// One pass of the time watches; may end the door.
-void CheckTimeouts(Door& d, int32_t& lastKey);
+void CheckTimeouts(Door& d);
 /// Shows the carrier loss locally and ends through ExitDoor("N").
 [[noreturn]] void OnCarrierLost(Door& d);
 /// Registers OnCarrierLost as the kit's carrier-loss callback and switches it on.

@@ -5,6 +5,7 @@
 #include "display/DISPLAY.h"
 #include "order/clear_numbers.h"
 #include "order/command_words.h"
+#include "order/order_settings.h"
 #include "order/sysop_file.h"
 #include "platform/debug_log.h"
 #include "platform/posix_file_service.h"
@@ -42,15 +43,16 @@ int DosNumberOf(const CommandEnd& end) {
 }  // namespace
 
 std::string DeliverFileName(const Door& d) {
-  std::optional<std::string> named = d.env.Get("GATEWRIGHT_DELIVER");
+  std::optional<std::string> named = d.env.Get(kDeliverSetting.name);
   return named && !named->empty() ? *named : std::string(kDeliverFile);
 }
 
-std::optional<DeliveryCommand> ReadDelivery(Door& d) {
+std::optional<DeliveryCommand> ReadDelivery(OrderDoor& od) {
+  Door& d = od.door;
   // The rules of the recipients file: only a name that is not there at all
   // means no delivery; one that is there and cannot be read is a fault.
   std::optional<SysopFile> file =
-      ReadSysopFile(d.files, d.env, kDeliverFile, "GATEWRIGHT_DELIVER", "delivery file");
+      ReadSysopFile(d.files, d.env, kDeliverFile, kDeliverSetting.name, "delivery file");
   if (!file) return std::nullopt;
   const std::string text = std::move(file->text);
   const std::string found = file->path;
@@ -81,12 +83,12 @@ std::optional<DeliveryCommand> ReadDelivery(Door& d) {
   if (command.line == 0) {
     throw DosError{2, 0, "delivery file " + found + ": no command line in it"};
   }
-  if (d.commands == nullptr) {
+  if (od.commands == nullptr) {
     command.program = command.words[0];
     return command;
   }
   ProgramLookup program =
-      d.commands->FindProgram(command.words[0], d.env.Get("PATH").value_or(kDefaultPath));
+      od.commands->FindProgram(command.words[0], d.env.Get("PATH").value_or(kDefaultPath));
   if (!program.path) {
     throw DosError{program.dosError, 0,
                    "delivery file " + found + " line " + std::to_string(command.line) +
@@ -109,8 +111,7 @@ std::string ShownCommand(const std::string& program, const std::vector<std::stri
 }
 
 void LoadDelivery(OrderDoor& od) {
-  Door& d = od.door;
-  od.os.Delivery = ReadDelivery(d);
+  od.os.Delivery = ReadDelivery(od);
   if (od.os.Delivery) {
     DebugLog("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file + " line " +
              std::to_string(od.os.Delivery->line) + ")");
@@ -118,7 +119,7 @@ void LoadDelivery(OrderDoor& od) {
 }
 
 int64_t DeliveryLimitMs(const Environment& env) {
-  const std::string text = TrimBlanks(env.Get("GATEWRIGHT_DELIVER_TIMEOUT_MS").value_or(""));
+  const std::string text = TrimBlanks(env.Get(kDeliverTimeoutSetting.name).value_or(""));
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
     return kCommandLimitMs;
   const int64_t ms = std::stoll(text);
@@ -167,27 +168,27 @@ DetachedCommand DeliveryJob(OrderDoor& od, const DeliveryCommand& command,
   }
   if (!d.env.Get("PATH")) job.environment.push_back(std::string("PATH=") + kDefaultPath);
   const Order& o = od.os.order;
-  auto set = [&](const std::string& name, const std::string& value) {
-    job.environment.push_back(name + "=" + EnvValue(value));
+  auto set = [&](const HandedVariable& v, const std::string& value) {
+    job.environment.push_back(std::string(v.name) + "=" + EnvValue(value));
   };
-  set("TALLIMAR_NODE", std::to_string(d.rec.NodeNumber));
-  set("TALLIMAR_TIME", IsoTimeOf(order.at));
-  set("TALLIMAR_ITEM", TrimBlanks(o.OrderItem));
-  set("TALLIMAR_AMOUNT", CentsOf(o.PriceText));
-  set("TALLIMAR_MASKED_NUMBER", order.maskedNumber);
+  set(kNodeHanded, std::to_string(d.rec.NodeNumber));
+  set(kTimeHanded, IsoTimeOf(order.at));
+  set(kItemHanded, TrimBlanks(o.OrderItem));
+  set(kAmountHanded, CentsOf(o.PriceText));
+  set(kMaskedNumberHanded, order.maskedNumber);
   if (!order.sealedPath.empty()) {
-    set("TALLIMAR_SEALED",
+    set(kSealedHanded,
         Absolute(d, d.files.Resolve(order.sealedPath).value_or(order.sealedPath)));
   }
-  set("TALLIMAR_LEDGER", Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
+  set(kLedgerHanded, Absolute(d, d.files.Resolve("BBSTALLY.TLY").value_or("BBSTALLY.TLY")));
   // The notification's letters are CP437 bytes, as every file of the door
   // holds them; a command that mails or shows them converts from this.
-  set("TALLIMAR_CHARSET", "CP437");
-  set("TALLIMAR_NOTIFICATION",
+  set(kCharsetHanded, "CP437");
+  set(kNotificationHanded,
       !order.noticePath.empty()
           ? order.noticePath
           : Absolute(d, d.files.Resolve("lastcall.tly").value_or("lastcall.tly")));
-  if (order.test) set("TALLIMAR_TEST", "1");
+  if (order.test) set(kTestHanded, "1");
   return job;
 }
 
@@ -225,12 +226,12 @@ void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
 
 void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
   Door& d = od.door;
-  if (!od.os.Delivery || d.commands == nullptr) return;
+  if (!od.os.Delivery || od.commands == nullptr) return;
   const DetachedCommand job = DeliveryJob(od, *od.os.Delivery, order);
   const int node = d.rec.NodeNumber;
   DebugLog("delivery of the order of node " + std::to_string(node) + " at " + order.at.date + " " +
            order.at.time + ": starting " + job.program);
-  d.commands->Start(job, {std::to_string(node), order.at.date, order.at.time, job.program});
+  od.commands->Start(job, {std::to_string(node), order.at.date, order.at.time, job.program});
 }
 
 }  // namespace tallimar

@@ -39,8 +39,8 @@ std::string DeliverFileName(const Door& d);
 /// others, another account's, unreadable), one that is named and missing, and
 /// a line that cannot be run (shell syntax, a program not found or not
 /// executable, no command or more than one) throw DosError naming the file
-/// and the line. `d.commands` finds the program.
-std::optional<DeliveryCommand> ReadDelivery(Door& d);
+/// and the line. `od.commands` finds the program.
+std::optional<DeliveryCommand> ReadDelivery(OrderDoor& od);
 /// The file run and its arguments after it, each quoted where a shell would
 /// need it: what the sysop reads as the command that runs.
 std::string ShownCommand(const std::string& program, const std::vector<std::string>& words);

@@ -52,8 +52,8 @@ void RunSteps(OrderDoor& od, Step first) {
   for (Step step = first;;) step = RunOne(od, step);
 }
 
-void RunOrderDialogue(Door& d) {
-  OrderDoor od{d};
+void RunOrderDialogue(Door& d, CommandStarter* commands) {
+  OrderDoor od{d, {}, commands};
   d.DoorName = "Orvane CC Module";
   d.DoorVersion = TALLIMAR_VERSION;
   od.os.Correcting = "n";

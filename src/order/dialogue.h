@@ -2,11 +2,13 @@
 #pragma once
 
 #include "door.h"
+#include "platform/command_starter.h"
 
 namespace tallimar {
 
 /// Sets the door identity, starts the framework, reads the settings and
 /// screens and runs the steps; never returns normally (every end throws DoorEnd).
-void RunOrderDialogue(Door& d);
+/// `commands` finds and starts the delivery command; null: none is looked up or run.
+void RunOrderDialogue(Door& d, CommandStarter* commands);
 
 }  // namespace tallimar

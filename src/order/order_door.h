@@ -5,12 +5,16 @@
 
 #include "door.h"
 #include "order/order.h"
+#include "platform/command_starter.h"
 
 namespace tallimar {
 
 struct OrderDoor {
   Door& door;
   OrderState os = {};
+  /// Finds and starts the sysop's delivery command; the program's main sets
+  /// it, unset means no program is looked up and none runs.
+  CommandStarter* commands = nullptr;
 };
 
 }  // namespace tallimar

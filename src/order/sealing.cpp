@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "order/order_settings.h"
 #include "order/sysop_file.h"
 #include "seal/secret.h"
 #include "text/dos_error.h"
@@ -9,14 +10,14 @@
 namespace tallimar {
 
 std::string RecipientsFileName(const Door& d) {
-  std::optional<std::string> named = d.env.Get(kRecipientsVariable);
+  std::optional<std::string> named = d.env.Get(kRecipientsSetting.name);
   return named && !named->empty() ? *named : std::string(kRecipientsFile);
 }
 
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
                                                            const Environment& env) {
   std::optional<SysopFile> file =
-      ReadSysopFile(files, env, kRecipientsFile, kRecipientsVariable, "recipients file");
+      ReadSysopFile(files, env, kRecipientsFile, kRecipientsSetting.name, "recipients file");
   if (!file) return std::nullopt;
   seal::RecipientList list = seal::ParseRecipientsFile(file->text);
   seal::Wipe(file->text);

@@ -16,8 +16,6 @@ namespace tallimar {
 
 /// The default recipients file, in the door's directory.
 inline constexpr const char* kRecipientsFile = "tallimar.recipients";
-/// The variable that names another recipients file.
-inline constexpr const char* kRecipientsVariable = "GATEWRIGHT_RECIPIENTS";
 /// The folder of sealed records, beside the ledger.
 inline constexpr const char* kSealedDir = "sealed";
 /// Its mode: the door's account only.

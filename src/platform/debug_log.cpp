@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/fd_write.h"
+#include "platform/settings.h"
 
 namespace tallimar {
 namespace {
@@ -21,7 +22,7 @@ int g_log_fd = -1;
 
 void OpenDebugLog(const Environment& env) {
   CloseDebugLog();
-  auto path = env.Get("GATEWRIGHT_DEBUG_LOG");
+  auto path = env.Get(kDebugLogSetting.name);
   if (!path || path->empty()) return;
   int fd;
   do {

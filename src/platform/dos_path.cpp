@@ -1,4 +1,5 @@
 #include "platform/dos_path.h"
+#include "platform/settings.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -63,9 +64,7 @@ DosPath ParseDosPath(std::string_view path, const Environment& env) {
   out.empty_text = path.empty();
   std::string_view rest = path;
   if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
-    std::string var = "GATEWRIGHT_DRIVE_";
-    var += Upper(rest[0]);
-    auto dir = env.Get(var);
+    auto dir = env.Get(kDriveSetting.Variable(std::string(1, Upper(rest[0]))));
     rest.remove_prefix(2);
     // A mapped drive holds the whole DOS tree of that letter, so "C:\PCB" and
     // "C:PCB" both lie inside it; an unmapped drive leaves the path as written.

@@ -145,11 +145,9 @@ TEST_F(DisplayTextTest, CaseModeRewritesTheCallersText) {
   EXPECT_EQ(text, "Keep");
 }
 
-TEST_F(DisplayTextTest, SkipCodesShowsCodeCharactersOnceThenClears) {
-  d.SkipCodes = 1;
-  DisplayText(d, "{a{", 15, 0, 0, 0, 1, 1, 0, 0, 0, 1);
+TEST_F(DisplayTextTest, UnconvertedCodesShowCodeCharactersForThatCallOnly) {
+  DisplayText(d, "{a{", 15, 0, 0, 0, 1, 1, 0, 0, 0, kCodesUnconverted);
   EXPECT_EQ(t.comm.TakeSent(), Pos(1, 1) + kWhite + "{a{" + kReset);
-  EXPECT_EQ(d.SkipCodes, 0);
   DisplayText(d, "{a{", 15, 0, 0, 0, 1, 1, 0, 0, 0, 1);
   EXPECT_EQ(t.comm.TakeSent(),
             Pos(1, 1) + kWhite + kReset + kYellow + "a" + kReset + kWhite + kReset);

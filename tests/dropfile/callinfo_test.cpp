@@ -8,13 +8,13 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> CallinfoLines() {
   return {"JOHN Q PUBLIC",
           "0",
           "SPRINGFIELD",
@@ -52,6 +52,10 @@ std::vector<std::string> Fixture() {
           "3",
           "END"};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return CallinfoLines(); }
 
 class CallinfoTest : public ::testing::Test {
  protected:
@@ -171,19 +175,6 @@ TEST_F(CallinfoTest, ThirtyLineFileGivesNodeOneAndNoDteRate) {
   EXPECT_EQ(r.ErrorCorrected, 0);
   EXPECT_EQ(r.CallInfoLine36, "");
   EXPECT_EQ(r.LocalDisplay, -1);
-}
-
-TEST_F(CallinfoTest, LineEndsAndNameCaseDoNotMatter) {
-  CallerRecord crlf = Read(Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, Read(Lines(Fixture(), "\n"))), "");
-  EXPECT_EQ(RecordDiff(crlf, Read(MixedLines(Fixture()))), "");
-  EXPECT_EQ(RecordDiff(crlf, Read(Lines(Fixture(), "\n"), "node1/callinfo.bbs")), "");
-}
-
-TEST_F(CallinfoTest, MissingFileEndsWithError53AtLocation20) {
-  t_ = std::make_unique<TestDoor>();
-  t_->door.rec.DropFilePath = "NODE1/CALLINFO.BBS";
-  EXPECT_EQ(MissingAt([&] { ReadCallinfoBbs(t_->door); }), 20);
 }
 
 TEST_F(CallinfoTest, RoundTripChangesOnlyTheTimeFields) {

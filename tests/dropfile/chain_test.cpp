@@ -8,12 +8,12 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> ChainTxtLines() {
   return {"17",
           "JQP",
           "JOHN Q PUBLIC",
@@ -44,6 +44,10 @@ std::vector<std::string> Fixture() {
           "800",
           "9"};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return ChainTxtLines(); }
 
 CallerRecord ReadChain(TestDoor& t, const std::string& data,
                        const std::string& name = "NODE1/CHAIN.TXT") {
@@ -117,11 +121,8 @@ TEST(ChainTxtTest, LineConversions) {
   }
 }
 
-TEST(ChainTxtTest, LineEndsNameCaseAndShortFiles) {
-  TestDoor a, b, c, e;
-  CallerRecord crlf = ReadChain(a, Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, ReadChain(b, Lines(Fixture(), "\n"))), "");
-  EXPECT_EQ(RecordDiff(crlf, ReadChain(c, MixedLines(Fixture()), "node1/chain.txt")), "");
+TEST(ChainTxtTest, AShortFileLeavesTheRestEmpty) {
+  TestDoor e;
   auto lines = Fixture();
   lines.resize(16);  // up to the time left: the rest is empty
   CallerRecord shorter = ReadChain(e, Lines(lines));
@@ -156,12 +157,6 @@ TEST(ChainTxtTest, TheNodeComesFromTheBoardsEnvironment) {
     EXPECT_EQ(r.NodeNumber, c.node);
     EXPECT_EQ(r.NodeNumberRead, c.read);
   }
-}
-
-TEST(ChainTxtTest, MissingFileEndsWithError53AtLocation130) {
-  TestDoor t;
-  t.door.rec.DropFilePath = "NODE1/CHAIN.TXT";
-  EXPECT_EQ(MissingAt([&] { ReadChainTxt(t.door); }), 130);
 }
 
 TEST(ChainTxtTest, IsNotWrittenBack) {

@@ -7,15 +7,19 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> Door32Lines() {
   return {"2", "5", "38400", "TestBBS 1.0", "17", "John Q Public", "JQP", "110", "60", "1", "3"};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return Door32Lines(); }
 
 CallerRecord ReadD32(TestDoor& t, const std::string& data,
                      const std::string& name = "NODE1/DOOR32.SYS") {
@@ -103,12 +107,7 @@ TEST(Door32Test, EmulationAndNode) {
   }
 }
 
-TEST(Door32Test, LineEndsNameCaseAndMalformedFiles) {
-  TestDoor a, b, c;
-  CallerRecord crlf = ReadD32(a, Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, ReadD32(b, Lines(Fixture(), "\n"), "node1/door32.sys")), "");
-  EXPECT_EQ(RecordDiff(crlf, ReadD32(c, MixedLines(Fixture()))), "");
-
+TEST(Door32Test, MalformedFilesAreInputPastEnd) {
   for (const std::string& junk : {std::string(), std::string("\xff\xfe\0\x1b[2J", 7),
                                   std::string(100000, 'x'), std::string("\r\r\r\n\n")}) {
     // None of them reaches the time left on line 9.
@@ -122,11 +121,7 @@ TEST(Door32Test, LineEndsNameCaseAndMalformedFiles) {
   }
 }
 
-TEST(Door32Test, MissingFileEndsWithError53AtLocation35AndNothingIsWrittenBack) {
-  TestDoor m;
-  m.door.rec.DropFilePath = "NODE1/DOOR32.SYS";
-  EXPECT_EQ(MissingAt([&] { ReadDoor32Sys(m.door); }), 35);
-
+TEST(Door32Test, NothingIsWrittenBack) {
   TestDoor t;
   ReadD32(t, Lines(Fixture(), "\n"));
   EXPECT_TRUE(WriteDropFile(t.door));

@@ -6,14 +6,14 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 #include "text/text_lines.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> DoorSysLines() {
   return {"COM1:",
           "38400",
           "8",
@@ -67,6 +67,10 @@ std::vector<std::string> Fixture() {
           "4",
           "2"};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return DoorSysLines(); }
 
 class DoorSysTest : public ::testing::Test {
  protected:
@@ -225,25 +229,6 @@ TEST_F(DoorSysTest, OlderShortFileLeavesTheRestEmptyAndTakesTheLogonTimeFromTheC
       EXPECT_EQ(e.number, 62);
     }
   }
-}
-
-TEST_F(DoorSysTest, LineEndsAndNameCaseDoNotMatter) {
-  CallerRecord crlf = Read(Lines(Fixture()));
-  CallerRecord lf = Read(Lines(Fixture(), "\n"));
-  CallerRecord cr = Read(Lines(Fixture(), "\r"));
-  CallerRecord mixed = Read(MixedLines(Fixture()));
-  CallerRecord lower = Read(Lines(Fixture(), "\n"), "node1/door.sys");
-  EXPECT_EQ(RecordDiff(crlf, lf), "");
-  EXPECT_EQ(RecordDiff(crlf, cr), "");
-  EXPECT_EQ(RecordDiff(crlf, mixed), "");
-  EXPECT_EQ(RecordDiff(crlf, lower), "");
-}
-
-TEST_F(DoorSysTest, MissingFileIsReportedAt30) {
-  t_ = std::make_unique<TestDoor>();
-  t_->door.rec.DropFilePath = "NODE1/DOOR.SYS";
-  EXPECT_EQ(MissingAt([&] { ReadDoorSys(t_->door); }), 30);
-  EXPECT_EQ(t_->door.rec.UserName, "");
 }
 
 TEST_F(DoorSysTest, RoundTripChangesOnlyTheTimeLeft) {

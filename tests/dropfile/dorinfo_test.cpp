@@ -7,13 +7,13 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> DorinfoLines() {
   return {"TALLIMAR TEST BBS",
           "SAM",
           "SYSOP",
@@ -28,6 +28,10 @@ std::vector<std::string> Fixture() {
           "60",
           "-1"};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return DorinfoLines(); }
 
 CallerRecord ReadDorinfo(TestDoor& t, const std::string& data,
                          const std::string& path = "NODE1/DORINFO1.DEF",
@@ -113,21 +117,6 @@ TEST(DorinfoTest, NodeComesFromTheFileName) {
     TestDoor t;
     EXPECT_EQ(ReadDorinfo(t, Lines(Fixture()), c.path).NodeNumber, c.node);
   }
-}
-
-TEST(DorinfoTest, LineEndsAndNameCaseDoNotMatter) {
-  TestDoor a, b, c;
-  CallerRecord crlf = ReadDorinfo(a, Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, ReadDorinfo(b, Lines(Fixture(), "\n"))), "");
-  EXPECT_EQ(RecordDiff(crlf, ReadDorinfo(c, MixedLines(Fixture()), "NODE1/DORINFO1.DEF",
-                                         "node1/dorinfo1.def")),
-            "");
-}
-
-TEST(DorinfoTest, MissingFileEndsWithError53AtLocation40) {
-  TestDoor t;
-  t.door.rec.DropFilePath = "NODE1/DORINFO1.DEF";
-  EXPECT_EQ(MissingAt([&] { ReadDorinfoDef(t.door); }), 40);
 }
 
 TEST(DorinfoTest, RoundTripWritesBlankLedNumbers) {

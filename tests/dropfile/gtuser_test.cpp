@@ -124,7 +124,7 @@ TEST_F(GtuserTest, AnsiOnlyInCapitalsAndLineEndsDoNotMatter) {
   EXPECT_EQ(RecordDiff(crlf, Read(kLine + "\nSECOND LINE\r\n")), "");
 }
 
-TEST_F(GtuserTest, EmptyFileIsInputPastEndAndMissingFileIs53) {
+TEST_F(GtuserTest, EmptyFileIsInputPastEnd) {
   try {
     Read("");
     FAIL() << "no error";
@@ -133,10 +133,6 @@ TEST_F(GtuserTest, EmptyFileIsInputPastEndAndMissingFileIs53) {
     EXPECT_EQ(e.location, 45);
   }
   EXPECT_EQ(t_->door.rec.UserName, "");
-
-  TestDoor m;
-  m.door.rec.DropFilePath = "NODE1/GTUSER.BBS";
-  EXPECT_EQ(MissingAt([&] { ReadGtuserBbs(m.door); }), 45);
 }
 
 TEST_F(GtuserTest, IsNotWrittenBack) {

@@ -170,11 +170,6 @@ TEST(PcboardSysTest, EmptyConnectSpeedEndsSilentlyAndAShortFileIsReported) {
   EXPECT_FALSE(s.files.Has("GATEWR.ERR"));
 }
 
-TEST(PcboardSysTest, MissingDropFileIsReportedAt50) {
-  TestDoor t;
-  EXPECT_EQ(MissingAt([&] { ReadPcb(t); }), 50);
-}
-
 TEST(PcboardSysTest, ReadFailuresCarryTheirNumberAndLeaveTheRecordAlone) {
   struct Case {
     const char* name;

@@ -7,13 +7,13 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> SfdoorsLines() {
   return {"17",
           "JOHN Q PUBLIC",
           "SECRET",
@@ -48,6 +48,10 @@ std::vector<std::string> Fixture() {
           "SPRINGFIELD",
           "EXTRA"};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return SfdoorsLines(); }
 
 CallerRecord ReadSf(TestDoor& t, const std::string& data,
                     const std::string& name = "NODE1/SFDOORS.DAT") {
@@ -135,17 +139,6 @@ TEST(SfdoorsTest, LineConversions) {
     TestDoor t;
     c.check(ReadSf(t, Lines(lines)));
   }
-}
-
-TEST(SfdoorsTest, LineEndsNameCaseAndMissingFile) {
-  TestDoor a, b, c;
-  CallerRecord crlf = ReadSf(a, Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, ReadSf(b, Lines(Fixture(), "\n"))), "");
-  EXPECT_EQ(RecordDiff(crlf, ReadSf(c, MixedLines(Fixture()), "node1/sfdoors.dat")), "");
-
-  TestDoor m;
-  m.door.rec.DropFilePath = "NODE1/SFDOORS.DAT";
-  EXPECT_EQ(MissingAt([&] { ReadSfdoorsDat(m.door); }), 120);
 }
 
 TEST(SfdoorsTest, RoundTripKeepsTheUnlimitedLine) {

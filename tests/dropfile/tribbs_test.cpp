@@ -7,13 +7,13 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
 namespace tallimar {
-namespace {
-
-std::vector<std::string> Fixture() {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> TribbsLines() {
   return {"17",
           "JOHN Q PUBLIC",
           "SECRET",
@@ -33,6 +33,10 @@ std::vector<std::string> Fixture() {
           "TALLIMAR TEST BBS",
           "  SAM SYSOP  "};
 }
+
+namespace {
+
+std::vector<std::string> Fixture() { return TribbsLines(); }
 
 CallerRecord ReadTri(TestDoor& t, const std::string& data,
                      const std::string& name = "NODE1/TRIBBS.SYS") {
@@ -120,17 +124,6 @@ TEST(TribbsTest, TwoZeroSpeedLinesGiveLocalTwiceAndAreWrittenAsZero) {
   ASSERT_EQ(out.size(), 18u);
   EXPECT_EQ(out[12], "0");
   EXPECT_EQ(out[13], "0");
-}
-
-TEST(TribbsTest, LineEndsNameCaseAndMissingFile) {
-  TestDoor a, b, c;
-  CallerRecord crlf = ReadTri(a, Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, ReadTri(b, Lines(Fixture(), "\n"))), "");
-  EXPECT_EQ(RecordDiff(crlf, ReadTri(c, MixedLines(Fixture()), "node1/tribbs.sys")), "");
-
-  TestDoor m;
-  m.door.rec.DropFilePath = "NODE1/TRIBBS.SYS";
-  EXPECT_EQ(MissingAt([&] { ReadTribbsSys(m.door); }), 73);
 }
 
 TEST(TribbsTest, RoundTrip) {

@@ -7,10 +7,34 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 #include "dropfile_test_util.h"
+#include "reader_lines.h"
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
 namespace tallimar {
+// The file the shared cases of readers_test.cpp read too.
+std::vector<std::string> UserinfoLines() {
+  return {"JOHN Q PUBLIC",
+          "38400",
+          "1",
+          "Y",
+          "Y",
+          "09:05 PM",
+          "0",
+          "45",
+          "A",
+          "3",
+          "4",
+          "B",
+          "5",
+          "C",
+          "JQP",
+          "D",
+          "4294967295",
+          "7",
+          " 01/30/94 "};
+}
+
 namespace {
 
 const std::vector<std::string> kDoorSys = {"COM2:",
@@ -46,27 +70,7 @@ const std::vector<std::string> kDoorSys = {"COM2:",
                                            "1000",
                                            "01/01/60"};
 
-std::vector<std::string> Fixture() {
-  return {"JOHN Q PUBLIC",
-          "38400",
-          "1",
-          "Y",
-          "Y",
-          "09:05 PM",
-          "0",
-          "45",
-          "A",
-          "3",
-          "4",
-          "B",
-          "5",
-          "C",
-          "JQP",
-          "D",
-          "4294967295",
-          "7",
-          " 01/30/94 "};
-}
+std::vector<std::string> Fixture() { return UserinfoLines(); }
 
 class UserinfoTest : public ::testing::Test {
  protected:
@@ -127,19 +131,6 @@ TEST_F(UserinfoTest, LocalSpeedTurnsARemoteDoorSysLocal) {
   EXPECT_EQ(r.BaudRate, "LOCAL");
   EXPECT_EQ(r.ComPort, 2);
   EXPECT_EQ(r.BaudRateText, "38400");
-}
-
-TEST_F(UserinfoTest, LineEndsAndNameCaseDoNotMatter) {
-  CallerRecord crlf = Read(Lines(Fixture()));
-  EXPECT_EQ(RecordDiff(crlf, Read(Lines(Fixture(), "\n"))), "");
-  EXPECT_EQ(RecordDiff(crlf, Read(MixedLines(Fixture()))), "");
-  EXPECT_EQ(RecordDiff(crlf, Read(Lines(Fixture(), "\n"), "node1/userinfo.dat")), "");
-}
-
-TEST_F(UserinfoTest, MissingFileEndsWithError53AtLocation75) {
-  t_ = std::make_unique<TestDoor>();
-  t_->door.rec.DropFilePath = "NODE1/USERINFO.DAT";
-  EXPECT_EQ(MissingAt([&] { ReadUserinfoDat(t_->door); }), 75);
 }
 
 TEST_F(UserinfoTest, RoundTripWritesOnlyUserinfo) {

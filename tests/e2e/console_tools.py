@@ -157,7 +157,9 @@ def capture_attached_console():
         door.wait_for(lambda: os.path.exists(door.socket_path()), 3.0, "the console socket")
         a = door.attach()
         door.wait_attached(a, "HOME=Help")
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the card number")
+        door.wait_for(lambda: all(a.term.row(row)[:80] == door.caller.row(row) for row in range(1, 24)),
+                      5.0, "the caller's screen on the console")
         rows = ship_tools.snapshot(a.term)
         return [[(ch, fg[6:] if fg.startswith("bright") else fg, bg,
                   bold or fg.startswith("bright"), blink)

@@ -502,6 +502,68 @@ class Door:
         self.wait_for(lambda: self.console.ever_showed(text), timeout,
                       repr(text) + " on the console")
 
+    # The system calls the door's one wait blocks in (poll, and ppoll where
+    # a libc routes poll through it), by machine; each takes the pollfd array
+    # as its first argument and its length as the second.
+    WAIT_SYSCALLS = {"x86_64": {"7", "271"}, "aarch64": {"73"}}
+
+    def poll_events(self):
+        """The events of each descriptor the door is blocked polling for, or
+        None when it is not blocked in poll."""
+        if self.proc is None or self.exit_code is not None:
+            return None
+        try:
+            with open("/proc/%d/syscall" % self.proc.pid) as f:
+                fields = f.read().split()
+            if fields[0] not in self.WAIT_SYSCALLS.get(os.uname().machine, set()):
+                return None
+            fds, count = int(fields[1], 16), int(fields[2], 16)
+            with open("/proc/%d/mem" % self.proc.pid, "rb") as mem:
+                mem.seek(fds)
+                table = mem.read(8 * count)
+        except (OSError, IndexError, ValueError):
+            return None
+        return [struct.unpack_from("=ihh", table, 8 * i)[1] for i in range(count)]
+
+    def in_its_wait(self):
+        """True while the door is blocked in its waiter's poll for input, a
+        signal or a deadline: it has done all it was given. A poll that also
+        waits for a descriptor to take output (POLLOUT) is a send held up or
+        a connect under way, not this state."""
+        events = self.poll_events()
+        return events is not None and not any(e & select.POLLOUT for e in events)
+
+    def in_poll_to_send(self):
+        """True while the door is blocked until a descriptor can take output:
+        a send held up, or a connect that has not completed."""
+        events = self.poll_events()
+        return events is not None and any(e & select.POLLOUT for e in events)
+
+    # fcntl, by machine: the lock waits block in it.
+    LOCK_SYSCALLS = {"x86_64": {"72"}, "aarch64": {"25"}}
+
+    def in_lock_wait(self):
+        """True while the door is blocked waiting for a file lock."""
+        if self.proc is None or self.exit_code is not None:
+            return False
+        try:
+            with open("/proc/%d/syscall" % self.proc.pid) as f:
+                number = f.read().split()[0]
+        except (OSError, IndexError):
+            return False
+        return number in self.LOCK_SYSCALLS.get(os.uname().machine, set())
+
+    def wait_in_its_wait(self, what, timeout=5.0):
+        """Reads the door's output until the door waits (see in_its_wait),
+        then what it sent before it began to wait."""
+        self.wait_for(self.in_its_wait, timeout, what)
+        self.drain()
+
+    def drain(self):
+        """Reads what the door's terminals hold now, without waiting."""
+        while self._terminals() and self.pump(0):
+            pass
+
     def settle(self, quiet=0.15, limit=3.0):
         """Reads until the door has sent nothing for `quiet` seconds."""
         deadline = time.monotonic() + scaled(limit)

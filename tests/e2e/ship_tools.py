@@ -331,7 +331,7 @@ def capture_screens():
         examples = Examples(scratch.path)
         caller = Caller(door)
         door.wait_prompt(19, 5, READY_Q, 10.0)
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the first answer")
         welcome = snapshot(door.caller)
         order = Order(name="alex tester", street="1 harbour road", city="port quill",
                       state="ca", zip_code="90000", country="usa", month="11", year="29")
@@ -348,7 +348,7 @@ def capture_screens():
         c.affirm("y")
         door.wait_prompt(18, 5, "Do you want me to process this charge? Press P to",
                          fresh="Do you want me to process this charge? Press ")
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the last answer")
         form = snapshot(door.caller)
         door.send("a")
         door.send("y")

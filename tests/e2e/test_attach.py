@@ -47,7 +47,8 @@ class AttachTest(harness.DoorTestCase):
 
     def assert_whole_screen(self, door, a):
         """The attached console shows the caller's rows 1-23 and both status rows."""
-        door.settle()
+        door.wait_for(lambda: all(a.term.row(row)[:80] == door.caller.row(row) for row in range(1, 24))
+                      and "HOME=Help" in a.term.row(25), 5.0, "the caller's screen on the console")
         for row in range(1, 24):
             self.assertEqual(a.term.row(row)[:80], door.caller.row(row), "row %d\n%s" % (row, a.term.dump()))
         self.assertIn("ALEX TESTER", a.term.row(24), a.term.dump())
@@ -193,7 +194,7 @@ class AttachTest(harness.DoorTestCase):
             door.wait_prompt(19, 5, CARD_Q)
             door.send("V")
             door.wait_prompt(19, 5, VISA_Q)
-            door.settle()
+            door.wait_in_its_wait("the door waiting for the card's length")
             streams.append(bytes(door.caller.raw))
             door.hang_up()
             door.wait_exit()
@@ -384,7 +385,7 @@ class AttachTest(harness.DoorTestCase):
                 if node is None and text != "0":
                     door.wait_for(lambda: notice in scratch.read("debug.log"), 3.0, "the notice")
                 if node is None:
-                    door.settle()
+                    door.wait_in_its_wait("the door waiting for the first answer")
                     self.assertEqual(glob.glob(os.path.join(run, "tallimar", "*")), [])
                     self.assertEqual(notice in scratch.read("debug.log"), text != "0")
                     self.assertEqual(door.stderr(), "")
@@ -454,7 +455,7 @@ class AttachTest(harness.DoorTestCase):
                     harness.Door.environment(d), GATEWRIGHT_CONSOLE=v)
                 door.start()
                 door.wait_prompt(19, 5, READY_Q, 10.0)
-                door.settle()
+                door.wait_in_its_wait("the door waiting for the first answer")
                 self.assertFalse(os.path.exists(door.socket_path()))
                 if value != "none":
                     # The caller's own terminal is refused as the console:
@@ -489,7 +490,7 @@ class AttachTest(harness.DoorTestCase):
         door._terminals = lambda: harness.Door._terminals(door) + [a.term]
         # Root refuses the directory of another user itself.
         door.wait_for(a.ended, 5.0, "the attach program to end")
-        door.settle()
+        door.drain()  # what it showed before it ended
         self.assertNotIn("HOME=Help", "".join(a.term.rows()))
         # A raw connect that skips that check is closed by the door unanswered.
         import socket

@@ -418,6 +418,12 @@ class CheckTest(harness.DoorTestCase):
         code, out = self.check("tallimar.cfg", env={"GATEWRIGHT_CHARSET": "UTF-8"})
         self.assertIn("note: GATEWRIGHT_CHARSET=UTF-8: every caller gets UTF-8, its terminal "
                       "not asked", out)
+        # The node a board's wrapper names is a setting the door reads.
+        for value, want in (("3", "note: GATEWRIGHT_NODE=3: the node the board runs the door on"),
+                            ("0", "warning: GATEWRIGHT_NODE=0: not a node number from 1 to "
+                                  "65535: the door goes on as if it were unset")):
+            code, out = self.check("tallimar.cfg", env={"GATEWRIGHT_NODE": value})
+            self.assertIn(want, out)
 
     def test_control_bytes_from_the_files_are_shown_not_obeyed(self):
         """A caller name or a configuration line 1 holding a window title,

@@ -112,7 +112,7 @@ class ClosingPausesTest(harness.DoorTestCase):
                 if walk_to:
                     walk_to(door)
                 door.wait_for_text(shown, 10.0)
-                door.settle(0.1, 0.5)  # well into the first pause
+                door.wait_in_its_wait("the door in the first pause")
                 sent = time.monotonic()
                 door.send("x")
                 self.assertEqual(door.wait_exit(10.0), code, door.describe())
@@ -144,7 +144,7 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         finally:
             os.close(write_end)
         door.wait_for_text(CANNOT_GO_ON, 10.0)
-        door.settle(0.1, 0.5)
+        door.wait_in_its_wait("the door in the error's pause")
         door.signal(signal.SIGHUP)
         self.assertEqual(door.wait_exit(10.0), 1, door.describe())
         self.assertLess(door.ended - door.signal_at, harness.scaled(2.0))
@@ -173,7 +173,7 @@ class FatalErrorForTheCallerTest(harness.DoorTestCase):
         read: nothing is told, and SIGTERM still cuts the 4-second pause."""
         self.scratch.set_config_line(1, BOARD_DROP_FILE)
         door = self.door(args=("tallimar.cfg",), end_hold=False)
-        door.settle(0.3, 1.0)
+        door.wait_in_its_wait("the door in the error's pause")
         door.signal(signal.SIGTERM)
         self.assertEqual(door.wait_exit(10.0), 1, door.describe())
         self.assertLess(door.ended - door.signal_at, harness.scaled(2.0))

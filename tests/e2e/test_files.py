@@ -115,7 +115,7 @@ class OrderOutcomeTest(harness.DoorTestCase):
                                       "TALLIMAR_SYSLOG_RECORD": record,
                                       "GATEWRIGHT_DEBUG_LOG": log})
                 walk(door, self.path_to_process())
-                door.settle(0.5, 1.0)
+                door.wait_for(door.in_lock_wait, 5.0, "the door waiting for the lock")
                 self.assertIsNone(door.exit_code,
                                   "the door did not wait for the lock\n" + door.describe())
                 door.signal(signo)
@@ -171,7 +171,7 @@ class OrderOutcomeTest(harness.DoorTestCase):
         door = self.door(env={"GATEWRIGHT_DEBUG_LOG": log})
         walk(door, self.path_to_process())
         # The report's two seconds, then the wait on the error log's lock.
-        door.settle(3.0, 4.0)
+        door.wait_for(door.in_lock_wait, 10.0, "the door waiting for the error log's lock")
         self.assertIsNone(door.exit_code, "the door did not wait for the lock\n" + door.describe())
         door.signal(signal.SIGTERM)
         self.assertEqual(door.wait_exit(END_LIMIT + 5.0), 1, door.describe())

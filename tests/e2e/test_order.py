@@ -64,6 +64,15 @@ class OrderTest(harness.DoorTestCase):
         self.ex = Examples(self.scratch.path)
         self.door_sys_before = self.scratch.read("DOOR.SYS")
 
+    def assertRowsOnceDrawn(self, door, expected, rows, what, cursor=None):
+        """Waits until the rows (and the cursor, when given) are what the door
+        draws there, then compares each row, naming the first that differs."""
+        rows = list(rows)
+        door.wait_for(lambda: all(door.caller.row(n) == expected[n - 1] for n in rows)
+                      and (cursor is None or door.caller.cursor() == cursor),
+                      what=what + " drawn whole")
+        self.assertRows(door, expected, rows, what)
+
     def assertRows(self, door, expected, rows, what):
         for n in rows:
             self.assertEqual(door.caller.row(n), expected[n - 1],
@@ -105,13 +114,13 @@ class OrderTest(harness.DoorTestCase):
         door = self.door()
         caller = Caller(door)
         door.wait_prompt(19, 5, READY_Q, 10.0)
-        door.settle()
         expected = Screens.rows(self.ex.screens.intro)
         for key, (row, text) in CARD_MENU.items():
             if self.ex.config.offered[key]:
                 overlay(expected, row, 51, text)
         overlay(expected, 19, 5, READY_Q)
-        self.assertRows(door, expected, range(1, 23), "welcome screen")
+        self.assertRowsOnceDrawn(door, expected, range(1, 23), "welcome screen",
+                                 cursor=(19, 5 + len(READY_Q)))
         self.assertEqual(door.caller.cursor(), (19, 5 + len(READY_Q)))
         # The key letter of a menu line is yellow, its name cyan.
         v = door.caller.cell(15, 51)
@@ -120,33 +129,34 @@ class OrderTest(harness.DoorTestCase):
 
         door.send("y")
         door.wait_prompt(19, 5, CARD_Q)
-        door.settle()
         overlay(expected, QUIT_LINE[0], 51, QUIT_LINE[1])
         overlay(expected, 19, 5, CARD_Q)
-        self.assertRows(door, expected, range(1, 23), "card question")
+        self.assertRowsOnceDrawn(door, expected, range(1, 23), "card question",
+                                 cursor=(19, 5 + len(CARD_Q)))
 
         caller.card("v", 16)
         items = self.ex.items
         door.wait_prompt(8, 6, items[0].list_line(1))
-        door.settle()
         expected = Screens.rows(self.ex.screens.items)
         for i, item in enumerate(items, 1):
             overlay(expected, 7 + i, 6, item.list_line(i))
         overlay(expected, 19, 71, "  ")
-        self.assertRows(door, expected, range(1, 23), "item list")
+        self.assertRowsOnceDrawn(door, expected, range(1, 23), "item list", cursor=(19, 71))
         self.assertEqual(door.caller.cursor(), (19, 71))
 
         # A number outside the list is asked again; "02" is taken at once.
         door.send("9\r")
-        door.settle()
+        mark = door.sent_mark
+        door.wait_for(lambda: b"9" in door.caller.raw[mark:] and door.caller.cursor() == (19, 71)
+                      and door.caller.text_at(19, 71, 2) == "  ",
+                      what="the number 9 shown, wiped and the item asked again")
         door.send("02")
         door.wait_prompt(18, 5, NUMBER_Q1, fresh="Please enter your card number or ")
-        door.settle()
         form = FormModel(self.ex)
         form.draw(10, 15, "VISA")
         form.draw(14, 49, items[1].name)
         form.draw(14, 63, items[1].price)
-        self.assertRows(door, form.rows, range(1, 18), "order form")
+        self.assertRowsOnceDrawn(door, form.rows, range(1, 18), "order form")
         door.send("a\r")
         self.assertEqual(door.wait_exit(), 0)
         self.assertNothingRecorded()
@@ -213,7 +223,7 @@ class OrderTest(harness.DoorTestCase):
         mark = door.sent_mark
         door.wait_for(lambda: b"X" in door.caller.raw[mark:] and door.caller.cursor() == (19, 5),
                       what="the answer X shown and the question asked again")
-        door.settle()
+        door.wait_for_at(18, 5, REVIEW_Q)
         self.assertEqual(door.caller.text_at(18, 5, len(REVIEW_Q)), REVIEW_Q)
         door.send("y")
         caller.affirm("y")
@@ -281,7 +291,6 @@ class OrderTest(harness.DoorTestCase):
         caller.block(block)
         enter_block(caller, door)
         door.wait_prompt(18, 5, REVIEW_Q)
-        door.settle()
 
         form = FormModel(self.ex)
         if redrawn:
@@ -294,7 +303,8 @@ class OrderTest(harness.DoorTestCase):
             form.draw_typed(order)
             clear_changed_places(form, order, changed, block)
             form.draw_typed(changed)
-        self.assertRows(door, form.rows, range(1, 18), "form after correcting block %d" % block)
+        self.assertRowsOnceDrawn(door, form.rows, range(1, 18),
+                                 "form after correcting block %d" % block)
 
         caller.review("y")
         caller.affirm("y")

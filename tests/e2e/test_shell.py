@@ -90,7 +90,7 @@ class SysopShellTest(harness.DoorTestCase):
         door.wait_for(lambda: not door.caller.shows("Press (ENTER) to Continue")
                       and door.caller.text_at(19, 5, len(READY_Q)) == READY_Q,
                       what="the screen redrawn after the pause")
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the caller's answer")
         self.assertTrue(door.caller.shows("T A L L I M A R"), door.describe())
         self.assertTrue(raw_mode(termios.tcgetattr(door.console_slave)),
                         "the console is not back in raw mode after the shell")

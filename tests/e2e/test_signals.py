@@ -173,7 +173,7 @@ class JobControlTest(harness.DoorTestCase):
         self.assertEqual(termios.tcgetattr(door.console_slave), door.console_initial_attrs)
         self.assertEqual(termios.tcgetattr(door.caller.master), pty_defaults())
 
-        door.settle(0.1, 1.0)
+        door.drain()  # stopped: all it sent is in the terminals already
         mark = len(door.console.raw)
         door.signal(signal.SIGCONT)
         door.wait_for(lambda: b"Credit Card ready?" in door.console.raw[mark:], 5.0,
@@ -250,7 +250,7 @@ class ShellAtTheEndTest(harness.DoorTestCase):
                 shell_pid = int(self.scratch.read("shell.pid"))
                 self.addCleanup(lambda: os.kill(shell_pid, signal.SIGKILL)
                                 if process_state(shell_pid) not in (None, "Z") else None)
-                door.settle(0.1, 1.0)
+                door.wait_in_its_wait("the door waiting on the sysop's shell")
                 mark = len(door.console.raw)
 
                 door.hang_up()

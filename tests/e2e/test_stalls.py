@@ -207,7 +207,7 @@ class ConnectTest(harness.DoorTestCase):
             with self.subTest(signal=signal.Signals(signo).name):
                 door_sys = self.scratch.read("DOOR.SYS")
                 door = self.tcp_door(self.backlog().port)
-                door.settle(0.5, 1.0)  # in its connect by now
+                door.wait_for(door.in_poll_to_send, 5.0, "the door in its connect")
                 self.assertIsNone(door.exit_code, door.describe())
                 door.signal(signo)
                 fault_tools.assert_ended_by_carrier_loss(self, door, door.signal_at,

@@ -138,7 +138,7 @@ class CallerCharsetTest(harness.DoorTestCase):
         door.send("Jos\u0119 Q\r".encode("utf-8"))  # e with ogonek: not in CP437
         door.wait_for(lambda: door.caller.text_at(6, 45, 6) == "JOS Q ",
                       what="the name drawn on the form")
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the next answer")
         self.assertNotIn("\ufffd", "".join(door.caller.rows()))
         for row in door.caller.rows():
             self.assertNotIn("Jos\u0119", row)
@@ -236,7 +236,7 @@ class ConsoleWindowTest(harness.DoorTestCase):
     def at_ready(self, door):
         door.wait_prompt(19, 5, READY_Q, 10.0)
         door.wait_for(lambda: door.console.shows(READY_Q.rstrip()), what="the console's ready question")
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the caller's answer")
 
     def test_a_window_of_80_x_24_shows_the_callers_rows_and_a_status_row(self):
         door = self.door(console=True, console_rows=24)
@@ -290,7 +290,8 @@ class ConsoleWindowTest(harness.DoorTestCase):
                 a = console_tools.Attacher(env)
                 door.attachers.append(a)
                 door.wait_attached(a, "HOME=Help")
-                door.settle()
+                door.wait_for(lambda: a.term.row(19)[4:4 + len(READY_Q)] == READY_Q, 5.0,
+                              "the ready question on the attached console")
                 self.assertEqual(a.term.row(19)[4:4 + len(READY_Q)], READY_Q)
                 self.assertEqual(bool(colour_params(bytes(a.term.raw))), coloured)
                 a.send(b"\x1d")  # Ctrl-]: detach

@@ -80,7 +80,7 @@ class TypingTest(harness.DoorTestCase):
         its answer not begun: the cursor at `answer_at`, by default right
         after the question."""
         door.wait_prompt(row, col, question)
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the answer to %r" % question)
         self.assertTrue(asked_once(door, question), "%r asked again\n%s"
                         % (question, door.describe()))
         self.assertEqual(door.caller.cursor(), answer_at or (row, col + len(question)),
@@ -127,7 +127,7 @@ class TypingTest(harness.DoorTestCase):
         self.assertWaitsAt(door, 19, 5, VISA_Q)
         door.send("16\r")
         door.wait_prompt(8, 6, self.ex.items[0].list_line(1))
-        door.settle()
+        door.wait_in_its_wait("the door waiting for the item's number")
         self.assertEqual(door.caller.cursor(), (19, 71), door.describe())
         door.send("1\r")
         door.wait_prompt(18, 5, NUMBER_Q1, fresh=NUMBER_Q1_HEAD)

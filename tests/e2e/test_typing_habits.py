@@ -85,7 +85,7 @@ class TypingHabitsTest(harness.DoorTestCase):
                 # The street's question waits for its own answer: nothing of
                 # the phone or of a long street reaches the city.
                 door.wait_prompt(18, 5, CITY_Q)
-                door.settle()
+                door.wait_in_its_wait("the door waiting for the city")
                 self.assertEqual(door.caller.cursor(), (19, 5), door.describe())
                 self.assertEqual(door.caller.text_at(9, 50, 31), street.upper()[:31], door.describe())
                 if field == "street":

@@ -246,7 +246,11 @@ TEST_F(PressEnterTest, AnsiPromptOnRow23IsWipedAndOutputGoesOnWhereItWas) {
   EXPECT_NE(t.comm.sent.find("ENTER"), std::string::npos);
   EXPECT_EQ(t.screen.RowText(23), std::string(80, ' '));
   EXPECT_EQ(t.comm.sent.find("q"), std::string::npos) << "the key is not echoed";
-  EXPECT_EQ(d.NoLineEndOnce, 0);
+  // The pause's own line end is suppressed, the next question's is not.
+  t.comm.sent.clear();
+  t.comm.Type("ok\r");
+  Ask(0, 0);
+  EXPECT_TRUE(t.comm.sent.ends_with("\r\n")) << t.comm.sent;
 }
 
 TEST_F(PressEnterTest, PlainPromptIsALineOfItsOwn) {

@@ -161,21 +161,25 @@ TEST_F(InputTest, BackspaceRubsOutOnTheCallersScreen) {
   EXPECT_EQ(Count(t.comm.sent, kRub), 1);
 }
 
-TEST_F(InputTest, LineEndAfterEnterUnlessSuppressedOnce) {
+TEST_F(InputTest, LineEndAfterEnterUnlessThatQuestionSuppressesIt) {
   Remote();
   t.comm.Type("ok\r");
   Ask(0, 0);
   EXPECT_TRUE(t.comm.sent.ends_with("\r\n"));
 
   t.comm.sent.clear();
-  d.NoLineEndOnce = 1;
+  t.comm.Type("ok\r");
+  t.Run([&] { GetInput(d, 0, 0, 11, 0, 0, "", 7, 0, 0, 0, 1, {.noLineEnd = true}); });
+  EXPECT_EQ(t.comm.sent.find("\r\n"), std::string::npos);
+
+  // The suppression was that question's alone.
+  t.comm.sent.clear();
   t.comm.Type("ok\r");
   Ask(0, 0);
-  EXPECT_EQ(t.comm.sent.find("\r\n"), std::string::npos);
-  EXPECT_EQ(d.NoLineEndOnce, 0);
+  EXPECT_TRUE(t.comm.sent.ends_with("\r\n"));
 }
 
-TEST_F(InputTest, TimeOutGivesMinusOneWithoutLineEndAndKeepsTheFlag) {
+TEST_F(InputTest, TimeOutGivesMinusOneWithoutLineEnd) {
   struct Case {
     const char* name;
     int timeout;
@@ -192,17 +196,18 @@ TEST_F(InputTest, TimeOutGivesMinusOneWithoutLineEndAndKeepsTheFlag) {
     t.clock.SetTime(c.hour, c.minute, c.second);
     Remote();
     d.rec.TimeLeftAtEntry = 999;
-    d.NoLineEndOnce = 1;
     int64_t start = t.clock.MonotonicMs();
     t.comm.Idle(100000);
     t.comm.Type("a");  // typing does not extend the call's time-out
-    EXPECT_EQ(Ask(3, 0, c.timeout), std::nullopt);
+    EXPECT_EQ(t.Run([&] {
+                GetInput(d, 3, c.timeout, 11, 0, 0, "", 7, 0, 0, 0, 1, {.noLineEnd = true});
+              }),
+              std::nullopt);
     EXPECT_EQ(d.InputText, "-1");
     int64_t waited = t.clock.MonotonicMs() - start;
     EXPECT_GT(waited, 180000);
     EXPECT_LE(waited, 181000);
     EXPECT_EQ(t.comm.sent.find("\r\n"), std::string::npos);
-    EXPECT_EQ(d.NoLineEndOnce, 1);
   }
 }
 

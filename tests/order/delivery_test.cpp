@@ -15,7 +15,7 @@ namespace {
 class DeliveryTest : public OrderTest {
  protected:
   DeliveryTest() {
-    d.commands = &starter;
+    od.commands = &starter;
     d.DoorDirectory = "/srv/door";
     starter.programs["/srv/door/mail.sh"] = "/srv/door/mail.sh";
     starter.programs["s-nail"] = "/usr/bin/s-nail";
@@ -23,7 +23,7 @@ class DeliveryTest : public OrderTest {
   // The error number ReadDelivery throws and its text, or 0 when it returns.
   std::pair<int, std::string> Refusal() {
     try {
-      ReadDelivery(d);
+      ReadDelivery(od);
     } catch (const DosError& e) {
       return {e.number, e.detail};
     }
@@ -62,7 +62,7 @@ class DeliveryTest : public OrderTest {
 };
 
 TEST_F(DeliveryTest, WithoutADeliveryFileNothingIsDelivered) {
-  EXPECT_FALSE(ReadDelivery(d).has_value());
+  EXPECT_FALSE(ReadDelivery(od).has_value());
   LoadDelivery(od);
   EXPECT_FALSE(od.os.Delivery.has_value());
 }

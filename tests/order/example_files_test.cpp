@@ -135,7 +135,7 @@ TEST_F(ExampleFilesTest, LocalOrderWithTheExampleFiles) {
         "y",    "p"}) {
     press(k);
   }
-  std::optional<int> code = rig.t.Run([&] { RunOrderDialogue(rig.d); });
+  std::optional<int> code = rig.t.Run([&] { RunOrderDialogue(rig.d, nullptr); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(rig.d.DoorName, "Orvane CC Module");
   EXPECT_EQ(rig.d.DoorVersion, "4.0a");
@@ -164,7 +164,7 @@ TEST_F(ExampleFilesTest, ShortOrMissingScreensEndBeforeTheFirstScreen) {
     rig.d.args = {"tallimar.cfg", "LOCAL"};
     int error = 0;
     try {
-      RunOrderDialogue(rig.d);
+      RunOrderDialogue(rig.d, nullptr);
     } catch (const DosError& e) {
       error = e.number;
     }
