@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -32,25 +34,56 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-/// The one entry of `dir` equal to `name` ignoring case; nullopt for none or
-/// several. `err` gets the errno when the directory cannot be read.
-std::optional<std::string> SingleMatch(const std::string& dir, const std::string& name, int& err) {
-  err = 0;
-  std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
-  if (!d) {
-    err = errno;
-    return std::nullopt;
-  }
+/// The one name of `names` equal to `name` ignoring case; nullopt for none or several.
+std::optional<std::string> SingleMatch(const std::vector<std::string>& names,
+                                       const std::string& name) {
   std::optional<std::string> found;
-  while (const dirent* e = readdir(d.get())) {
-    if (!SameIgnoringCase(e->d_name, name)) continue;
+  for (const std::string& n : names) {
+    if (!SameIgnoringCase(n, name)) continue;
     if (found) return std::nullopt;
-    found = e->d_name;
+    found = n;
   }
   return found;
 }
 
+std::vector<std::string> ReadFolder(const std::string& dir, int& err) {
+  err = 0;
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
+  if (!d) {
+    err = errno;
+    return names;
+  }
+  while (const dirent* e = readdir(d.get())) names.emplace_back(e->d_name);
+  return names;
+}
+
 }  // namespace
+
+const std::vector<std::string>& FolderListings::Names(const std::string& dir, int& err) {
+  Listing& l = folders_[dir];
+  struct stat st {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+    err = errno;
+    l = Listing{err, {}, false, 0, 0, 0};
+    return l.names;
+  }
+  if (l.settled && l.seconds == st.st_mtim.tv_sec && l.nanoseconds == st.st_mtim.tv_nsec &&
+      l.inode == static_cast<long long>(st.st_ino)) {
+    err = l.err;
+    return l.names;
+  }
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  ++reads_;
+  l.names = ReadFolder(dir, l.err);
+  l.seconds = st.st_mtim.tv_sec;
+  l.nanoseconds = st.st_mtim.tv_nsec;
+  l.inode = static_cast<long long>(st.st_ino);
+  l.settled = now.tv_sec - st.st_mtim.tv_sec > 1;
+  err = l.err;
+  return l.names;
+}
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -94,7 +127,8 @@ namespace {
 // One name of the path below `cur`: the name itself, else the one entry that
 // matches it without regard to case. Moves `cur` on to it and gives nothing,
 // or gives the failure; a name short of the last must be a folder.
-std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bool last) {
+std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bool last,
+                                   FolderListings* listings) {
   std::string exact = JoinPath(cur, name);
   struct stat st {};
   if (stat(exact.c_str(), &st) == 0) {
@@ -106,11 +140,18 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
   if (err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (err != ENOENT) return PathLookup{err, exact};
   int dir_err = 0;
-  auto match = SingleMatch(cur, name, dir_err);
+  std::optional<std::string> match;
+  if (listings) {
+    match = SingleMatch(listings->Names(cur, dir_err), name);
+  } else {
+    match = SingleMatch(ReadFolder(cur, dir_err), name);
+  }
   if (dir_err == ENOENT || dir_err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (dir_err != 0) return PathLookup{dir_err, exact};
   if (!match) return PathLookup{last ? ENOENT : ENOTDIR, exact};
   std::string found = JoinPath(cur, *match);
+  // A listing read earlier in the run may name a file removed since.
+  if (lstat(found.c_str(), &st) != 0) return PathLookup{last ? ENOENT : ENOTDIR, exact};
   if (!last) {
     if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathLookup{ENOTDIR, found};
   }
@@ -120,13 +161,13 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
 
 }  // namespace
 
-PathLookup LookupDosPath(const DosPath& path) {
+PathLookup LookupDosPath(const DosPath& path, FolderListings* listings) {
   if (path.empty_text) return {EINVAL, ""};
   std::string cur = path.base;
   if (path.names.empty()) return {0, cur.empty() ? "." : cur};
   for (size_t i = 0; i < path.names.size(); ++i) {
     const bool last = i + 1 == path.names.size();
-    if (auto failed = StepInto(cur, path.names[i], last)) return *failed;
+    if (auto failed = StepInto(cur, path.names[i], last, listings)) return *failed;
   }
   return {0, cur};
 }

@@ -6,6 +6,7 @@
 // more such entries count as none, since picking one would be a guess.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +36,34 @@ struct PathLookup {
   std::string path;
 };
 
-/// Finds the path's names one by one on the file system.
-PathLookup LookupDosPath(const DosPath& path);
+/// The names of folders read while looking for other spellings, each folder
+/// read once while it stays as it was: a folder of many files (sealed
+/// records, a busy board's node files) costs one read per run, not one per
+/// name looked for. A folder changed since its listing (its modification
+/// time moved), or changed within a second of it (a change in the same tick
+/// of the file system's clock would not move the time), is read again.
+class FolderListings {
+ public:
+  /// The names in `dir` ("" the current directory); `err` gets the errno of
+  /// a folder that cannot be read, and the names are then empty.
+  const std::vector<std::string>& Names(const std::string& dir, int& err);
+  /// How many folders have been read.
+  size_t Reads() const { return reads_; }
+
+ private:
+  struct Listing {
+    int err = 0;
+    std::vector<std::string> names;
+    bool settled = false;  ///< the folder's time was over a second old when read
+    long long seconds = 0, nanoseconds = 0, inode = 0;
+  };
+  std::map<std::string, Listing> folders_;
+  size_t reads_ = 0;
+};
+
+/// Finds the path's names one by one on the file system; with `listings`
+/// each folder searched for another spelling is read at most once.
+PathLookup LookupDosPath(const DosPath& path, FolderListings* listings = nullptr);
 
 /// `dir` joined with `name`; "" stands for the current directory.
 std::string JoinPath(const std::string& dir, const std::string& name);

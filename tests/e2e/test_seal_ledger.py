@@ -63,8 +63,7 @@ class SealLedgerTest(SealingTestCase):
         for end in (b"\n", b"\r", b"\r\n"):
             with self.subTest(end=end):
                 if os.path.isdir(self.scratch.file("sealed")):
-                    for n in os.listdir(self.scratch.file("sealed")):
-                        os.remove(os.path.join(self.scratch.file("sealed"), n))
+                    shutil.rmtree(self.scratch.file("sealed"))
                 self.scratch.write("BBSTALLY.TLY", b"".join(ledger_line(n, end) for n in range(3)))
                 os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
                 done = self.seal_ledger()

@@ -79,7 +79,7 @@ class SealingTestCase(harness.DoorTestCase):
 
     def sealed_files(self, scratch=None):
         folder = (scratch or self.scratch).file("sealed")
-        return sorted(os.path.join(folder, n) for n in os.listdir(folder))
+        return sorted(os.path.join(folder, n) for n in harness.names(folder))
 
 
 class SealedOrderTest(SealingTestCase):
@@ -319,7 +319,7 @@ class LeftoverTest(SealingTestCase):
         door.wait_prompt(19, 5, READY_Q, 10.0)
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"), earlier + line)
         self.assertFalse(self.scratch.exists(".BBSTALLY.TLY.Ab12Cd"))
-        self.assertEqual(os.listdir(self.scratch.file("sealed")), [meant])
+        self.assertEqual(harness.names(self.scratch.file("sealed")), [meant])
         got = unseal(self.key, self.scratch.file("sealed"))
         self.assertEqual(got.returncode, 0, got.stderr)
         self.assertEqual(got.stdout, line.replace(b"******", b"111111"))
@@ -341,7 +341,7 @@ class SealingFaultTest(SealingTestCase):
         caller.process("P")
         door.wait_for_at(18, 5, NOT_RECORDED)
         self.assertEqual(door.wait_exit(), 1, door.describe())
-        self.assertEqual(os.listdir(self.scratch.file("sealed")), [])
+        self.assertEqual(harness.names(self.scratch.file("sealed")), [])
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
         self.assertFalse(self.scratch.exists("lastcall.tly"))
         m = fault_tools.ERROR_LINE.fullmatch(self.scratch.read("GATEWR.ERR"))
@@ -508,7 +508,7 @@ class SealingCheckTest(SealingTestCase):
         self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o700)
         door.close()
 
-        os.rmdir(self.scratch.file("sealed"))
+        shutil.rmtree(self.scratch.file("sealed"))
         os.mkdir(self.scratch.file("tmp"))
         os.chmod(self.scratch.file("tmp"), 0o1777)
         os.mkdir(self.scratch.file("tmp/sealed"), 0o700)
