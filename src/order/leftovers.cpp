@@ -29,6 +29,20 @@ bool IsReplacement(std::string_view meant) {
 bool IsDoorFile(std::string_view meant) {
   return IsLedger(meant) || IsReplacement(meant);
 }
+// In the door's folder of temporaries every file is a temporary of the
+// file service's; beside the files, only the door's own names are.
+bool InTemporaries(const Leftover& l) {
+  return l.path.find(std::string("/") + kTemporariesFolder + "/") != std::string::npos ||
+         l.path.starts_with(std::string(kTemporariesFolder) + "/");
+}
+bool Any(std::string_view) {
+  return true;
+}
+// A temporary of another file (a drop file written back) whose writer was
+// killed before its rename: the file is as it was.
+bool IsOtherReplacement(const Leftover& l) {
+  return !IsDoorFile(l.meant.substr(l.meant.rfind('/') + 1)) && InTemporaries(l);
+}
 
 // "YYYYMMDD HH:MM:SS" of the notification's order time, "" when it has none.
 std::string OrderTimeOf(std::string_view notice) {
@@ -167,6 +181,12 @@ LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) 
     }
   }
   DebugLog("the leftover " + l.path + " is linked in as " + l.meant);
+  if (!binding) {
+    // A door seals the order before it writes the ledger line: one killed
+    // before linking its record in wrote none.
+    const DosError e{62, 0, UnledgeredText(l), "sealed " + l.meant};
+    LogLeftover(d, e);
+  }
   return LeftoverFate::kLinkInPlace;
 }
 
@@ -185,7 +205,8 @@ std::string SealedRecordLine(LedgerJudge& judge, const Leftover& l) {
   }
   switch (fate) {
     case LeftoverFate::kLinkInPlace:
-      return l.path + " is a sealed record: the next door start links it in as " + l.meant;
+      return l.path + " is a sealed record: the next door start links it in as " + l.meant +
+             (binding ? "" : "; its order is in no ledger line (tallimar --unseal shows it)");
     case LeftoverFate::kRemove:
       return l.path + " is a sealed record of ledger lines still clear: the next door start " +
              "removes it, and tallimar --seal-ledger seals them again";
@@ -221,10 +242,17 @@ bool HoldsWholeNumber(Door& d, const Leftover& l) {
 
 void SweepRecordLeftovers(Door& d) {
   d.files.SweepLeftovers(
-      ".", IsDoorFile,
+      ".", Any,
       [&](const Leftover& l) {
-        return IsLedger(l.meant.substr(l.meant.rfind('/') + 1)) ? SettleLedgerLines(d, l)
-                                                                : SettleReplacement(d, l);
+        const std::string name = l.meant.substr(l.meant.rfind('/') + 1);
+        if (!IsDoorFile(name)) {
+          if (!IsOtherReplacement(l) || (Empty(l) && l.ageSeconds <= kEmptyLeftoverSeconds)) {
+            return LeftoverFate::kKeep;
+          }
+          DebugLog("the leftover " + l.path + " is removed: the file it was to replace is as it was");
+          return LeftoverFate::kRemove;
+        }
+        return IsLedger(name) ? SettleLedgerLines(d, l) : SettleReplacement(d, l);
       },
       false);
   LedgerJudge judge(d.files);
@@ -237,9 +265,17 @@ std::vector<LeftoverLine> RecordLeftovers(Door& d) {
   std::vector<LeftoverLine> lines;
   LedgerJudge judge(d.files);
   d.files.SweepLeftovers(
-      ".", IsDoorFile,
+      ".", Any,
       [&](const Leftover& l) {
         const std::string name = l.meant.substr(l.meant.rfind('/') + 1);
+        if (!IsDoorFile(name)) {
+          if (IsOtherReplacement(l)) {
+            lines.push_back({l.path + " is a replacement of " + name +
+                                 " never renamed in: the next door start removes it",
+                             HoldsWholeNumber(d, l)});
+          }
+          return LeftoverFate::kKeep;
+        }
         const bool whole = HoldsWholeNumber(d, l);
         std::string text;
         if (Empty(l)) {
