@@ -290,16 +290,35 @@ class LeftoverTest(SealingTestCase):
     takes it up before the caller is asked anything."""
 
     def test_leftovers_of_a_killed_door_are_named_then_taken_up(self):
+        # Where this door keeps them, and beside the files, where older doors did.
+        for kept in (harness.TEMPORARIES + "/", ""):
+            with self.subTest(kept=kept):
+                for n in ("BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR"):
+                    if self.scratch.exists(n):
+                        os.remove(self.scratch.file(n))
+                for n in ("sealed", harness.TEMPORARIES):
+                    shutil.rmtree(self.scratch.file(n), ignore_errors=True)
+                self.leftovers_named_then_taken_up(kept)
+
+    def leftovers_named_then_taken_up(self, kept):
         self.install_recipients(self.scratch, self.recipient + "\n")
         line = (b'"T","2995","411111******1111","(555)123-0100","1228","A","B","C","D","E","F",'
                 b'"12-22-2026"\r\n')
         earlier = line.replace(b'"A"', b'"EARLIER"')
         self.scratch.write("BBSTALLY.TLY", earlier)
         os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
-        self.scratch.write(".BBSTALLY.TLY.Ab12Cd", line)
         os.mkdir(self.scratch.file("sealed"), 0o700)
+        if kept:
+            os.mkdir(self.scratch.file(kept), 0o700)
+            os.mkdir(self.scratch.file("sealed/" + kept), 0o700)
+        self.scratch.write(kept + ".BBSTALLY.TLY.Ab12Cd", line)
+        # A rewrite of a ledger of years, killed before its rename: larger
+        # than any text file the door reads, removed all the same.
+        rewrite = kept + ".BBSTALLY.TLY.new.Rr5Tt6"
+        self.scratch.write(rewrite, line * (1200 * 1024 // len(line)))
+        os.chmod(self.scratch.file(rewrite), 0o600)
         meant = "20261222-140509-node1-abc123.age"
-        temporary = self.scratch.file("sealed/." + meant + ".zZ9aA0")
+        temporary = self.scratch.file("sealed/" + kept + "." + meant + ".zZ9aA0")
         subprocess.run(["age", "-r", self.recipient, "-o", temporary],
                        input=line.replace(b"******", b"111111") + b"\r\nthe notification\r\n",
                        check=True)
@@ -308,21 +327,31 @@ class LeftoverTest(SealingTestCase):
                                text=True, cwd=self.scratch.path)
         self.assertRegex(check.stdout, r"(?m)^warning: left over by a door killed while recording: "
                                        r".*\.BBSTALLY\.TLY\.Ab12Cd holds whole ledger lines")
+        self.assertRegex(check.stdout, r"(?m)^warning: left over .*\.BBSTALLY\.TLY\.new\.Rr5Tt6 is a "
+                                       r"replacement")
         self.assertRegex(check.stdout, r"(?m)^warning: left over .*\.%s\.zZ9aA0 is a sealed record"
                          % re.escape(meant))
         got = unseal(self.key, self.scratch.file("sealed"))
         self.assertEqual(got.returncode, 1)
         self.assertEqual(got.stdout, b"")
         self.assertIn(b"." + meant.encode() + b".zZ9aA0: left over", got.stderr)
+        self.assertIn(b".BBSTALLY.TLY.Ab12Cd: left over", got.stderr)
 
         door = self.door()
         door.wait_prompt(19, 5, READY_Q, 10.0)
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"), earlier + line)
-        self.assertFalse(self.scratch.exists(".BBSTALLY.TLY.Ab12Cd"))
+        self.assertFalse(self.scratch.exists(kept + ".BBSTALLY.TLY.Ab12Cd"))
+        self.assertFalse(self.scratch.exists(rewrite))
         self.assertEqual(harness.names(self.scratch.file("sealed")), [meant])
+        # Its order had no ledger line when it was sealed: the start names it.
+        self.assertIn(meant.encode(), self.scratch.read("GATEWR.ERR"))
+        door.close()
         got = unseal(self.key, self.scratch.file("sealed"))
         self.assertEqual(got.returncode, 0, got.stderr)
         self.assertEqual(got.stdout, line.replace(b"******", b"111111"))
+        # The folders of temporaries are there now, so the next start reads only them.
+        self.assertTrue(os.path.isdir(self.scratch.file(harness.TEMPORARIES)))
+        self.assertTrue(os.path.isdir(self.scratch.file("sealed/" + harness.TEMPORARIES)))
 
 
 class SealingFaultTest(SealingTestCase):
