@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -34,55 +36,90 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-/// The one name of `names` equal to `name` ignoring case; nullopt for none or several.
-std::optional<std::string> SingleMatch(const std::vector<std::string>& names,
-                                       const std::string& name) {
-  std::optional<std::string> found;
-  for (const std::string& n : names) {
-    if (!SameIgnoringCase(n, name)) continue;
-    if (found) return std::nullopt;
-    found = n;
+// FNV-1a of the name with its letters folded to lower case.
+uint64_t FoldedHash(std::string_view name) {
+  uint64_t h = 1469598103934665603ULL;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(Lower(c));
+    h *= 1099511628211ULL;
   }
-  return found;
+  return h;
 }
 
-std::vector<std::string> ReadFolder(const std::string& dir, int& err) {
-  err = 0;
-  std::vector<std::string> names;
+// Shows `visit` each name of `dir`; the errno when it cannot be read, else 0.
+int EachName(const std::string& dir, const std::function<void(const std::string&)>& visit) {
   std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
-  if (!d) {
-    err = errno;
-    return names;
-  }
-  while (const dirent* e = readdir(d.get())) names.emplace_back(e->d_name);
-  return names;
+  if (!d) return errno;
+  while (const dirent* e = readdir(d.get())) visit(e->d_name);
+  return 0;
+}
+
+// The one name of `dir` equal to `name` ignoring case; nullopt for none or several.
+std::optional<std::string> ReadMatch(const std::string& dir, const std::string& name, int& err) {
+  std::optional<std::string> found;
+  bool several = false;
+  err = EachName(dir, [&](const std::string& n) {
+    if (!SameIgnoringCase(n, name)) return;
+    several = several || found.has_value();
+    found = n;
+  });
+  if (several) return std::nullopt;
+  return found;
 }
 
 }  // namespace
 
-const std::vector<std::string>& FolderListings::Names(const std::string& dir, int& err) {
+FolderListings::Listing& FolderListings::Current(
+    const std::string& dir, const std::function<void(const std::string&)>* visit) {
   Listing& l = folders_[dir];
   struct stat st {};
   if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
-    err = errno;
-    l = Listing{err, {}, false, 0, 0, 0};
-    return l.names;
+    l = Listing{};
+    l.err = errno;
+    return l;
   }
-  if (l.settled && l.seconds == st.st_mtim.tv_sec && l.nanoseconds == st.st_mtim.tv_nsec &&
-      l.inode == static_cast<long long>(st.st_ino)) {
-    err = l.err;
-    return l.names;
+  if (!visit && l.settled && l.seconds == st.st_mtim.tv_sec &&
+      l.nanoseconds == st.st_mtim.tv_nsec && l.inode == static_cast<long long>(st.st_ino)) {
+    return l;
   }
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   ++reads_;
-  l.names = ReadFolder(dir, l.err);
+  l = Listing{};
+  l.err = EachName(dir, [&](const std::string& n) {
+    l.folded.push_back(FoldedHash(n));
+    if (visit) (*visit)(n);
+  });
+  std::sort(l.folded.begin(), l.folded.end());
+  l.folded.shrink_to_fit();
   l.seconds = st.st_mtim.tv_sec;
   l.nanoseconds = st.st_mtim.tv_nsec;
   l.inode = static_cast<long long>(st.st_ino);
   l.settled = now.tv_sec - st.st_mtim.tv_sec > 1;
+  return l;
+}
+
+void FolderListings::Read(const std::string& dir,
+                          const std::function<void(const std::string&)>& visit, int& err) {
+  err = Current(dir, &visit).err;
+}
+
+std::optional<std::string> FolderListings::SingleMatch(const std::string& dir,
+                                                       const std::string& name, int& err) {
+  Listing& l = Current(dir, nullptr);
   err = l.err;
-  return l.names;
+  if (err != 0) return std::nullopt;
+  if (!std::binary_search(l.folded.begin(), l.folded.end(), FoldedHash(name))) {
+    return std::nullopt;
+  }
+  std::string folded = name;
+  for (char& c : folded) c = Lower(c);
+  auto known = l.answers.find(folded);
+  if (known != l.answers.end()) return known->second;
+  ++reads_;
+  std::optional<std::string> found = ReadMatch(dir, name, err);
+  if (err == 0) l.answers[folded] = found;
+  return found;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
@@ -140,12 +177,8 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
   if (err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (err != ENOENT) return PathLookup{err, exact};
   int dir_err = 0;
-  std::optional<std::string> match;
-  if (listings) {
-    match = SingleMatch(listings->Names(cur, dir_err), name);
-  } else {
-    match = SingleMatch(ReadFolder(cur, dir_err), name);
-  }
+  std::optional<std::string> match =
+      listings ? listings->SingleMatch(cur, name, dir_err) : ReadMatch(cur, name, dir_err);
   if (dir_err == ENOENT || dir_err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (dir_err != 0) return PathLookup{dir_err, exact};
   if (!match) return PathLookup{last ? ENOENT : ENOTDIR, exact};

@@ -6,7 +6,9 @@
 // more such entries count as none, since picking one would be a guess.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,19 +46,31 @@ struct PathLookup {
 /// of the file system's clock would not move the time), is read again.
 class FolderListings {
  public:
-  /// The names in `dir` ("" the current directory); `err` gets the errno of
-  /// a folder that cannot be read, and the names are then empty.
-  const std::vector<std::string>& Names(const std::string& dir, int& err);
-  /// How many folders have been read.
+  /// The one name in `dir` ("" the current directory) equal to `name`
+  /// ignoring case; nullopt for none or several. `err` gets the errno of a
+  /// folder that cannot be read.
+  std::optional<std::string> SingleMatch(const std::string& dir, const std::string& name,
+                                         int& err);
+  /// Reads `dir` whole, showing `visit` each name, and keeps what later
+  /// matches need of it, so a sweep and the lookups after it read it once.
+  void Read(const std::string& dir, const std::function<void(const std::string&)>& visit,
+            int& err);
+  /// How many times a folder has been read.
   size_t Reads() const { return reads_; }
 
  private:
+  // Of each name only a hash of its folded form is kept (8 bytes, not the
+  // name), so 100,000 files cost little memory; a name whose hash is there
+  // is looked for in the folder itself, once, and its answer kept.
   struct Listing {
     int err = 0;
-    std::vector<std::string> names;
-    bool settled = false;  ///< the folder's time was over a second old when read
+    std::vector<uint64_t> folded;  // sorted
+    std::map<std::string, std::optional<std::string>> answers;
+    bool settled = false;  // the folder's time was over a second old when read
     long long seconds = 0, nanoseconds = 0, inode = 0;
   };
+  /// The folder's listing, read again when it is not known to be as it was.
+  Listing& Current(const std::string& dir, const std::function<void(const std::string&)>* visit);
   std::map<std::string, Listing> folders_;
   size_t reads_ = 0;
 };

@@ -1072,11 +1072,18 @@ void PosixFileService::SweepFolder(const std::string& where, const std::string& 
                                    const std::function<bool(std::string_view)>& mine,
                                    const std::function<LeftoverFate(const Leftover&)>& settle,
                                    bool look_only) {
-  int err = 0;
-  // The folder itself through the listings, which the lookups share, so the
-  // door's folder is read once a run however many names are looked for.
-  const std::vector<std::string> names =
-      listed ? listings_.Names(where == "." ? "" : where, err) : NamesIn(where);
+  std::vector<std::string> names;
+  if (listed) {
+    // The folder itself through the listings, which the lookups share, so
+    // the door's folder is read once a run however many names are looked for.
+    int err = 0;
+    const std::function<void(const std::string&)> keep = [&](const std::string& n) {
+      if (LeftoverMeantName(n)) names.push_back(n);
+    };
+    listings_.Read(where == "." ? "" : where, keep, err);
+  } else {
+    names = NamesIn(where);
+  }
   for (const auto& [name, meant] : LeftoverNames(names, mine)) {
     Leftover l{JoinPath(where, name), JoinPath(folder, meant), "", 0};
     Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));

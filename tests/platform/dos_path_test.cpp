@@ -125,23 +125,29 @@ void Age(const std::string& folder) {
 }
 
 // A folder searched for many other spellings is read once while it stays as
-// it was, and again once it changes or while it changed a moment ago.
+// it was (a name with another spelling there costs one read more, once), and
+// again once it changes or while it changed a moment ago.
 TEST_F(DosPathLookupTest, AFolderIsReadOnceForEveryOtherSpellingLookedFor) {
   FolderListings listings;
   Age(dir.path() + "/pcb");
   const auto find = [&](const std::string& path) {
     return LookupDosPath(ParseDosPath(path, env), &listings);
   };
-  for (const char* name : {"C:\\pcb\\DOOR.SYS", "C:\\pcb\\missing", "C:\\pcb\\other", "C:\\pcb\\x"}) {
-    find(name);
+  for (const char* name : {"C:\\pcb\\missing", "C:\\pcb\\other", "C:\\pcb\\x"}) {
+    EXPECT_EQ(find(name).error, ENOENT) << name;
   }
   EXPECT_EQ(listings.Reads(), 1u);
-  EXPECT_EQ(find("C:\\pcb\\DOOR.SYS").path, dir.path() + "/pcb/door.sys");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(find("C:\\pcb\\DOOR.SYS").path, dir.path() + "/pcb/door.sys");
+  }
+  EXPECT_EQ(listings.Reads(), 2u);
+  EXPECT_EQ(find("C:\\pcb\\twin.txt").error, ENOENT) << "two matches count as none";
 
   dir.Write("pcb/Later.txt", "3");
+  const size_t before = listings.Reads();
   EXPECT_EQ(find("C:\\pcb\\LATER.TXT").path, dir.path() + "/pcb/Later.txt") << "changed since";
   EXPECT_EQ(find("C:\\pcb\\later.txt").path, dir.path() + "/pcb/Later.txt");
-  EXPECT_EQ(listings.Reads(), 3u) << "changed within a second of its reading, read again";
+  EXPECT_GT(listings.Reads(), before + 2) << "changed within a second of its reading, read again";
   ASSERT_EQ(unlink((dir.path() + "/pcb/Later.txt").c_str()), 0);
   Age(dir.path() + "/pcb");
   EXPECT_EQ(find("C:\\pcb\\LATER.TXT").error, ENOENT) << "a name gone since is not found";
