@@ -54,6 +54,10 @@ class ReadOnlyFiles : public FileService {
     return base_.ReadGuarded(p);
   }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }
+  std::string CreateNewMarked(std::string_view, std::string_view, unsigned, unsigned) override {
+    Refuse();
+  }
+  void DropTemporary(std::string_view) override { Refuse(); }
   std::string CreateTemporary(std::string_view, std::string_view, unsigned, unsigned) override {
     Refuse();
   }

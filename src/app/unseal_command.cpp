@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,38 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
   return data;
 }
 
+// The temporary names in `folder` of files meant to be `sealed` records (or,
+// without it, the door's own files beside the records' folder), as paths.
+void LeftoversIn(const std::string& folder, bool sealed, std::vector<std::string>& leftovers) {
+  DIR* dp = opendir(folder.c_str());
+  if (!dp) return;
+  while (dirent* e = readdir(dp)) {
+    std::optional<std::string> meant = LeftoverMeantName(e->d_name);
+    if (!meant) continue;
+    std::string upper = *meant;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool door_file = upper.starts_with("BBSTALLY.TLY") || upper.starts_with("LASTCALL.TLY");
+    if (sealed ? meant->ends_with(".age") : door_file) {
+      leftovers.push_back(folder + "/" + e->d_name);
+    }
+  }
+  closedir(dp);
+}
+
+// The leftovers of a door killed while recording, wherever a door keeps
+// them: in the records' folder and the door's folder beside it, and in the
+// folder of temporaries of each; sorted.
+std::vector<std::string> AllLeftovers(const std::string& dir) {
+  std::vector<std::string> leftovers;
+  const size_t slash = dir.find_last_of('/');
+  const std::string door = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
+  LeftoversIn(dir + "/" + kTemporariesFolder, true, leftovers);
+  LeftoversIn(door + "/" + kTemporariesFolder, false, leftovers);
+  LeftoversIn(door, false, leftovers);
+  std::sort(leftovers.begin(), leftovers.end());
+  return leftovers;
+}
+
 // The names of DIR's "*.age" files in byte order, the order of their time
 // stamps; nullopt when DIR cannot be read. The temporary names of records a
 // killed door did not link in go to `leftovers`.
@@ -96,7 +129,7 @@ std::optional<std::vector<std::string>> SealedNames(const std::string& dir,
     if (n.size() > 4 && n.ends_with(".age") && n[0] != '.') names.push_back(n);
     if (std::optional<std::string> meant = LeftoverMeantName(n);
         meant && meant->ends_with(".age")) {
-      leftovers.push_back(n);
+      leftovers.push_back(dir + "/" + n);
     }
   }
   std::sort(leftovers.begin(), leftovers.end());
@@ -168,11 +201,17 @@ int RunUnsealCommand(const std::vector<std::string>& given) {
     Say(dir + ": cannot be read: " + std::strerror(errno));
     return 1;
   }
+  for (const std::string& path : AllLeftovers(dir)) leftovers.push_back(path);
+  std::sort(leftovers.begin(), leftovers.end());
   int code = 0;
-  for (const std::string& name : leftovers) {
-    Say(dir + "/" + name +
-        ": left over by a door killed while recording; the next door start links it in");
-    code = 1;
+  for (const std::string& path : leftovers) {
+    Say(path + ": left over by a door killed while recording; the next door start settles it " +
+        "(tallimar --check says how)");
+    // A record not yet in place is one this run could not print.
+    if (path.ends_with(".age") || LeftoverMeantName(path.substr(path.rfind('/') + 1))
+                                      ->ends_with(".age")) {
+      code = 1;
+    }
   }
   for (const std::string& name : *names) {
     // Whatever this record's opening and printing left on the stack goes with it.

@@ -29,6 +29,20 @@ bool IsReplacement(std::string_view meant) {
 bool IsDoorFile(std::string_view meant) {
   return IsLedger(meant) || IsReplacement(meant);
 }
+// In the door's folder of temporaries every file is a temporary of the
+// file service's; beside the files, only the door's own names are.
+bool InTemporaries(const Leftover& l) {
+  return l.path.find(std::string("/") + kTemporariesFolder + "/") != std::string::npos ||
+         l.path.starts_with(std::string(kTemporariesFolder) + "/");
+}
+bool Any(std::string_view) {
+  return true;
+}
+// A temporary of another file (a drop file written back) whose writer was
+// killed before its rename: the file is as it was.
+bool IsOtherReplacement(const Leftover& l) {
+  return !IsDoorFile(l.meant.substr(l.meant.rfind('/') + 1)) && InTemporaries(l);
+}
 
 // "YYYYMMDD HH:MM:SS" of the notification's order time, "" when it has none.
 std::string OrderTimeOf(std::string_view notice) {
@@ -43,11 +57,8 @@ bool IsSealedRecord(std::string_view meant) {
   return meant.ends_with(".age");
 }
 
-// The leftover is named in the error log, whose line field names the file.
-void LogKept(Door& d, const Leftover& l) {
-  const DosError e{62, 0, l.path + " is left over from a door killed while recording",
-                   "left over " + l.path};
-  DebugLog(e.detail + "; it stays for the sysop");
+// `e` in the error log, whose line field names the file.
+void LogLeftover(Door& d, const DosError& e) {
   try {
     d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),
                          0644, false);
@@ -56,13 +67,36 @@ void LogKept(Door& d, const Leftover& l) {
   }
 }
 
+// The leftover is named in the error log, and stays for the sysop.
+void LogKept(Door& d, const Leftover& l) {
+  const DosError e{62, 0, l.path + " is left over from a door killed while recording",
+                   "left over " + l.path};
+  DebugLog(e.detail + "; it stays for the sysop");
+  LogLeftover(d, e);
+}
+
+// What a sealed record still marked as being recorded says: its door ended
+// after it was in place and before its ledger line was surely written.
+std::string UnledgeredText(const Leftover& l) {
+  return l.meant + " was sealed by a door that ended before its ledger line was written: " +
+         "the order may be in no ledger line (tallimar --unseal shows it)";
+}
+
+bool Empty(const Leftover& l) {
+  return l.size == 0;
+}
+// Larger than the door reads whole: its bytes were not read.
+bool Large(const Leftover& l) {
+  return l.size > l.bytes.size();
+}
+
 // Whole ledger lines go to the end of the ledger, unless they are its end
 // already (a door killed after appending them, before removing the leftover).
 LeftoverFate SettleLedgerLines(Door& d, const Leftover& l) {
-  if (l.bytes.empty()) {
+  if (Empty(l)) {
     return l.ageSeconds > kEmptyLeftoverSeconds ? LeftoverFate::kRemove : LeftoverFate::kKeep;
   }
-  if (!l.bytes.ends_with("\r\n")) {
+  if (Large(l) || !l.bytes.ends_with("\r\n")) {
     LogKept(d, l);
     return LeftoverFate::kKeep;
   }
@@ -89,12 +123,17 @@ LeftoverFate SettleLedgerLines(Door& d, const Leftover& l) {
 // rerun makes it again); a door's new notification is put in place unless
 // the one there now is of a later order.
 LeftoverFate SettleReplacement(Door& d, const Leftover& l) {
-  if (l.bytes.empty()) {
+  if (Empty(l)) {
     return l.ageSeconds > kEmptyLeftoverSeconds ? LeftoverFate::kRemove : LeftoverFate::kKeep;
   }
+  // Whatever its size: a ledger rewritten whole may be far larger than a text file.
   if (UpperAscii(l.meant.substr(l.meant.rfind('/') + 1)) != "LASTCALL.TLY") {
     DebugLog("the leftover " + l.path + " is removed: the file it was to replace is as it was");
     return LeftoverFate::kRemove;
+  }
+  if (Large(l)) {
+    LogKept(d, l);
+    return LeftoverFate::kKeep;
   }
   try {
     std::string now = d.files.Resolve(kNotice) ? d.files.ReadAll(kNotice) : std::string();
@@ -113,10 +152,18 @@ LeftoverFate SettleReplacement(Door& d, const Leftover& l) {
 }
 
 LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) {
-  if (l.bytes.empty()) {
+  if (Empty(l)) {
     return l.ageSeconds > kEmptyLeftoverSeconds ? LeftoverFate::kRemove : LeftoverFate::kKeep;
   }
-  if (std::optional<LedgerBinding> binding = LedgerRecordBinding(l.meant)) {
+  std::optional<LedgerBinding> binding = LedgerRecordBinding(l.meant);
+  if (l.linked && !binding) {
+    // Named once, then its mark goes: the record itself stays in place.
+    const DosError e{62, 0, UnledgeredText(l), "sealed " + l.meant};
+    DebugLog(e.detail);
+    LogLeftover(d, e);
+    return LeftoverFate::kRemove;
+  }
+  if (binding) {
     // A record of --seal-ledger belongs only if the ledger was masked after it.
     LeftoverFate fate = LeftoverFate::kKeep;
     try {
@@ -134,13 +181,20 @@ LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) 
     }
   }
   DebugLog("the leftover " + l.path + " is linked in as " + l.meant);
+  if (!binding) {
+    // A door seals the order before it writes the ledger line: one killed
+    // before linking its record in wrote none.
+    const DosError e{62, 0, UnledgeredText(l), "sealed " + l.meant};
+    LogLeftover(d, e);
+  }
   return LeftoverFate::kLinkInPlace;
 }
 
 // What the next start does with a sealed record left over, for the sysop.
 std::string SealedRecordLine(LedgerJudge& judge, const Leftover& l) {
-  if (l.bytes.empty()) return l.path + " is empty: the next door start removes it";
+  if (Empty(l)) return l.path + " is empty: the next door start removes it";
   std::optional<LedgerBinding> binding = LedgerRecordBinding(l.meant);
+  if (l.linked && !binding) return UnledgeredText(l);
   LeftoverFate fate = LeftoverFate::kLinkInPlace;
   if (binding) {
     try {
@@ -151,7 +205,8 @@ std::string SealedRecordLine(LedgerJudge& judge, const Leftover& l) {
   }
   switch (fate) {
     case LeftoverFate::kLinkInPlace:
-      return l.path + " is a sealed record: the next door start links it in as " + l.meant;
+      return l.path + " is a sealed record: the next door start links it in as " + l.meant +
+             (binding ? "" : "; its order is in no ledger line (tallimar --unseal shows it)");
     case LeftoverFate::kRemove:
       return l.path + " is a sealed record of ledger lines still clear: the next door start " +
              "removes it, and tallimar --seal-ledger seals them again";
@@ -161,14 +216,43 @@ std::string SealedRecordLine(LedgerJudge& judge, const Leftover& l) {
   return l.path + " is a sealed record of a ledger that has changed since: see to it by hand";
 }
 
+// Whether the leftover holds a whole card number; one too large to read
+// whole is read a piece at a time, each piece overlapping the last by more
+// than a ledger line.
+bool HoldsWholeNumber(Door& d, const Leftover& l) {
+  if (!Large(l)) return NoticeIsClear(l.bytes) || HoldsClearLedgerLine(l.bytes);
+  constexpr size_t kPiece = 1024 * 1024;
+  constexpr size_t kOverlap = 4096;
+  try {
+    for (uint64_t at = 0; at < l.size; at += kPiece - kOverlap) {
+      seal::SecretText piece(d.files.ReadAt(l.path, at, kPiece));
+      // A piece may begin inside a line: only whole lines after its first end count.
+      std::string_view text = piece.str();
+      if (at != 0) text.remove_prefix(std::min(text.size(), text.find('\n') + 1));
+      if (HoldsClearLedgerLine(text)) return true;
+    }
+  } catch (const DosError& e) {
+    DebugLog("the leftover " + l.path + " could not be read: " + e.detail);
+    return true;  // unread, so counted as holding one
+  }
+  return false;
+}
+
 }  // namespace
 
 void SweepRecordLeftovers(Door& d) {
   d.files.SweepLeftovers(
-      ".", IsDoorFile,
+      ".", Any,
       [&](const Leftover& l) {
-        return IsLedger(l.meant.substr(l.meant.rfind('/') + 1)) ? SettleLedgerLines(d, l)
-                                                                : SettleReplacement(d, l);
+        const std::string name = l.meant.substr(l.meant.rfind('/') + 1);
+        if (!IsDoorFile(name)) {
+          if (!IsOtherReplacement(l) || (Empty(l) && l.ageSeconds <= kEmptyLeftoverSeconds)) {
+            return LeftoverFate::kKeep;
+          }
+          DebugLog("the leftover " + l.path + " is removed: the file it was to replace is as it was");
+          return LeftoverFate::kRemove;
+        }
+        return IsLedger(name) ? SettleLedgerLines(d, l) : SettleReplacement(d, l);
       },
       false);
   LedgerJudge judge(d.files);
@@ -181,15 +265,23 @@ std::vector<LeftoverLine> RecordLeftovers(Door& d) {
   std::vector<LeftoverLine> lines;
   LedgerJudge judge(d.files);
   d.files.SweepLeftovers(
-      ".", IsDoorFile,
+      ".", Any,
       [&](const Leftover& l) {
         const std::string name = l.meant.substr(l.meant.rfind('/') + 1);
-        const bool whole = NoticeIsClear(l.bytes) || HoldsClearLedgerLine(l.bytes);
+        if (!IsDoorFile(name)) {
+          if (IsOtherReplacement(l)) {
+            lines.push_back({l.path + " is a replacement of " + name +
+                                 " never renamed in: the next door start removes it",
+                             HoldsWholeNumber(d, l)});
+          }
+          return LeftoverFate::kKeep;
+        }
+        const bool whole = HoldsWholeNumber(d, l);
         std::string text;
-        if (l.bytes.empty()) {
+        if (Empty(l)) {
           text = l.path + " holds nothing: the next door start removes it";
         } else if (IsLedger(name)) {
-          text = l.path + (l.bytes.ends_with("\r\n")
+          text = l.path + (!Large(l) && l.bytes.ends_with("\r\n")
                                ? " holds whole ledger lines: the next door start appends them "
                                  "to the ledger"
                                : " holds part of a ledger line: see to it by hand");

@@ -140,9 +140,10 @@ void WipeCardDigits(OrderDoor& od) {
 }
 
 // The whole ledger line and notification, sealed into a new file under
-// "sealed/", whose name is returned. Nothing is written in the clear when
+// "sealed/", whose name is returned; `mark` gets the temporary name that
+// marks it as not yet in the ledger. Nothing is written in the clear when
 // this fails.
-std::string SealRecord(OrderDoor& od, const RecordTime& at) {
+std::string SealRecord(OrderDoor& od, const RecordTime& at, std::string& mark) {
   Door& d = od.door;
   const Order& o = od.os.order;
   const seal::SecretText ledger(LedgerLine(od, at, o.CardDigits));
@@ -159,7 +160,9 @@ std::string SealRecord(OrderDoor& od, const RecordTime& at) {
     for (int attempt = 0;; ++attempt) {
       const std::string name = SealedRecordPath(at.date, at.time, d.rec.NodeNumber);
       try {
-        d.files.CreateNew(name, sealed, 0600, kSealedDirMode);
+        // The mark stays until the ledger line is written, so a door killed
+        // between the two leaves the next start a record it names.
+        mark = d.files.CreateNewMarked(name, sealed, 0600, kSealedDirMode);
         return name;
       } catch (const DosError& e) {
         if (e.number != 58 || attempt == 9) throw;
@@ -199,10 +202,10 @@ void RecordStep(OrderDoor& od) {
   // The ledger's form of the masked number, and the dashed one of the notification.
   const std::string masked = seal::MaskCardNumber(o.CardDigits);
   const std::string maskedNumber = seal::MaskCardNumber(o.CardNumber);
-  std::string ledger, notice, sealed;
+  std::string ledger, notice, sealed, mark;
   if (sealing) {
     try {
-      sealed = SealRecord(od, at);
+      sealed = SealRecord(od, at, mark);
     } catch (const DosError&) {
       WipeCardDigits(od);
       TellFailure(d, kNotRecordedLine);
@@ -220,9 +223,11 @@ void RecordStep(OrderDoor& od) {
     // is only recorded meanwhile: the order confirmed goes in all the same,
     // and the carrier-loss path follows the outcome's line.
     d.files.AppendLocked("BBSTALLY.TLY", ledger, 0600, true);
+    d.files.DropTemporary(mark);
   } catch (DosError& e) {
     // Named in the error log, the system log and the debug log, so no
-    // order confirmed is lost without a trace.
+    // order confirmed is lost without a trace; the mark is not needed then.
+    d.files.DropTemporary(mark);
     e.note = UnrecordedOrder(od, at, masked, sealed);
     e.detail += "; " + e.note;
     // A sealed order is recorded whole; saying otherwise would invite a second one.

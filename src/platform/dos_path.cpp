@@ -4,7 +4,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,25 +37,91 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-/// The one entry of `dir` equal to `name` ignoring case; nullopt for none or
-/// several. `err` gets the errno when the directory cannot be read.
-std::optional<std::string> SingleMatch(const std::string& dir, const std::string& name, int& err) {
-  err = 0;
+// FNV-1a of the name with its letters folded to lower case.
+uint64_t FoldedHash(std::string_view name) {
+  uint64_t h = 1469598103934665603ULL;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(Lower(c));
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// Shows `visit` each name of `dir`; the errno when it cannot be read, else 0.
+int EachName(const std::string& dir, const std::function<void(const std::string&)>& visit) {
   std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
-  if (!d) {
-    err = errno;
-    return std::nullopt;
-  }
+  if (!d) return errno;
+  while (const dirent* e = readdir(d.get())) visit(e->d_name);
+  return 0;
+}
+
+// The one name of `dir` equal to `name` ignoring case; nullopt for none or several.
+std::optional<std::string> ReadMatch(const std::string& dir, const std::string& name, int& err) {
   std::optional<std::string> found;
-  while (const dirent* e = readdir(d.get())) {
-    if (!SameIgnoringCase(e->d_name, name)) continue;
-    if (found) return std::nullopt;
-    found = e->d_name;
-  }
+  bool several = false;
+  err = EachName(dir, [&](const std::string& n) {
+    if (!SameIgnoringCase(n, name)) return;
+    several = several || found.has_value();
+    found = n;
+  });
+  if (several) return std::nullopt;
   return found;
 }
 
 }  // namespace
+
+FolderListings::Listing& FolderListings::Current(
+    const std::string& dir, const std::function<void(const std::string&)>* visit) {
+  Listing& l = folders_[dir];
+  struct stat st {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+    l = Listing{};
+    l.err = errno;
+    return l;
+  }
+  if (!visit && l.settled && l.seconds == st.st_mtim.tv_sec &&
+      l.nanoseconds == st.st_mtim.tv_nsec && l.inode == static_cast<long long>(st.st_ino)) {
+    return l;
+  }
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  ++reads_;
+  l = Listing{};
+  l.err = EachName(dir, [&](const std::string& n) {
+    l.folded.push_back(FoldedHash(n));
+    if (visit) (*visit)(n);
+  });
+  std::sort(l.folded.begin(), l.folded.end());
+  l.folded.shrink_to_fit();
+  l.seconds = st.st_mtim.tv_sec;
+  l.nanoseconds = st.st_mtim.tv_nsec;
+  l.inode = static_cast<long long>(st.st_ino);
+  l.settled = now.tv_sec - st.st_mtim.tv_sec > 1;
+  return l;
+}
+
+void FolderListings::Read(const std::string& dir,
+                          const std::function<void(const std::string&)>& visit, int& err) {
+  err = Current(dir, &visit).err;
+}
+
+std::optional<std::string> FolderListings::SingleMatch(const std::string& dir,
+                                                       const std::string& name, int& err) {
+  Listing& l = Current(dir, nullptr);
+  err = l.err;
+  if (err != 0) return std::nullopt;
+  if (!std::binary_search(l.folded.begin(), l.folded.end(), FoldedHash(name))) {
+    return std::nullopt;
+  }
+  std::string folded = name;
+  for (char& c : folded) c = Lower(c);
+  auto known = l.answers.find(folded);
+  if (known != l.answers.end()) return known->second;
+  ++reads_;
+  std::optional<std::string> found = ReadMatch(dir, name, err);
+  if (err == 0) l.answers[folded] = found;
+  return found;
+}
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -93,7 +163,8 @@ namespace {
 // One name of the path below `cur`: the name itself, else the one entry that
 // matches it without regard to case. Moves `cur` on to it and gives nothing,
 // or gives the failure; a name short of the last must be a folder.
-std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bool last) {
+std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bool last,
+                                   FolderListings* listings) {
   std::string exact = JoinPath(cur, name);
   struct stat st {};
   if (stat(exact.c_str(), &st) == 0) {
@@ -105,11 +176,14 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
   if (err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (err != ENOENT) return PathLookup{err, exact};
   int dir_err = 0;
-  auto match = SingleMatch(cur, name, dir_err);
+  std::optional<std::string> match =
+      listings ? listings->SingleMatch(cur, name, dir_err) : ReadMatch(cur, name, dir_err);
   if (dir_err == ENOENT || dir_err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (dir_err != 0) return PathLookup{dir_err, exact};
   if (!match) return PathLookup{last ? ENOENT : ENOTDIR, exact};
   std::string found = JoinPath(cur, *match);
+  // A listing read earlier in the run may name a file removed since.
+  if (lstat(found.c_str(), &st) != 0) return PathLookup{last ? ENOENT : ENOTDIR, exact};
   if (!last) {
     if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathLookup{ENOTDIR, found};
   }
@@ -119,13 +193,13 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
 
 }  // namespace
 
-PathLookup LookupDosPath(const DosPath& path) {
+PathLookup LookupDosPath(const DosPath& path, FolderListings* listings) {
   if (path.empty_text) return {EINVAL, ""};
   std::string cur = path.base;
   if (path.names.empty()) return {0, cur.empty() ? "." : cur};
   for (size_t i = 0; i < path.names.size(); ++i) {
     const bool last = i + 1 == path.names.size();
-    if (auto failed = StepInto(cur, path.names[i], last)) return *failed;
+    if (auto failed = StepInto(cur, path.names[i], last, listings)) return *failed;
   }
   return {0, cur};
 }

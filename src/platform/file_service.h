@@ -25,13 +25,23 @@ struct FolderReport {
   unsigned narrowedFrom = 0;  ///< its mode before it was (would be) narrowed; 0: left as it was
 };
 
+/// The folder, inside a file's own folder, where the file's temporaries are
+/// written when it is there (the sweep at start makes it): the next start
+/// finds what a killed writer left by reading this small folder, never the
+/// large one beside it. It lies on the same file system, so a temporary is
+/// still renamed or linked into place whole, and it is the account's own
+/// (0700), as the card files are.
+inline constexpr const char* kTemporariesFolder = ".temporaries";
+
 /// A temporary file that a door writing a new file whole (CreateNew, a new
 /// ledger's first line) left behind when it was killed before linking it in.
 struct Leftover {
   std::string path;        ///< the temporary file, ".NAME.XXXXXX"
   std::string meant;       ///< the name it was to be linked in as
-  std::string bytes;       ///< what it holds
+  std::string bytes;       ///< what it holds; empty when it is larger than kMaxTextFileBytes
   int64_t ageSeconds = 0;  ///< since it was last written
+  uint64_t size = 0;       ///< its length
+  bool linked = false;     ///< it is in place already: the meant name is the same file
 };
 /// The old text of a file rewritten a piece at a time, and the new one as it is made.
 struct Rewrite {
@@ -119,13 +129,18 @@ class FileService {
   /// it). A mode wider than `mode` is narrowed to it. With `look_only`
   /// nothing is made or narrowed, and the report says what would be.
   virtual FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) = 0;
-  /// Shows `settle` each leftover in the folder `dir` whose meant name
-  /// `mine` accepts (none when the folder is not there) and does what it
+  /// Shows `settle` each leftover of a file in the folder `dir` whose meant
+  /// name `mine` accepts (none when the folder is not there) and does what it
   /// answers: kLinkInPlace links it in under its meant name, never replacing
-  /// a file. A leftover whose writer is still at work (it holds a lock on it)
-  /// is passed over; the one shown stays locked until it is settled, so two
-  /// doors starting at once never both take it. With `look_only` none is
-  /// locked or changed, whatever `settle` answers.
+  /// a file; kRemove removes the temporary name only. Leftovers are looked
+  /// for in the folder's kTemporariesFolder; `dir` itself is read only while
+  /// that is missing (older doors wrote their temporaries beside the files),
+  /// after which it is made, so a start reads `dir` whole at most once ever.
+  /// A leftover whose writer is still at work (it holds a lock on it) is
+  /// passed over; the one shown stays locked until it is settled, so two
+  /// doors starting at once never both take it. With `look_only` both places
+  /// are looked in, and none is made, locked or changed, whatever `settle`
+  /// answers.
   virtual void SweepLeftovers(std::string_view dir,
                               const std::function<bool(std::string_view meant)>& mine,
                               const std::function<LeftoverFate(const Leftover&)>& settle,
@@ -137,6 +152,14 @@ class FileService {
   /// leaves no file behind.
   virtual void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                          unsigned dir_mode) = 0;
+  /// CreateNew that keeps the temporary name (locked) as well until
+  /// DropTemporary, and returns it: a start that finds it with the file in
+  /// place (Leftover::linked) knows that its writer ended before what was to
+  /// follow the file.
+  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes,
+                                      unsigned mode, unsigned dir_mode) = 0;
+  /// Removes a temporary name CreateNewMarked kept, and lets go of its lock.
+  virtual void DropTemporary(std::string_view temp) = 0;
   /// Writes the new file as CreateNew does but leaves it under its temporary
   /// name (".NAME.XXXXXX", a leftover to SweepLeftovers), locked as a file
   /// being written is until LetGoOfTemporaries; returns the temporary's path.

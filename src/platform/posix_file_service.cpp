@@ -241,6 +241,20 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The folder a temporary of a file in `dir` is written in: the folder's
+// kTemporariesFolder when it is this account's own closed folder (not a
+// link, which could lead to another file system or another account's
+// folder), else `dir` itself, as older doors wrote them.
+std::string TemporaryFolderOf(const std::string& dir) {
+  const std::string kept = JoinPath(dir, kTemporariesFolder);
+  struct stat st {};
+  if (lstat(kept.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+      (st.st_mode & 077) == 0) {
+    return kept;
+  }
+  return dir;
+}
+
 // The file a replace writes: sysops link the BBS's own node file into the
 // door's directory, so the link stays and the file it leads to gets the new
 // text.
@@ -268,7 +282,7 @@ std::string OctalMode(mode_t m) {
 void ReplaceThroughTemporary(const std::string& p, const std::string& temp_name,
                              std::string_view bytes, mode_t mode) {
   const std::string dir = DirectoryOf(p);
-  std::string tmpl = JoinPath(dir, temp_name);
+  std::string tmpl = JoinPath(TemporaryFolderOf(dir), temp_name);
   // mkostemp makes the file 0600, which it stays while it holds the new text.
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) Fail(errno, "create a temporary file for", p);
@@ -331,13 +345,13 @@ int DosErrorNumber(int err) {
 }
 
 std::optional<std::string> PosixFileService::Resolve(std::string_view path) {
-  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_), &listings_);
   if (found.error != 0) return std::nullopt;
   return found.path;
 }
 
 std::string PosixFileService::ResolveForWrite(std::string_view path) {
-  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_), &listings_);
   if (found.error == 0 || found.error == ENOENT) return found.path;
   if (found.error == ENOTDIR) {
     Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
@@ -346,7 +360,7 @@ std::string PosixFileService::ResolveForWrite(std::string_view path) {
 }
 
 std::string PosixFileService::Existing(std::string_view path) {
-  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_), &listings_);
   if (found.error == 0) return found.path;
   if (found.error == ENOTDIR) {
     Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
@@ -502,8 +516,8 @@ bool PosixFileService::CreateWith(const std::string& p, std::string_view bytes,
 }
 
 bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes, unsigned mode,
-                                   bool durable) {
-  std::string tmpl = JoinPath(DirectoryOf(p), "." + NameOf(p) + ".XXXXXX");
+                                   bool durable, std::string* kept) {
+  std::string tmpl = JoinPath(TemporaryFolderOf(DirectoryOf(p)), "." + NameOf(p) + ".XXXXXX");
   // mkostemp makes the file 0600, which it stays while it holds the new text.
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) Fail(errno, "create a temporary file for", p);
@@ -528,7 +542,12 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
   // A link never replaces a file; where the file system has no hard links, a
   // rename that refuses to replace does the same.
   if (::link(tmpl.c_str(), p.c_str()) == 0) {
-    ::unlink(tmpl.c_str());
+    if (kept) {
+      *kept = tmpl;
+      marked_.emplace_back(tmpl, fd.Release());
+    } else {
+      ::unlink(tmpl.c_str());
+    }
     return true;
   }
   int err = errno;
@@ -633,7 +652,7 @@ std::string ReadPiece(int fd, uint64_t offset, size_t length, const std::string&
 void RewriteThroughTemporary(int old_fd, const struct stat& st, const std::string& p,
                              const std::function<bool(Rewrite&)>& change) {
   const std::string dir = DirectoryOf(p);
-  std::string tmpl = JoinPath(dir, "." + NameOf(p) + ".new.XXXXXX");
+  std::string tmpl = JoinPath(TemporaryFolderOf(dir), "." + NameOf(p) + ".new.XXXXXX");
   int raw = mkostemp(tmpl.data(), O_CLOEXEC);
   if (raw < 0) Fail(errno, "create a temporary file for", p);
   Fd fd(raw);
@@ -734,7 +753,7 @@ void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::stri
 std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) {
   // Only "no such file" means there is none: a link that loops or leads
   // nowhere, or a folder this account cannot search, is a failure.
-  PathLookup found = LookupDosPath(ParseDosPath(path, env_));
+  PathLookup found = LookupDosPath(ParseDosPath(path, env_), &listings_);
   if (found.error == ENOENT) return std::nullopt;
   if (found.error == ENOTDIR) {
     Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));
@@ -800,14 +819,38 @@ std::string PosixFileService::NewFilePath(std::string_view path) {
 
 void PosixFileService::CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                                  unsigned dir_mode) {
+  CreateNewKeeping(path, bytes, mode, dir_mode, nullptr);
+}
+
+void PosixFileService::CreateNewKeeping(std::string_view path, std::string_view bytes,
+                                        unsigned mode, unsigned dir_mode, std::string* kept) {
   MakeFolderOf(path, dir_mode);
   std::string p = NewFilePath(path);
   std::string dir = DirectoryOf(p);
-  if (!LinkNewFile(p, bytes, mode, true)) Refuse(58, "create", p, p + " is already there");
+  if (!LinkNewFile(p, bytes, mode, true, kept)) Refuse(58, "create", p, p + " is already there");
   int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);
     ::close(dfd);
+  }
+}
+
+std::string PosixFileService::CreateNewMarked(std::string_view path, std::string_view bytes,
+                                              unsigned mode, unsigned dir_mode) {
+  std::string kept;
+  CreateNewKeeping(path, bytes, mode, dir_mode, &kept);
+  return kept;
+}
+
+void PosixFileService::DropTemporary(std::string_view temp) {
+  if (temp.empty()) return;
+  const std::string t(temp);
+  ::unlink(t.c_str());
+  for (auto it = marked_.begin(); it != marked_.end(); ++it) {
+    if (it->first != t) continue;
+    ::close(it->second);
+    marked_.erase(it);
+    return;
   }
 }
 
@@ -840,7 +883,7 @@ std::string PosixFileService::CreateTemporary(std::string_view path, std::string
                                               unsigned mode, unsigned dir_mode) {
   MakeFolderOf(path, dir_mode);
   const std::string p = NewFilePath(path);
-  const std::string dir = DirectoryOf(p);
+  const std::string dir = TemporaryFolderOf(DirectoryOf(p));
   // Written whole and locked before it has a name: whoever finds the name
   // finds the whole file, and its lock held until this door lets go or dies.
   Fd fd(OpenFile(dir.empty() ? "." : dir, O_TMPFILE | O_RDWR, 0600));
@@ -865,6 +908,12 @@ std::string PosixFileService::CreateTemporary(std::string_view path, std::string
   }
   temporaries_.push_back(fd.Release());
   return temp;
+}
+
+PosixFileService::~PosixFileService() {
+  LetGoOfTemporaries();
+  // A marked name left here stays for the next start to find.
+  for (const auto& [name, fd] : marked_) ::close(fd);
 }
 
 void PosixFileService::LetGoOfTemporaries() {
@@ -946,27 +995,32 @@ FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mod
 
 namespace {
 
-// The leftovers' temporary names in `folder` whose meant names `mine` takes,
-// in byte order.
+// The leftovers' temporary names among `names` whose meant names `mine`
+// takes, in byte order.
 std::vector<std::pair<std::string, std::string>> LeftoverNames(
-    const std::string& folder, const std::function<bool(std::string_view)>& mine) {
+    const std::vector<std::string>& names, const std::function<bool(std::string_view)>& mine) {
   std::vector<std::pair<std::string, std::string>> found;  // temporary, meant
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::optional<std::string> meant = LeftoverMeantName(e->d_name);
-      if (meant && mine(*meant)) found.emplace_back(e->d_name, *meant);
-    }
-    closedir(d);
+  for (const std::string& n : names) {
+    std::optional<std::string> meant = LeftoverMeantName(n);
+    if (meant && mine(*meant)) found.emplace_back(n, *meant);
   }
   std::sort(found.begin(), found.end());
   return found;
 }
 
-// Whether the open leftover is this account's regular file, small enough, and
-// (unless only looking) its writer gone: locked now, and still under its name.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// Whether the open leftover is this account's regular file and (unless only
+// looking) its writer gone: locked now, and still under its name.
 bool LeftoverToSettle(int fd, const std::string& path, bool look_only, struct stat& st) {
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-      static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
     return false;  // not a leftover of this account's doors
   }
   if (look_only) return true;
@@ -994,7 +1048,54 @@ bool LinkLeftoverIn(const Leftover& l, const struct stat& st) {
   return false;
 }
 
+// What the open leftover holds (up to kMaxTextFileBytes), its age, and
+// whether it is in place already; false when it cannot be read.
+bool ReadLeftover(int fd, const struct stat& st, Leftover& l) {
+  l.size = static_cast<uint64_t>(st.st_size);
+  if (l.size <= kMaxTextFileBytes) {
+    l.bytes.resize(static_cast<size_t>(l.size));
+    ssize_t n = ::pread(fd, l.bytes.data(), l.bytes.size(), 0);
+    if (n < 0) return false;
+    l.bytes.resize(static_cast<size_t>(n));
+  }
+  l.ageSeconds = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
+  struct stat there {};
+  l.linked = stat(l.meant.c_str(), &there) == 0 && there.st_ino == st.st_ino &&
+             there.st_dev == st.st_dev;
+  return true;
+}
+
 }  // namespace
+
+void PosixFileService::SweepFolder(const std::string& where, const std::string& folder,
+                                   bool listed,
+                                   const std::function<bool(std::string_view)>& mine,
+                                   const std::function<LeftoverFate(const Leftover&)>& settle,
+                                   bool look_only) {
+  std::vector<std::string> names;
+  if (listed) {
+    // The folder itself through the listings, which the lookups share, so
+    // the door's folder is read once a run however many names are looked for.
+    int err = 0;
+    const std::function<void(const std::string&)> keep = [&](const std::string& n) {
+      if (LeftoverMeantName(n)) names.push_back(n);
+    };
+    listings_.Read(where == "." ? "" : where, keep, err);
+  } else {
+    names = NamesIn(where);
+  }
+  for (const auto& [name, meant] : LeftoverNames(names, mine)) {
+    Leftover l{JoinPath(where, name), JoinPath(folder, meant), "", 0};
+    Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!LeftoverToSettle(fd.get(), l.path, look_only, st)) continue;
+    if (!ReadLeftover(fd.get(), st, l)) continue;
+    const LeftoverFate fate = settle(l);
+    if (look_only || fate == LeftoverFate::kKeep) continue;
+    if (fate == LeftoverFate::kLinkInPlace && !LinkLeftoverIn(l, st)) continue;
+    ::unlink(l.path.c_str());
+  }
+}
 
 void PosixFileService::SweepLeftovers(std::string_view dir,
                                       const std::function<bool(std::string_view)>& mine,
@@ -1002,20 +1103,20 @@ void PosixFileService::SweepLeftovers(std::string_view dir,
                                       bool look_only) {
   std::optional<std::string> folder = Resolve(dir);
   if (!folder) return;
-  for (const auto& [name, meant] : LeftoverNames(*folder, mine)) {
-    Leftover l{JoinPath(*folder, name), JoinPath(*folder, meant), "", 0};
-    Fd fd(OpenFile(l.path, (look_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st {};
-    if (!LeftoverToSettle(fd.get(), l.path, look_only, st)) continue;
-    l.bytes.resize(static_cast<size_t>(st.st_size));
-    ssize_t n = ::pread(fd.get(), l.bytes.data(), l.bytes.size(), 0);
-    if (n < 0) continue;
-    l.bytes.resize(static_cast<size_t>(n));
-    l.ageSeconds = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
-    const LeftoverFate fate = settle(l);
-    if (look_only || fate == LeftoverFate::kKeep) continue;
-    if (fate == LeftoverFate::kLinkInPlace && !LinkLeftoverIn(l, st)) continue;
-    ::unlink(l.path.c_str());
+  const std::string kept = JoinPath(*folder, kTemporariesFolder);
+  const bool keeping = TemporaryFolderOf(*folder) == kept;
+  if (keeping) SweepFolder(kept, *folder, false, mine, settle, look_only);
+  if (keeping && !look_only) return;
+  // Older doors wrote their temporaries beside the files: the folder is read
+  // whole once, and the folder of temporaries made, so later starts do not.
+  SweepFolder(*folder, *folder, true, mine, settle, look_only);
+  if (look_only || keeping) return;
+  if (::mkdir(kept.c_str(), 0700) != 0 && errno != EEXIST) {
+    DebugLog("cannot make " + kept + " for the temporaries: " + std::strerror(errno) +
+             "; they are written beside the files");
+  } else if (TemporaryFolderOf(*folder) != kept) {
+    DebugLog(kept + " is not this account's own closed folder; the temporaries are written "
+             "beside the files");
   }
 }
 

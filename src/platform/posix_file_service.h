@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
 #include "platform/lock_wait.h"
@@ -22,7 +23,7 @@ class PosixFileService : public FileService {
  public:
   /// `env` supplies the drive mappings (GATEWRIGHT_DRIVE_X); it must outlive this.
   explicit PosixFileService(const Environment& env) : env_(env) {}
-  ~PosixFileService() override { LetGoOfTemporaries(); }
+  ~PosixFileService() override;
   PosixFileService(const PosixFileService&) = delete;
   PosixFileService& operator=(const PosixFileService&) = delete;
 
@@ -53,6 +54,9 @@ class PosixFileService : public FileService {
   std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
+  std::string CreateNewMarked(std::string_view path, std::string_view bytes, unsigned mode,
+                              unsigned dir_mode) override;
+  void DropTemporary(std::string_view temp) override;
   std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
                               unsigned dir_mode) override;
   void LetGoOfTemporaries() override;
@@ -69,7 +73,16 @@ class PosixFileService : public FileService {
   /// `bytes` written whole under a temporary name (flushed to disk when
   /// `durable`) and linked in as `p`, never replacing a file: false when `p`
   /// is already there.
-  bool LinkNewFile(const std::string& p, std::string_view bytes, unsigned mode, bool durable);
+  /// `kept` (when given) gets the temporary name, which then stays, locked.
+  bool LinkNewFile(const std::string& p, std::string_view bytes, unsigned mode, bool durable,
+                   std::string* kept = nullptr);
+  /// CreateNew, the temporary name kept in `kept` when that is given.
+  void CreateNewKeeping(std::string_view path, std::string_view bytes, unsigned mode,
+                        unsigned dir_mode, std::string* kept);
+  /// The leftovers in `where` of files in `folder` (`listed`: through the listings).
+  void SweepFolder(const std::string& where, const std::string& folder, bool listed,
+                   const std::function<bool(std::string_view)>& mine,
+                   const std::function<LeftoverFate(const Leftover&)>& settle, bool look_only);
   /// Opens the file `p` is now and takes its lock; -1 (nothing held) when
   /// another rewrite renamed a new file into place meanwhile.
   int LockCurrent(const std::string& p, const char* what, struct stat& st);
@@ -82,6 +95,8 @@ class PosixFileService : public FileService {
   Clock* lock_clock_ = nullptr;
   LockPause lock_pause_;
   std::vector<int> temporaries_;  // CreateTemporary's files, held open for their locks
+  std::vector<std::pair<std::string, int>> marked_;  // CreateNewMarked's names and locks
+  FolderListings listings_;       // folders read for other spellings, once a run
 };
 
 }  // namespace tallimar

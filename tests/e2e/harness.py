@@ -34,6 +34,21 @@ FAKE_DATE_TEXT = FAKE_START.strftime("%m-%d-%Y")
 
 EXAMPLE_FILES = ("tallimar.cfg", "tallimar.scr", "subscrib.lst", "DOOR.SYS")
 
+# The folder a door keeps its temporaries in, beside the files they become.
+TEMPORARIES = ".temporaries"
+
+
+def names(folder):
+    """The names in `folder`, its folder of temporaries left out while it is
+    empty (a temporary left in it is a name of its own, so still seen)."""
+    found = []
+    for n in os.listdir(folder):
+        if n == TEMPORARIES and os.path.isdir(os.path.join(folder, n)):
+            found += [os.path.join(n, t) for t in os.listdir(os.path.join(folder, n))]
+        else:
+            found.append(n)
+    return found
+
 CSI = "\x1b["
 
 # The texts that end a caller's last screen: the order's outcome, the
@@ -189,7 +204,7 @@ class Scratch:
         os.remove(self.file(name))
 
     def listing(self):
-        return sorted(os.listdir(self.path))
+        return sorted(names(self.path))
 
     def set_config_line(self, number, text, name="tallimar.cfg"):
         """Replaces line `number` (from 1) of the configuration file."""

@@ -634,7 +634,7 @@ class MailRecipeTest(DeliveryTestCase):
         self.assertIn(b'"' + self.RECORDED_NAME.encode("cp437") + b'"', record.split(b"\r\n")[0])
         self.assertIn(b"4111-1111-1111-1111", record)
         # Delivered, so the host keeps no sealed record.
-        self.assertEqual(os.listdir(self.scratch.file("sealed")), [])
+        self.assertEqual(harness.names(self.scratch.file("sealed")), [])
 
     def test_mail_that_cannot_be_sent_leaves_no_copy(self):
         """Sealing off, so the notification holds the whole number: a mail
@@ -661,7 +661,7 @@ class MailRecipeTest(DeliveryTestCase):
         self.assertEqual(before and (before.st_ino, before.st_mtime_ns, before.st_size),
                          after and (after.st_ino, after.st_mtime_ns, after.st_size),
                          "s-nail saved the message in " + dead)
-        made = set(os.listdir(self.scratch.path)) - files - {".door-stderr"}
+        made = set(harness.names(self.scratch.path)) - files - {".door-stderr"}
         self.assertEqual(made, {"BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR", "debug.log",
                                 "syslog.record"}, made)
         self.assertIn(b"refused", self.debug_log())

@@ -146,7 +146,7 @@ class HangUpTest(unittest.TestCase):
             fault_tools.assert_ended_by_carrier_loss(self, door, door.hang_up_at,
                                                      writeback.door_sys(door_sys))
             fault_tools.assert_console_restored(self, door)
-            self.assertEqual(set(os.listdir(scratch.path)) - {".door-stderr"},
+            self.assertEqual(set(harness.names(scratch.path)) - {".door-stderr"},
                              set(harness.EXAMPLE_FILES), "files left behind")
 
         run_side_by_side(self, cases, run)
@@ -277,7 +277,7 @@ class LedgerWriteFailureTest(harness.DoorTestCase):
             self.assertTrue(fault_tools.ORDER_NOTE.search(log), "the order is not named")
             self.assertEqual(int(m.group("number")), error_number)
         self.assertEqual(self.scratch.read("DOOR.SYS"), self.door_sys, "written back on the fatal path")
-        left = set(os.listdir(self.scratch.path)) - set(harness.EXAMPLE_FILES) - {
+        left = set(harness.names(self.scratch.path)) - set(harness.EXAMPLE_FILES) - {
             ".door-stderr", "BBSTALLY.TLY", "GATEWR.ERR"}
         self.assertEqual(left, set(), "temporary files left behind")
 

@@ -151,7 +151,7 @@ class ManyNodesTest(unittest.TestCase):
                 else:
                     self.assertEqual(got.decode("cp437"),
                                      writeback.door_sys(self.door_sys).decode("cp437"))
-        left = set(os.listdir(self.scratch.path)) - {"tallimar.cfg", "tallimar.scr", "subscrib.lst",
+        left = set(harness.names(self.scratch.path)) - {"tallimar.cfg", "tallimar.scr", "subscrib.lst",
                                                       "BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR"}
         self.assertEqual(left, {"node%d" % n for n in self.nodes}, "temporary files left behind")
         print("nodes: %d ordering, %d failing; ledger lines added: %d, torn: %d; error lines: %d"

@@ -9,9 +9,10 @@ import shutil
 import subprocess
 import unittest
 
+import fault_tools
 import harness
 from caller import Caller
-from order_model import Order
+from order_model import READY_Q, Order
 from test_sealing import SealingTestCase, age_decrypt, unseal
 
 NUMBER = b"4111111111111111"
@@ -63,8 +64,7 @@ class SealLedgerTest(SealingTestCase):
         for end in (b"\n", b"\r", b"\r\n"):
             with self.subTest(end=end):
                 if os.path.isdir(self.scratch.file("sealed")):
-                    for n in os.listdir(self.scratch.file("sealed")):
-                        os.remove(os.path.join(self.scratch.file("sealed"), n))
+                    shutil.rmtree(self.scratch.file("sealed"))
                 self.scratch.write("BBSTALLY.TLY", b"".join(ledger_line(n, end) for n in range(3)))
                 os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
                 done = self.seal_ledger()
@@ -163,6 +163,101 @@ class SealLedgerTest(SealingTestCase):
         self.assertNotIn(b"4111-1111-1111-1111", notice)
         self.assertIn(Order().name.upper().encode(), notice, "the newer order's notification")
         self.assert_nothing_whole()
+
+
+class RecordKilledTest(SealingTestCase):
+    """A door killed at each system call it makes after P, then started
+    again: the order is in the ledger once or named in GATEWR.ERR, sealed at
+    most once, and no whole number is left on the host."""
+
+    def setUp(self):
+        super().setUp()
+        harness.require_tool(self, "strace")
+        self.install_recipients(self.scratch, self.recipient + "\n")
+
+    def fresh(self):
+        shutil.rmtree(self.scratch.file("sealed"), ignore_errors=True)
+        shutil.rmtree(self.scratch.file(harness.TEMPORARIES), ignore_errors=True)
+        for n in ("BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR"):
+            if self.scratch.exists(n):
+                os.remove(self.scratch.file(n))
+
+    def order(self, strace_args, at_process=None):
+        """An order placed by a door run under strace; `at_process` is called
+        while the door waits at the process question."""
+        env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+               ":detect_leaks=0:verify_asan_link_order=0"}
+        door = fault_tools.WrappedDoor(self.scratch, ["strace", "-f", "-qq"] + strace_args,
+                                       fake_time=False, env=env)
+        self.addCleanup(door.close)
+        door.start()
+        caller = Caller(door)
+        caller.to_process_question(Order(), self.ex)
+        caller.wait_process()
+        if at_process:
+            at_process()
+        door.send("P")
+        return door.wait_exit(15.0)
+
+    def calls_after_p(self):
+        """The calls of WALKED the door makes after P, each with its count from the start."""
+        trace = self.scratch.file("trace.txt")
+        mark = []
+
+        def count_lines():
+            with open(trace) as f:
+                mark.append(sum(1 for _ in f))
+
+        self.order(["-o", trace, "-e", "trace=" + ",".join(WALKED)], count_lines)
+        seen, calls = {}, []
+        with open(trace) as f:
+            for number, line in enumerate(f):
+                m = re.match(r"(?:\d+\s+)?(\w+)\(", line)
+                if m and m.group(1) in WALKED:
+                    seen[m.group(1)] = seen.get(m.group(1), 0) + 1
+                    if number >= mark[0]:
+                        calls.append((m.group(1), seen[m.group(1)]))
+        os.remove(trace)
+        return calls
+
+    def test_killed_at_each_system_call_after_p_and_started_again(self):
+        self.fresh()
+        calls = self.calls_after_p()
+        self.assertIn("link", [n for n, _ in calls])
+        print("kill points after P: %d" % len(calls))
+        name = Order().name.upper().encode()
+        for call, when in calls:
+            with self.subTest(call=call, when=when):
+                self.fresh()
+                self.order(["-o", "/dev/null", "-e",
+                            "inject=%s:signal=KILL:when=%d" % (call, when)])
+                again = self.door()
+                again.wait_prompt(19, 5, READY_Q, 10.0)
+                again.close()
+                ledger = self.scratch.read("BBSTALLY.TLY") if self.scratch.exists(
+                    "BBSTALLY.TLY") else b""
+                log = self.scratch.read("GATEWR.ERR") if self.scratch.exists("GATEWR.ERR") else b""
+                sealed = [n for n in harness.names(self.scratch.file("sealed"))
+                          if n.endswith(".age") and not n.startswith(".")]
+                self.assertLessEqual(len(sealed), 1, sealed)
+                self.assertLessEqual(ledger.count(name), 1, ledger)
+                if sealed and ledger.count(name) == 0:
+                    self.assertIn(sealed[0].encode(), log, "a sealed order in no ledger line")
+                # An empty one may be a door's that has not yet written it, so
+                # it stays for a minute; one that holds anything is settled.
+                for n in harness.names(self.scratch.file(harness.TEMPORARIES)):
+                    self.assertEqual(self.scratch.read(os.path.join(harness.TEMPORARIES, n)), b"",
+                                     "a temporary outlived the start: " + n)
+                self.assert_nothing_whole()
+
+    def assert_nothing_whole(self):
+        for root, _, names in os.walk(self.scratch.path):
+            for n in names:
+                path = os.path.join(root, n)
+                if os.path.basename(root) == "sealed" and n.endswith(".age") and n[0] != ".":
+                    continue
+                with open(path, "rb") as f:
+                    self.assertNotIn(NUMBER, f.read(), path)
 
 
 if __name__ == "__main__":

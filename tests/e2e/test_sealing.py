@@ -79,7 +79,7 @@ class SealingTestCase(harness.DoorTestCase):
 
     def sealed_files(self, scratch=None):
         folder = (scratch or self.scratch).file("sealed")
-        return sorted(os.path.join(folder, n) for n in os.listdir(folder))
+        return sorted(os.path.join(folder, n) for n in harness.names(folder))
 
 
 class SealedOrderTest(SealingTestCase):
@@ -290,16 +290,35 @@ class LeftoverTest(SealingTestCase):
     takes it up before the caller is asked anything."""
 
     def test_leftovers_of_a_killed_door_are_named_then_taken_up(self):
+        # Where this door keeps them, and beside the files, where older doors did.
+        for kept in (harness.TEMPORARIES + "/", ""):
+            with self.subTest(kept=kept):
+                for n in ("BBSTALLY.TLY", "lastcall.tly", "GATEWR.ERR"):
+                    if self.scratch.exists(n):
+                        os.remove(self.scratch.file(n))
+                for n in ("sealed", harness.TEMPORARIES):
+                    shutil.rmtree(self.scratch.file(n), ignore_errors=True)
+                self.leftovers_named_then_taken_up(kept)
+
+    def leftovers_named_then_taken_up(self, kept):
         self.install_recipients(self.scratch, self.recipient + "\n")
         line = (b'"T","2995","411111******1111","(555)123-0100","1228","A","B","C","D","E","F",'
                 b'"12-22-2026"\r\n')
         earlier = line.replace(b'"A"', b'"EARLIER"')
         self.scratch.write("BBSTALLY.TLY", earlier)
         os.chmod(self.scratch.file("BBSTALLY.TLY"), 0o600)
-        self.scratch.write(".BBSTALLY.TLY.Ab12Cd", line)
         os.mkdir(self.scratch.file("sealed"), 0o700)
+        if kept:
+            os.mkdir(self.scratch.file(kept), 0o700)
+            os.mkdir(self.scratch.file("sealed/" + kept), 0o700)
+        self.scratch.write(kept + ".BBSTALLY.TLY.Ab12Cd", line)
+        # A rewrite of a ledger of years, killed before its rename: larger
+        # than any text file the door reads, removed all the same.
+        rewrite = kept + ".BBSTALLY.TLY.new.Rr5Tt6"
+        self.scratch.write(rewrite, line * (1200 * 1024 // len(line)))
+        os.chmod(self.scratch.file(rewrite), 0o600)
         meant = "20261222-140509-node1-abc123.age"
-        temporary = self.scratch.file("sealed/." + meant + ".zZ9aA0")
+        temporary = self.scratch.file("sealed/" + kept + "." + meant + ".zZ9aA0")
         subprocess.run(["age", "-r", self.recipient, "-o", temporary],
                        input=line.replace(b"******", b"111111") + b"\r\nthe notification\r\n",
                        check=True)
@@ -308,21 +327,31 @@ class LeftoverTest(SealingTestCase):
                                text=True, cwd=self.scratch.path)
         self.assertRegex(check.stdout, r"(?m)^warning: left over by a door killed while recording: "
                                        r".*\.BBSTALLY\.TLY\.Ab12Cd holds whole ledger lines")
+        self.assertRegex(check.stdout, r"(?m)^warning: left over .*\.BBSTALLY\.TLY\.new\.Rr5Tt6 is a "
+                                       r"replacement")
         self.assertRegex(check.stdout, r"(?m)^warning: left over .*\.%s\.zZ9aA0 is a sealed record"
                          % re.escape(meant))
         got = unseal(self.key, self.scratch.file("sealed"))
         self.assertEqual(got.returncode, 1)
         self.assertEqual(got.stdout, b"")
         self.assertIn(b"." + meant.encode() + b".zZ9aA0: left over", got.stderr)
+        self.assertIn(b".BBSTALLY.TLY.Ab12Cd: left over", got.stderr)
 
         door = self.door()
         door.wait_prompt(19, 5, READY_Q, 10.0)
         self.assertEqual(self.scratch.read("BBSTALLY.TLY"), earlier + line)
-        self.assertFalse(self.scratch.exists(".BBSTALLY.TLY.Ab12Cd"))
-        self.assertEqual(os.listdir(self.scratch.file("sealed")), [meant])
+        self.assertFalse(self.scratch.exists(kept + ".BBSTALLY.TLY.Ab12Cd"))
+        self.assertFalse(self.scratch.exists(rewrite))
+        self.assertEqual(harness.names(self.scratch.file("sealed")), [meant])
+        # Its order had no ledger line when it was sealed: the start names it.
+        self.assertIn(meant.encode(), self.scratch.read("GATEWR.ERR"))
+        door.close()
         got = unseal(self.key, self.scratch.file("sealed"))
         self.assertEqual(got.returncode, 0, got.stderr)
         self.assertEqual(got.stdout, line.replace(b"******", b"111111"))
+        # The folders of temporaries are there now, so the next start reads only them.
+        self.assertTrue(os.path.isdir(self.scratch.file(harness.TEMPORARIES)))
+        self.assertTrue(os.path.isdir(self.scratch.file("sealed/" + harness.TEMPORARIES)))
 
 
 class SealingFaultTest(SealingTestCase):
@@ -341,7 +370,7 @@ class SealingFaultTest(SealingTestCase):
         caller.process("P")
         door.wait_for_at(18, 5, NOT_RECORDED)
         self.assertEqual(door.wait_exit(), 1, door.describe())
-        self.assertEqual(os.listdir(self.scratch.file("sealed")), [])
+        self.assertEqual(harness.names(self.scratch.file("sealed")), [])
         self.assertFalse(self.scratch.exists("BBSTALLY.TLY"))
         self.assertFalse(self.scratch.exists("lastcall.tly"))
         m = fault_tools.ERROR_LINE.fullmatch(self.scratch.read("GATEWR.ERR"))
@@ -508,7 +537,7 @@ class SealingCheckTest(SealingTestCase):
         self.assertEqual(fault_tools.mode_of(self.scratch.file("sealed")), 0o700)
         door.close()
 
-        os.rmdir(self.scratch.file("sealed"))
+        shutil.rmtree(self.scratch.file("sealed"))
         os.mkdir(self.scratch.file("tmp"))
         os.chmod(self.scratch.file("tmp"), 0o1777)
         os.mkdir(self.scratch.file("tmp/sealed"), 0o700)

@@ -110,7 +110,7 @@ class LedgerFieldsTest(harness.DoorTestCase):
             self.assertTrue(all(32 <= ord(c) < 127 for c in field), repr(field))
         self.assertEqual(rows[0][5], "A'B',C,'")
         # Nothing typed became a file.
-        after = set(os.listdir(self.scratch.path)) - {".door-stderr"}
+        after = set(harness.names(self.scratch.path)) - {".door-stderr"}
         self.assertEqual(after - before, {"BBSTALLY.TLY", "lastcall.tly"})
 
 
@@ -157,7 +157,7 @@ class CardDataModeTest(harness.DoorTestCase):
         tmp = tempfile.mkdtemp(prefix="tallimar-e2e-tmp-")
         self.addCleanup(shutil.rmtree, tmp, True)
         self.place(0o022, env={"TMPDIR": tmp})
-        names = set(os.listdir(self.scratch.path)) - {".door-stderr"}
+        names = set(harness.names(self.scratch.path)) - {".door-stderr"}
         self.assertEqual(names, set(harness.EXAMPLE_FILES) | {"BBSTALLY.TLY", "lastcall.tly"})
         self.assertEqual(os.listdir(tmp), [])
 

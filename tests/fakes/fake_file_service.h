@@ -150,6 +150,15 @@ class FakeFileService : public FileService {
     files[p] = Entry{std::string(bytes), mode};
   }
 
+  /// The kept name is the file's own followed by ".marked"; `dropped` lists those let go.
+  std::string CreateNewMarked(std::string_view path, std::string_view bytes, unsigned mode,
+                              unsigned dir_mode) override {
+    CreateNew(path, bytes, mode, dir_mode);
+    return Normal(path) + ".marked";
+  }
+  void DropTemporary(std::string_view temp) override { dropped.emplace_back(temp); }
+  std::vector<std::string> dropped;
+
   std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
                               unsigned dir_mode) override {
     std::string p = Normal(path);
@@ -184,7 +193,10 @@ class FakeFileService : public FileService {
     }
     for (const std::string& path : names) {
       const std::string meant = folder + *LeftoverMeantName(path.substr(folder.size()));
-      LeftoverFate fate = settle(Leftover{path, meant, files[path].data, leftover_age});
+      const std::string& data = files[path].data;
+      // The fake's files have no inodes: one of the same bytes in place is the same file.
+      const bool linked = files.count(meant) && files[meant].data == data;
+      LeftoverFate fate = settle(Leftover{path, meant, data, leftover_age, data.size(), linked});
       if (look_only || fate == LeftoverFate::kKeep) continue;
       log.push_back((fate == LeftoverFate::kRemove ? "remove " : "link ") + path);
       if (fate == LeftoverFate::kLinkInPlace) {

@@ -90,5 +90,25 @@ TEST_F(LeftoversTest, EachLeftoverIsTakenUpOrNamed) {
   EXPECT_EQ(whole, (std::vector<bool>{true, false, true}));  // in the order of their names
 }
 
+// A sealed record whose door ended after putting it in place and before its
+// ledger line was written is named in the error log, by the check too; its
+// mark goes, the record stays.
+TEST_F(LeftoversTest, ASealedRecordStillMarkedIsNamed) {
+  const std::string record = "age-encryption.org/v1\n...";
+  t.files.Put("BBSTALLY.TLY", kOther, 0600);
+  t.files.Put("sealed/20261222-140509-node1-abc123.age", record, 0600);
+  t.files.Put("sealed/.20261222-140509-node1-abc123.age.Ab12Cd", record, 0600);
+  const std::vector<LeftoverLine> named = RecordLeftovers(d);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_NE(named[0].text.find("may be in no ledger line"), std::string::npos) << named[0].text;
+  SweepRecordLeftovers(d);
+  EXPECT_FALSE(t.files.Has("sealed/.20261222-140509-node1-abc123.age.Ab12Cd"));
+  EXPECT_EQ(t.files.Data("sealed/20261222-140509-node1-abc123.age"), record);
+  EXPECT_EQ(t.files.Data("BBSTALLY.TLY"), kOther);
+  EXPECT_NE(t.files.Data("GATEWR.ERR").find(" in Line sealed sealed/20261222-140509-node1-abc123.age"),
+            std::string::npos)
+      << t.files.Data("GATEWR.ERR");
+}
+
 }  // namespace
 }  // namespace tallimar

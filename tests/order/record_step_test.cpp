@@ -206,6 +206,8 @@ TEST_F(RecordStepTest, SealedRecordHoldsTheClearOrderAndTheHostKeepsItMasked) {
   EXPECT_TRUE(sealed[0].starts_with("sealed/20261222-140509-node7-")) << sealed[0];
   EXPECT_EQ(sealed[0].size(), std::string("sealed/20261222-140509-node7-abcdef.age").size());
   EXPECT_EQ(t.files.files[sealed[0]].mode, 0600u);
+  EXPECT_EQ(t.files.dropped, std::vector<std::string>{sealed[0] + ".marked"})
+      << "the record's mark goes once its ledger line is written";
   for (const seal::Identity& who : {id, other}) {
     seal::OpenResult opened = seal::OpenAge(t.files.Data(sealed[0]), {who});
     ASSERT_EQ(opened.failure, seal::OpenFailure::kNone) << opened.reason;

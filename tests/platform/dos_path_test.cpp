@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,47 @@ TEST_F(DosPathLookupTest, UnmappedDriveIsDroppedFromAnAbsolutePath) {
   PathLookup got = Find(dos);
   EXPECT_EQ(got.error, 0);
   EXPECT_EQ(got.path, dir / "pcb/door.sys");
+}
+
+}  // namespace
+}  // namespace tallimar
+
+namespace tallimar {
+namespace {
+
+// The folder's modification time set back, as a folder left alone for a while is.
+void Age(const std::string& folder) {
+  timespec old[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), old, 0), 0);
+}
+
+// A folder searched for many other spellings is read once while it stays as
+// it was (a name with another spelling there costs one read more, once), and
+// again once it changes or while it changed a moment ago.
+TEST_F(DosPathLookupTest, AFolderIsReadOnceForEveryOtherSpellingLookedFor) {
+  FolderListings listings;
+  Age(dir.path() + "/pcb");
+  const auto find = [&](const std::string& path) {
+    return LookupDosPath(ParseDosPath(path, env), &listings);
+  };
+  for (const char* name : {"C:\\pcb\\missing", "C:\\pcb\\other", "C:\\pcb\\x"}) {
+    EXPECT_EQ(find(name).error, ENOENT) << name;
+  }
+  EXPECT_EQ(listings.Reads(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(find("C:\\pcb\\DOOR.SYS").path, dir.path() + "/pcb/door.sys");
+  }
+  EXPECT_EQ(listings.Reads(), 2u);
+  EXPECT_EQ(find("C:\\pcb\\twin.txt").error, ENOENT) << "two matches count as none";
+
+  dir.Write("pcb/Later.txt", "3");
+  const size_t before = listings.Reads();
+  EXPECT_EQ(find("C:\\pcb\\LATER.TXT").path, dir.path() + "/pcb/Later.txt") << "changed since";
+  EXPECT_EQ(find("C:\\pcb\\later.txt").path, dir.path() + "/pcb/Later.txt");
+  EXPECT_GT(listings.Reads(), before + 2) << "changed within a second of its reading, read again";
+  ASSERT_EQ(unlink((dir.path() + "/pcb/Later.txt").c_str()), 0);
+  Age(dir.path() + "/pcb");
+  EXPECT_EQ(find("C:\\pcb\\LATER.TXT").error, ENOENT) << "a name gone since is not found";
 }
 
 }  // namespace

@@ -758,12 +758,73 @@ TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
   files.SweepLeftovers("C:\\sealed", is_record, link_in, false);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "c.age sealed c"}));
-  EXPECT_EQ(Listing(dir / "sealed"),
-            (std::set<std::string>{".b.age.Ab12Cd", ".notes.txt.Ab12Cd", "a.age", "c.age"}));
+  // The folder read whole once, its folder of temporaries is made for the next starts.
+  EXPECT_EQ(Listing(dir / "sealed"), (std::set<std::string>{".b.age.Ab12Cd", ".notes.txt.Ab12Cd",
+                                                           ".temporaries", "a.age", "c.age"}));
+  EXPECT_EQ(dir.Mode("sealed/.temporaries"), 0700);
   EXPECT_EQ(dir.Read("sealed/a.age"), "sealed a");
   close(writer);
   // Nothing to sweep where there is no folder.
   files.SweepLeftovers("C:\\nowhere", is_record, link_in, false);
+}
+
+// Once a folder has its folder of temporaries, a start reads only that: a
+// leftover beside the files is named by a look (a sysop's check) but not
+// read at start; one there is settled; one larger than a text file is shown
+// by its size, and one whose name is in place already says so.
+TEST_F(PosixFileServiceTest, LeftoversAreLookedForInTheFolderOfTemporaries) {
+  dir.Mkdir("sealed", 0700);
+  dir.Mkdir("sealed/.temporaries", 0700);
+  dir.Write("sealed/.old.age.Ab12Cd", "sealed old", 0600);
+  dir.Write("sealed/.temporaries/.new.age.Ab12Cd", "sealed new", 0600);
+  dir.Write("sealed/.temporaries/.big.age.Ab12Cd", std::string(kMaxTextFileBytes + 1, 'x'), 0600);
+  dir.Write("sealed/.temporaries/.in.age.Ab12Cd", "sealed in", 0600);
+  ASSERT_EQ(link((dir / "sealed/.temporaries/.in.age.Ab12Cd").c_str(),
+                 (dir / "sealed/in.age").c_str()),
+            0);
+  const auto is_record = [](std::string_view meant) { return meant.ends_with(".age"); };
+  std::vector<std::string> seen;
+  const auto remove = [&](const Leftover& l) {
+    seen.push_back(l.meant.substr(l.meant.rfind('/') + 1) + " " + std::to_string(l.size) + " " +
+                   std::to_string(l.bytes.size()) + (l.linked ? " linked" : ""));
+    return LeftoverFate::kRemove;
+  };
+  files.SweepLeftovers("C:\\sealed", is_record, remove, true);
+  const std::string big = std::to_string(kMaxTextFileBytes + 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"big.age " + big + " 0", "in.age 9 9 linked",
+                                            "new.age 10 10", "old.age 10 10"}));
+  seen.clear();
+  files.SweepLeftovers("C:\\sealed", is_record, remove, false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"big.age " + big + " 0", "in.age 9 9 linked",
+                                            "new.age 10 10"}));
+  EXPECT_EQ(Listing(dir / "sealed"),
+            (std::set<std::string>{".old.age.Ab12Cd", ".temporaries", "in.age"}));
+  EXPECT_EQ(Listing(dir / "sealed/.temporaries"), std::set<std::string>{});
+}
+
+// A file put in place with its mark keeps the temporary name, locked, until
+// the mark is dropped; the temporaries of a folder that has a folder of them
+// are written there.
+TEST_F(PosixFileServiceTest, AMarkedFileKeepsItsTemporaryNameUntilDropped) {
+  dir.Mkdir("sealed", 0700);
+  dir.Mkdir("sealed/.temporaries", 0700);
+  const std::string mark = files.CreateNewMarked("C:\\sealed\\m.age", "sealed m", 0600, 0700);
+  EXPECT_EQ(dir.Read("sealed/m.age"), "sealed m");
+  ASSERT_NE(mark.find("/sealed/.temporaries/.m.age."), std::string::npos) << mark;
+  std::vector<std::string> seen;
+  const auto any = [](std::string_view) { return true; };
+  const auto note = [&](const Leftover& l) {
+    seen.push_back(l.bytes + (l.linked ? " linked" : ""));
+    return LeftoverFate::kRemove;
+  };
+  PosixFileService other(env);
+  other.SweepLeftovers("C:\\sealed", any, note, false);
+  EXPECT_TRUE(seen.empty()) << "its writer is at work";
+  other.SweepLeftovers("C:\\sealed", any, note, true);
+  EXPECT_EQ(seen, std::vector<std::string>{"sealed m linked"});
+  files.DropTemporary(mark);
+  EXPECT_EQ(Listing(dir / "sealed/.temporaries"), std::set<std::string>{});
+  EXPECT_EQ(dir.Read("sealed/m.age"), "sealed m");
 }
 
 }  // namespace
@@ -857,8 +918,11 @@ TEST_F(PosixFileServiceTest, ARewriteInPiecesIsRenamedInOnlyWhenItChangedSomethi
 
 // A temporary appears whole and locked; a sweep passes over it until it is let go.
 TEST_F(PosixFileServiceTest, ATemporaryIsLeftLockedUntilLetGo) {
+  dir.Mkdir("sealed", 0700);
+  dir.Mkdir("sealed/.temporaries", 0700);
   const std::string temp = files.CreateTemporary("C:\\sealed\\r.age", "sealed r", 0600, 0700);
   EXPECT_EQ(LeftoverMeantName(temp.substr(temp.rfind('/') + 1)), "r.age");
+  EXPECT_NE(temp.find("/sealed/.temporaries/"), std::string::npos) << temp;
   std::vector<std::string> seen;
   const auto link_in = [&](const Leftover& l) {
     seen.push_back(l.bytes);
