@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tallimar;
+using namespace gatewright;
 
 void FillOrder(OrderDoor& od) {
   Door& d = od.door;

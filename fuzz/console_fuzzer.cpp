@@ -7,7 +7,7 @@
 #include "console/console_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tallimar;
+  using namespace gatewright;
   if (size < 1) return 0;
   ConsoleScreen screen;
   // The first byte picks the text window: the door's 1..23, or the whole screen.

@@ -11,6 +11,7 @@
 #include "fuzz_door.h"
 
 namespace tallimar::fuzz {
+using namespace gatewright;
 namespace {
 
 const std::string kReset = "\x1b[0m";
@@ -68,6 +69,7 @@ void ReferencePairs(Door& d, std::string& coloured, std::string& plain, int fg, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tallimar;
+  using namespace gatewright;
   using namespace tallimar::fuzz;
   if (size < 3 || size > 4096) return 0;
   auto t = NewDoor();

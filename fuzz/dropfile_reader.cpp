@@ -16,6 +16,7 @@
 #endif
 
 namespace tallimar::fuzz {
+using namespace gatewright;
 namespace {
 
 struct Format {
@@ -48,6 +49,7 @@ const std::array<Format, 12> kFormats = {{
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tallimar;
+  using namespace gatewright;
   using namespace tallimar::fuzz;
   const Format& f = kFormats[TALLIMAR_FUZZ_KIND];
   auto t = NewDoor();

@@ -28,6 +28,7 @@
 #endif
 
 namespace tallimar::fuzz {
+using namespace gatewright;
 
 /// Fails the run loudly: libFuzzer saves the input as a crash.
 [[noreturn]] inline void Finding(const std::string& what) {

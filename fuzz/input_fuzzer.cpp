@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tallimar;
+  using namespace gatewright;
   using namespace tallimar::fuzz;
   if (size < 4) return 0;
   auto t = NewDoor();

@@ -15,6 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tallimar;
+  using namespace gatewright;
   using namespace tallimar::fuzz;
   auto t = NewDoor();
   PutExampleFiles(*t);

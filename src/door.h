@@ -20,7 +20,7 @@
 #include "platform/shell_runner.h"
 #include "platform/waiter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 inline const std::string kEscStr = "\x1b";
 inline const std::string kCrLf = "\r\n";
@@ -140,4 +140,4 @@ struct Door {
   bool BlockedRefreshMark = false;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,7 +1,7 @@
 // The orderly way out of the door's main flow: an end with an exit code.
 #pragma once
 
-namespace tallimar {
+namespace gatewright {
 
 /// Thrown to end the program; `main` catches it and returns `code`.
 /// Destructors on the way close files, release the port and restore terminals.
@@ -9,4 +9,4 @@ struct DoorEnd {
   int code = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,5 +1,4 @@
 // The framework's namespace, which every public header declares.
 #pragma once
 
-namespace tallimar {}
-namespace gatewright = tallimar;
+namespace gatewright {}

@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// The detach key of an attached console (Ctrl-]).
 inline constexpr char kDetachKey = 0x1d;

@@ -17,6 +17,7 @@
 #include "platform/file_probe.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 enum class Severity { kOk, kNote, kWarning, kError };
 

@@ -25,6 +25,7 @@
 extern char** environ;
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

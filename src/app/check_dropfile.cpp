@@ -4,6 +4,7 @@
 #include "dropfile/GETSYS.h"
 
 namespace tallimar::setup_check {
+using namespace gatewright;
 
 void Checker::CheckDropFile() {
   std::string upper = UpperAscii(TrimBlanks(line1_));

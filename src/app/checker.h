@@ -28,6 +28,7 @@
 #include "text/text_util.h"
 
 namespace tallimar::setup_check {
+using namespace gatewright;
 
 // The values the shipped example configuration carries: left as they are,
 // callers affirm a charge from another board and the ledger lines carry its tag.

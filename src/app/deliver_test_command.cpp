@@ -23,6 +23,7 @@
 #include "text/visible_text.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 class NoTerminal : public LocalTerminal, public Keyboard {
  public:

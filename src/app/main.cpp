@@ -27,6 +27,7 @@
 #include "platform/program_name.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 // The order door's run: the framework wires it, the order dialogue is its main.

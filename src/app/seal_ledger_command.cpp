@@ -17,6 +17,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/file_service.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// What SealLedger did.
 struct SealedLedger {

@@ -4,7 +4,7 @@
 #include "text/text_util.h"
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 
 CharsetSetting ReadCharsetSetting(const Environment& env) {
   const std::string value = UpperAscii(TrimBlanks(env.Get(kCharsetSetting.name).value_or("")));
@@ -61,4 +61,4 @@ void CharsetKit::ComSend(std::string_view bytes) {
   line_.ComSend(out_);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -15,7 +15,7 @@
 #include "platform/environment.h"
 #include "text/utf8_keys.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// GATEWRIGHT_CHARSET: "auto" (the terminal is asked), "cp437" or "utf-8".
 enum class CharsetSetting { kAuto, kCp437, kUtf8 };
@@ -79,4 +79,4 @@ class CharsetKit : public SerialKit {
   std::string out_;  // reused for the translation of each send
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

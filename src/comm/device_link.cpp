@@ -8,7 +8,7 @@
 #include "comm/link.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::unique_ptr<Link> OpenDeviceLink(const std::string& path) {
   // O_NONBLOCK so that the open does not wait for the carrier on a line
@@ -24,4 +24,4 @@ std::unique_ptr<Link> OpenDeviceLink(const std::string& path) {
   return std::make_unique<Link>(fd, fd, true);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include "comm/link.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// A descriptor that can carry a caller: open, and neither a file nor a directory.
@@ -19,4 +19,4 @@ std::unique_ptr<Link> OpenFossilLink(int in_fd, int out_fd) {
   return std::make_unique<Link>(in_fd, out_fd, false);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 #include "comm/link.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::unique_ptr<Link> OpenInheritedLink(int fd) {
   std::string name = "descriptor " + std::to_string(fd);
@@ -22,4 +22,4 @@ std::unique_ptr<Link> OpenInheritedLink(int fd) {
   return std::make_unique<Link>(fd, fd, false);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

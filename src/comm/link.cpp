@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace tallimar {
+namespace gatewright {
 
 Link::~Link() {
   if (!owned_) return;
@@ -10,4 +10,4 @@ Link::~Link() {
   if (out_fd_ != in_fd_) close(out_fd_);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 class Link {
  public:
@@ -42,4 +42,4 @@ struct LinkInterrupted {};
 /// Throws DosError 68; LinkInterrupted when the self-pipe `signal_fd` wakes.
 std::unique_ptr<Link> OpenTcpLink(const std::string& host, int port, int signal_fd = -1);
 
-}  // namespace tallimar
+}  // namespace gatewright

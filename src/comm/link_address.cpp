@@ -5,7 +5,7 @@
 #include "text/dos_error.h"
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// A whole decimal number from `lo` to `hi`, or -1.
@@ -62,4 +62,4 @@ LinkAddress ParseLinkAddress(std::string_view text) {
   return a;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

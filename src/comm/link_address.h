@@ -9,7 +9,7 @@
 
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 struct LinkAddress {
   enum class Kind { kDevice, kDescriptor, kTcp };
@@ -27,4 +27,4 @@ std::string PortSourceText(const Environment& env, int port);
 /// Reads a connection text; throws DosError 68 when it is malformed.
 LinkAddress ParseLinkAddress(std::string_view text);
 
-}  // namespace tallimar
+}  // namespace gatewright

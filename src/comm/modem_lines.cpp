@@ -2,7 +2,7 @@
 
 #include <sys/ioctl.h>
 
-namespace tallimar {
+namespace gatewright {
 
 std::optional<bool> PosixModemLines::CarrierDetect(int fd) {
   int bits = 0;
@@ -10,4 +10,4 @@ std::optional<bool> PosixModemLines::CarrierDetect(int fd) {
   return (bits & TIOCM_CAR) != 0;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

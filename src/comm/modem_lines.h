@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace tallimar {
+namespace gatewright {
 
 class ModemLines {
  public:
@@ -20,4 +20,4 @@ class PosixModemLines : public ModemLines {
   std::optional<bool> CarrierDetect(int fd) override;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -15,7 +15,7 @@
 #include "text/dos_error.h"
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr int16_t kDriverPresent = 0x1954;
@@ -515,4 +515,4 @@ int PosixSerialKit::PollFd() const {
   return link_->InFd();
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

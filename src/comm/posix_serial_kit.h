@@ -31,7 +31,7 @@
 #include "platform/environment.h"
 #include "platform/wait_sources.h"
 
-namespace tallimar {
+namespace gatewright {
 
 struct SerialKitOptions {
   int fossil_in = 0;   ///< FOSSIL mode reads the caller here (standard input)
@@ -166,4 +166,4 @@ class PosixSerialKit : public SerialKit, public WaitLine {
   std::string override_;  // a connection named in place of the port's (DOOR32.SYS)
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

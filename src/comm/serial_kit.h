@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The character set of the caller's terminal. CP437: the door's bytes go out
 /// as they are and come in as they are. UTF-8: every glyph goes out as its
@@ -71,4 +71,4 @@ class SerialKit {
   virtual CallerCharset GetCallerCharset() const = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

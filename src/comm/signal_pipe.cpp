@@ -10,7 +10,7 @@
 #include "platform/terminal_guard.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // Every signal whose default action would end the door is caught, so none
@@ -156,4 +156,4 @@ bool SignalPipe::TakeContinue() {
   return true;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -25,7 +25,7 @@
 
 #include "platform/wait_sources.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class SignalPipe : public WaitSignals {
  public:
@@ -62,4 +62,4 @@ class SignalPipe : public WaitSignals {
   int write_fd_ = -1;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

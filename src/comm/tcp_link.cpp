@@ -14,7 +14,7 @@
 #include "comm/link.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr int kConnectLimitMs = 10000;
@@ -93,4 +93,4 @@ std::unique_ptr<Link> OpenTcpLink(const std::string& host, int port, int signal_
   return std::make_unique<Link>(fd, fd, true);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,6 +1,6 @@
 #include "comm/telnet.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251;
@@ -119,4 +119,4 @@ void TelnetDecoder::AfterIac(char ch, std::string& data) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The opening offers: the door echoes, suppresses go-ahead and sends binary,
 /// and asks the client to suppress go-ahead and send binary too, so a plain
@@ -49,4 +49,4 @@ class TelnetDecoder {
   Side them_[256];  // the client's side (DO / DONT)
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 
 #include "platform/terminal_guard.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// The termios speed of a standard rate; B0 for one the kernel has no name for.
@@ -94,4 +94,4 @@ void TerminalLine::Reapply() { Apply(fd_, run_); }
 
 void TerminalLine::Restore() { Apply(fd_, found_); }
 
-}  // namespace tallimar
+}  // namespace gatewright

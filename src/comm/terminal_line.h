@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace tallimar {
+namespace gatewright {
 
 /// What ComOpen asks of the line; zeros keep what the BBS left.
 struct LineOptions {
@@ -49,4 +49,4 @@ class TerminalLine {
 /// keeps its speed and gets no flow control.
 termios RawSettings(const termios& found, const LineOptions& options, bool serial_device);
 
-}  // namespace tallimar
+}  // namespace gatewright

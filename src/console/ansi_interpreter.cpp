@@ -2,7 +2,7 @@
 
 #include "console/console_screen.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -242,4 +242,4 @@ void AnsiInterpreter::SelectGraphicRendition() {
   screen_.SetColor(attr);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

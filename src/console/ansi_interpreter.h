@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 class ConsoleScreen;
 
@@ -75,4 +75,4 @@ class AnsiInterpreter {
   int ignored_ = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::string AttachFilter::Pass(std::string_view bytes) {
   return out;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 class AttachFilter {
  public:
@@ -36,4 +36,4 @@ class AttachFilter {
   char32_t point_ = 0;  // its code point so far
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,6 +1,6 @@
 #include "console/console_frames.h"
 
-namespace tallimar::console_frames {
+namespace gatewright::console_frames {
 
 std::string Encode(Kind kind, std::string_view payload) {
   if (payload.size() > 255) payload = payload.substr(0, 255);
@@ -59,4 +59,4 @@ bool Reader::Next(Frame& out) {
   return true;
 }
 
-}  // namespace tallimar::console_frames
+}  // namespace gatewright::console_frames

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar::console_frames {
+namespace gatewright::console_frames {
 
 enum Kind : char {
   kAttach = 'A',   // first frame of a console: rows and columns of its window
@@ -49,4 +49,4 @@ class Reader {
   bool garbled_ = false;
 };
 
-}  // namespace tallimar::console_frames
+}  // namespace gatewright::console_frames

@@ -4,7 +4,7 @@
 
 #include "text/cp437.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::string ConsoleRenderer::Update(const ConsoleScreen& screen) {
   return out;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

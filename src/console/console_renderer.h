@@ -14,7 +14,7 @@
 
 #include "console/console_screen.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class ConsoleRenderer {
  public:
@@ -55,4 +55,4 @@ class ConsoleRenderer {
   int beeps_ = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 
 #include "console/ansi_interpreter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 ConsoleScreen::ConsoleScreen() : interpreter_(std::make_unique<AnsiInterpreter>(*this)) {}
 
@@ -139,4 +139,4 @@ std::string ConsoleScreen::RowAttrs(int row) const {
   return out;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -14,7 +14,7 @@
 
 #include "platform/wait_sources.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class AnsiInterpreter;
 
@@ -135,4 +135,4 @@ class LocalTerminal : public WaitDisplay {
   virtual void LeaveToShell() {}
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

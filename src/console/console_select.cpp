@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 bool ConsoleKeysUtf8(const Environment& env) {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -47,4 +47,4 @@ std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
   return console;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -14,7 +14,7 @@
 #include "platform/environment.h"
 #include "console/posix_console.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Whether the console's keys come as UTF-8: the console draws in UTF-8, so
 /// they do unless the locale in force (LC_ALL, LC_CTYPE, LANG) names another
@@ -31,4 +31,4 @@ std::unique_ptr<PosixConsole> OpenConsole(ConsoleScreen& screen, Clock& clock,
                                           const Environment& env, bool local_switch,
                                           bool fossil_mode);
 
-}  // namespace tallimar
+}  // namespace gatewright

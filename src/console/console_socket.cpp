@@ -12,7 +12,7 @@
 #include "platform/debug_log.h"
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -323,4 +323,4 @@ void ConsoleWatch::Serve(const pollfd* fds, int n) {
   if (winch_.Take(SIGWINCH)) console_.CheckWindowSize();
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -24,7 +24,7 @@
 #include "console/signal_wake.h"
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The node numbers a console socket can be named after.
 inline constexpr int kFirstSocketNode = 1;
@@ -120,4 +120,4 @@ class ConsoleWatch {
   bool offered_ = false;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -227,4 +227,4 @@ void KeyDecoder::Reset() {
   after_cr_ = false;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 
 #include "text/utf8_keys.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// PC key texts of the extended keys the door knows.
 namespace keys {
@@ -85,4 +85,4 @@ class KeyDecoder {
   Utf8KeyDecoder utf8_keys_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

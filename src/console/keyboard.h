@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 class Keyboard {
  public:
@@ -16,4 +16,4 @@ class Keyboard {
   virtual int64_t PendingDeadlineMs() const { return -1; }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

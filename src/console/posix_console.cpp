@@ -17,7 +17,7 @@
 #include "platform/terminal_guard.h"
 #include "text/cp437.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -341,7 +341,7 @@ void PosixConsole::WriteNotice(std::string_view line) {
   std::string text;
   AppendCp437AsUtf8(text, line);
   text += '\n';
-  tallimar::WriteAll(notice_fd_, text);  // nowhere to say it on failure; not worth failing over
+  gatewright::WriteAll(notice_fd_, text);  // nowhere to say it on failure; not worth failing over
 }
 
 void PosixConsole::Suspend() {
@@ -588,4 +588,4 @@ void PosixConsole::Release(bool farewell) {
   for (const std::string& line : held) WriteNotice(line);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -21,7 +21,7 @@
 #include "console/key_decoder.h"
 #include "console/keyboard.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// True when two descriptors lead to the same device or file (same st_rdev
 /// for devices, else same st_dev and st_ino).
@@ -176,4 +176,4 @@ class PosixConsole : public LocalTerminal, public Keyboard {
   void WriteToShell(std::string_view keys);
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool SignalWake::Take(int signo) {
   return (g_seen.fetch_and(~bit) & bit) != 0;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

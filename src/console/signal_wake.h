@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 class SignalWake {
  public:
@@ -29,4 +29,4 @@ class SignalWake {
   std::vector<std::pair<int, struct sigaction>> old_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include "display/line_clear.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void CLREOL(Door& d, int row, int col, int bg) {
   // Rows 24 and 25 are the status line's.
@@ -17,4 +17,4 @@ void CLREOL(Door& d, int row, int col, int bg) {
   ClearStretchRemote(d, row, col, clear);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

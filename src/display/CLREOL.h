@@ -3,9 +3,9 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Clears from (row, col) to the end of the line on background `bg`.
 void CLREOL(Door& d, int row, int col, int bg);
 
-}  // namespace tallimar
+}  // namespace gatewright

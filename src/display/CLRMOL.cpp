@@ -2,7 +2,7 @@
 
 #include "display/line_clear.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void CLRMOL(Door& d, int row, int col, int len, int bg) {
   // The stretch must end by column 80: 10 blanks from column 71 fit.
@@ -21,4 +21,4 @@ void CLRMOL(Door& d, int row, int col, int len, int bg) {
   ClearStretchRemote(d, row, col, colour + blanks);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,9 +3,9 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Blanks `len` cells from (row, col) on background `bg`.
 void CLRMOL(Door& d, int row, int col, int len, int bg);
 
-}  // namespace tallimar
+}  // namespace gatewright

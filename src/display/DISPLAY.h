@@ -9,7 +9,7 @@
 #include "door.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// `codes` of DisplayText that cleans the modifiers from the plain form but
 /// shows the code pairs as they are (0 shows the text unchanged, 1 interprets).
@@ -78,4 +78,4 @@ void BeginFatalEnd(Door& d);
 /// The message of an error number ("Undefined error" for unknown ones).
 std::string ErrorMessage(int number);
 
-}  // namespace tallimar
+}  // namespace gatewright

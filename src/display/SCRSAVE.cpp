@@ -2,8 +2,8 @@
 // one page; the page and the copy speed of the PC adapter have no meaning here.
 #include "display/SCRSAVE.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void SCRSAVE(Door& d, ScreenImage& buffer) { buffer = d.screen.Save(); }
 
-}  // namespace tallimar
+}  // namespace gatewright

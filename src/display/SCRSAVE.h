@@ -3,9 +3,9 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Fills `buffer` with the 2000 cells of the local screen.
 void SCRSAVE(Door& d, ScreenImage& buffer);
 
-}  // namespace tallimar
+}  // namespace gatewright

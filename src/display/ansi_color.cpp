@@ -4,7 +4,7 @@
 #include "display/DISPLAY.h"
 #include "display/colour_codes.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -37,4 +37,4 @@ void ApplyBlink(std::string& s, int colour) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -153,4 +153,4 @@ const std::array<uint8_t, 8>& BigGlyph(uint8_t c) {
   return kGlyphs[c - kFirst];
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,7 +1,7 @@
 // Whole-screen clearing on both screens.
 #include "display/DISPLAY.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -34,4 +34,4 @@ void ClearScreen(Door& d, int& bg) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 inline constexpr std::string_view kCodeChars = "@^|{}~`";
 
@@ -33,4 +33,4 @@ constexpr int CodeColour(char c) {
 /// both bright and blinking.
 void ApplyBlink(std::string& s, int colour);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "display/DISPLAY.h"
 #include "display/colour_codes.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -226,4 +226,4 @@ void DisplayText(Door& d, const std::string& text, int fg, int bg, int blink, in
   DisplayText(d, copy, fg, bg, blink, bell, row, col, newLine, center, caseMode, codes);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

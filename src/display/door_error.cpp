@@ -16,7 +16,7 @@
 #include "text/dos_error.h"
 #include "text/number_format.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -212,4 +212,4 @@ void DoorError(Door& d, const DosError& e) {
   throw DoorEnd{1};
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "text/text_util.h"
 #include "text/visible_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -121,4 +121,4 @@ void SendFatalReport(Door& d, const std::string& full) {
                                 OutputCharset::kCp437));
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

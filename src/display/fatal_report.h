@@ -11,7 +11,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// What names a file that lies outside the door's directory, for the short form.
 struct PathNamer {
@@ -40,4 +40,4 @@ std::string ConfigShownName(const Door& d);
 /// report line leaves the door.
 void SendFatalReport(Door& d, const std::string& full);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include "display/DISPLAY.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::string ClearColour(Door& d, int bg) {
   std::string fg_part, bg_part;
@@ -21,4 +21,4 @@ void ClearStretchRemote(Door& d, int row, int col, const std::string& clear) {
   d.screen.SetCursor(d.CurRow, d.CurCol);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

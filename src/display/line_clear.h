@@ -7,7 +7,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The colour sequence of bright white on `bg`.
 std::string ClearColour(Door& d, int bg);
@@ -17,4 +17,4 @@ std::string ClearColour(Door& d, int bg);
 /// nothing and the tracked position stays.
 void ClearStretchRemote(Door& d, int row, int col, const std::string& clear);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "platform/debug_log.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void BigText(Door& d, std::string_view text, std::string_view fill, int row, int col, int attr) {
   if (text.empty()) return;
@@ -171,4 +171,4 @@ void DosVersion(Door& d, int16_t& major, int16_t& minor) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Draws `text` in 8 x 8 letters of `fill` (or full blocks) from (row, col).
 void BigText(Door& d, std::string_view text, std::string_view fill, int row, int col, int attr);
@@ -32,4 +32,4 @@ void HoldLastScreen(Door& d);
 void PauseAfterLastScreen(Door& d, int n);
 void DosVersion(Door& d, int16_t& major, int16_t& minor);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,7 +1,7 @@
 // Line ends on both screens, keeping CurRow inside the door's 23 rows.
 #include "display/DISPLAY.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void NewLines(Door& d, int count) {
   for (int i = 0; i < count; ++i) {
@@ -19,4 +19,4 @@ void NewLines(Door& d, int count) {
   if (count >= 1) d.CurCol = 1;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

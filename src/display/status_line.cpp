@@ -12,7 +12,7 @@
 #include "text/number_format.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -166,4 +166,4 @@ void StatusHelp(Door& d) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "display/DISPLAY.h"
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The sixteen colours of the PC palette, the numbers every colour
 /// argument takes (0 to 7 dark, 8 to 15 bright).
@@ -60,4 +60,4 @@ inline void DisplayText(Door& d, const std::string& text, const TextStyle& style
               style.codes ? 1 : 0);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Throws a DropFileFault (kMissing at `location`) when the drop file is
 /// missing or unreadable; RunDropFileReader turns it into the run's end.
@@ -33,4 +33,4 @@ void ReadDoor32Sys(Door& d);
 /// DOOR.SYS of its directory); nothing for kNone.
 void ReadDropFile(Door& d, DropKind kind);
 
-}  // namespace tallimar
+}  // namespace gatewright

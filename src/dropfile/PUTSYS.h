@@ -3,7 +3,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void WritePcboardSys(Door& d);
 void WriteUsersSys(Door& d);
@@ -18,4 +18,4 @@ void WriteTribbsSys(Door& d);
 /// the kinds left as the BBS wrote them write nothing and return true.
 bool WriteDropFile(Door& d);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 
 #include "dropfile/drop_file_kind.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class Clock;
 
@@ -111,4 +111,4 @@ struct CallerRecord {
   bool operator==(const CallerRecord&) const = default;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/PUTSYS.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool WriteDropFile(Door& d) {
   return true;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

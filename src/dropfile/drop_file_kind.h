@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 enum class DropKind : int16_t {
   kNone = 0,  // no drop file read (a local run, or before start-up chose one)
@@ -92,4 +92,4 @@ constexpr WriteBack WriteBackOf(DropKind kind) {
   return f != nullptr ? f->write_back : WriteBack::kNone;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

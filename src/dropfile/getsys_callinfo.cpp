@@ -4,7 +4,7 @@
 #include "dropfile/port_text.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kCallinfoBbs;
@@ -94,4 +94,4 @@ void ReadCallinfoBbs(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "platform/debug_log.h"
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kChainTxt;
@@ -79,4 +79,4 @@ void ReadChainTxt(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

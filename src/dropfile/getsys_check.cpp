@@ -4,7 +4,7 @@
 
 #include "dropfile/GETSYS.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void CheckDropFileExists(Door& d, std::string_view path, int location) {
   if (d.files.Exists(path)) return;
@@ -15,4 +15,4 @@ void EndPcboardSysError(Door&, std::string_view path) {
   throw DropFileFault{DropFileFault::Kind::kPcboardSysShort, std::string(path), 0};
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

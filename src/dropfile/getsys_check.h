@@ -8,7 +8,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// A drop file the run cannot start from.
 struct DropFileFault {
@@ -24,4 +24,4 @@ struct DropFileFault {
 /// Reports `path` (PCBOARD.SYS) as too short: throws a kPcboardSysShort fault.
 [[noreturn]] void EndPcboardSysError(Door& d, std::string_view path);
 
-}  // namespace tallimar
+}  // namespace gatewright

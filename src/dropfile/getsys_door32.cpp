@@ -5,7 +5,7 @@
 #include "dropfile/line_reader.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kDoor32Sys;
@@ -48,4 +48,4 @@ void ReadDoor32Sys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 #include "dropfile/port_text.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kDoorSys;
@@ -89,4 +89,4 @@ void ReadDoorSys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 #include "dropfile/port_text.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kDorinfoDef;
@@ -57,4 +57,4 @@ void ReadDorinfoDef(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 #include "text/dos_error.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kGtuserBbs;
@@ -88,4 +88,4 @@ void ReadGtuserBbs(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "text/numeric.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using namespace pcboard;
@@ -171,4 +171,4 @@ void ReadUsersSys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

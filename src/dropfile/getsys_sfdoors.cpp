@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kSfdoorsDat;
@@ -69,4 +69,4 @@ void ReadSfdoorsDat(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kTribbsSys;
@@ -50,4 +50,4 @@ void ReadTribbsSys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include "dropfile/GETSYS.h"
 #include "dropfile/line_reader.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr DropKind kKind = DropKind::kUserinfoDat;
@@ -45,4 +45,4 @@ void ReadUserinfoDat(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

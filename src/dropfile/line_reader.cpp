@@ -7,7 +7,7 @@
 #include "text/numeric.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 const std::string kNoLine;
@@ -105,4 +105,4 @@ std::string TodayMmDdYy(Door& d) {
   return date.substr(0, 6) + Right(date, 2);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

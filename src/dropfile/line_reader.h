@@ -14,7 +14,7 @@
 #include "text/dos_error.h"
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Characters `from` (counting from 1) to `from + count - 1`, shorter or
 /// empty where the text ends first.
@@ -70,4 +70,4 @@ void AtLocation(int location, F&& f) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

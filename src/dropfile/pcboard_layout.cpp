@@ -5,7 +5,7 @@
 #include "dropfile/line_reader.h"
 #include "text/numeric.h"
 
-namespace tallimar::pcboard {
+namespace gatewright::pcboard {
 
 std::string Bytes(std::string_view rec, Field f) {
   if (f.offset >= rec.size()) return "";
@@ -84,4 +84,4 @@ int32_t DayNumber(std::string_view yymmdd) {
   return n;
 }
 
-}  // namespace tallimar::pcboard
+}  // namespace gatewright::pcboard

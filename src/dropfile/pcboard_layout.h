@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar::pcboard {
+namespace gatewright::pcboard {
 
 constexpr size_t kSysRecord = 128;
 constexpr size_t kUsersRecord = 400;
@@ -73,4 +73,4 @@ std::string FlagText(int flag);
 /// PCBoard's day number of a YYMMDD date, computed in 32 bits: 15 April 1993 gives 34073.
 int32_t DayNumber(std::string_view yymmdd);
 
-}  // namespace tallimar::pcboard
+}  // namespace gatewright::pcboard

@@ -2,7 +2,7 @@
 
 #include "text/numeric.h"
 
-namespace tallimar {
+namespace gatewright {
 
 int16_t PortNumberOf(std::string_view port_text) {
   auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
@@ -11,4 +11,4 @@ int16_t PortNumberOf(std::string_view port_text) {
   return ClampedValue16(com ? port_text.substr(3) : port_text);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

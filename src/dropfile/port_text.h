@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// "COM1", "com1:" and "COM0" give the number after the first three
 /// characters; a line that does not begin with "COM" in any case (some BBS
@@ -16,4 +16,4 @@ inline bool UsablePort(int port) {
   return port >= 1 && port <= 15;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

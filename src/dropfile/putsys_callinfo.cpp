@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "dropfile/putsys_text.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 std::string CodeOfSpeed(const std::string& speed) {
@@ -60,4 +60,4 @@ void WriteCallinfoBbs(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

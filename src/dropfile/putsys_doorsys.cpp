@@ -7,7 +7,7 @@
 #include "dropfile/line_reader.h"
 #include "dropfile/putsys_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void WriteDoorSys(Door& d) {
   const CallerRecord& r = d.rec;
@@ -75,4 +75,4 @@ void WriteDoorSys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

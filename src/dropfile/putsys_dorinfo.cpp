@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "dropfile/putsys_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void WriteDorinfoDef(Door& d) {
   const CallerRecord& r = d.rec;
@@ -26,4 +26,4 @@ void WriteDorinfoDef(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

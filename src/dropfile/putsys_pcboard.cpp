@@ -7,7 +7,7 @@
 #include "dropfile/pcboard_layout.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using namespace pcboard;
@@ -111,4 +111,4 @@ void WriteUsersSys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "dropfile/putsys_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void WriteSfdoorsDat(Door& d) {
   const CallerRecord& r = d.rec;
@@ -46,4 +46,4 @@ void WriteSfdoorsDat(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

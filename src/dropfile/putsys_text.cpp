@@ -2,7 +2,7 @@
 
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 
 const std::string* DropFileText::Kept(int64_t value) const {
   int line = Count() + 1;
@@ -32,4 +32,4 @@ void DropFileText::WriteTo(Door& d, std::string_view path) const {
   d.files.ReplaceWhole(path, JoinCrLf(lines_), 0644, false);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

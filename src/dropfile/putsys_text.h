@@ -9,7 +9,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The lines of a text drop file being written, numbered from 1 in the order added.
 class DropFileText {
@@ -37,4 +37,4 @@ class DropFileText {
   std::vector<std::string> lines_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "dropfile/putsys_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void WriteTribbsSys(Door& d) {
   const CallerRecord& r = d.rec;
@@ -31,4 +31,4 @@ void WriteTribbsSys(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include "dropfile/line_reader.h"
 #include "dropfile/putsys_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void WriteUserinfoDat(Door& d) {
   const CallerRecord& r = d.rec;
@@ -32,4 +32,4 @@ void WriteUserinfoDat(Door& d) {
   });
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

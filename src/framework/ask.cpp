@@ -1,6 +1,6 @@
 #include "framework/ask.h"
 
-namespace tallimar {
+namespace gatewright {
 
 Answer Ask(Door& d, const Question& q) {
   GetInput(d, q.maxLen, q.timeoutSecs, q.echoFg, q.echoBg, q.autoReturn ? 1 : 0, q.prompt,
@@ -12,4 +12,4 @@ Answer Ask(Door& d, const Question& q) {
   return {Answer::End::kAnswered, d.InputText};
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

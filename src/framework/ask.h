@@ -8,7 +8,7 @@
 #include "door.h"
 #include "framework/input.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// One question: GetInput's arguments by name.
 struct Question {
@@ -47,4 +47,4 @@ struct Answer {
 /// meanwhile and may end the door. d.InputText holds GetInput's result too.
 Answer Ask(Door& d, const Question& q);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,6 +1,6 @@
 #include "framework/caller_escape.h"
 
-namespace tallimar {
+namespace gatewright {
 
 bool SwallowCallerByte(int16_t& state, uint8_t byte) {
   switch (state) {
@@ -45,4 +45,4 @@ bool SwallowCallerByte(int16_t& state, uint8_t byte) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

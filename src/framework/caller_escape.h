@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace tallimar {
+namespace gatewright {
 
 enum CallerEscState : int16_t {
   kEscNone = 0,
@@ -19,4 +19,4 @@ enum CallerEscState : int16_t {
 /// is to be dropped; false when it is to be handled as typed.
 bool SwallowCallerByte(int16_t& state, uint8_t byte);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 #include "text/numeric.h"
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -54,4 +54,4 @@ int16_t CommandLineIrq(const CommandLine& cl, const Environment& env) {
   return NumericValue16(cl.irqDigits);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// What the command line asks for.
 struct CommandLine {
@@ -30,4 +30,4 @@ std::string StrayOptionWord(const std::vector<std::string>& args);
 /// number after the first slash word, else 0.
 int16_t CommandLineIrq(const CommandLine& cl, const Environment& env);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -13,7 +13,7 @@
 #include "framework/startup.h"
 #include "platform/debug_log.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -137,4 +137,4 @@ void DetectAnsi(Door& d) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 bool ApplyDoor32Connection(Door& d) {
   if (d.UseFossil == 1) return false;
@@ -23,4 +23,4 @@ bool ApplyDoor32Connection(Door& d) {
   throw DosError{68, 0, "DOOR32.SYS names no usable connection"};
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Applies the connection of a DOOR32.SYS read: "/FD" keeps standard input and
 /// output; a usable line-2 handle becomes the connection ("fd:N"); otherwise
@@ -14,4 +14,4 @@ namespace tallimar {
 /// speed line says.
 bool ApplyDoor32Connection(Door& d);
 
-}  // namespace tallimar
+}  // namespace gatewright

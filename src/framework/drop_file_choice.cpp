@@ -9,7 +9,7 @@
 #include "text/numeric.h"
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -66,4 +66,4 @@ void ReadByKind(Door& d, DropKind kind) {
 
 }  // namespace
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Every name the door reads a drop file by, for the messages about one it does not know.
 inline constexpr std::string_view kKnownDropFileNames =
@@ -21,4 +21,4 @@ DropKind DropFileKindFor(std::string_view path);
 /// (error 53 and its GATEWR.ERR line for a missing file).
 void RunDropFileReader(Door& d, DropKind kind);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "display/local_utils.h"
 #include "platform/program_name.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -49,4 +49,4 @@ void EndForDropFileFault(Door& d, const DropFileFault& fault) {
   EndForShortPcboardSys(d, fault);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 #include "door.h"
 #include "dropfile/getsys_check.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Tells the caller, shows the sysop why on the local screen, pauses and
 /// ends the program with exit code 1: a missing drop file as error 53 at the
@@ -12,4 +12,4 @@ namespace tallimar {
 /// its own text and report.
 [[noreturn]] void EndForDropFileFault(Door& d, const DropFileFault& fault);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -15,7 +15,7 @@
 #include "text/numeric.h"
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -123,4 +123,4 @@ int RunToEnd(Door& d, const std::function<void()>& dialogue) {
   return 0;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

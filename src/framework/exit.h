@@ -6,7 +6,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Farewell for mode "Y", drop-file write-back, port released, exit code 0.
 [[noreturn]] void ExitDoor(Door& d, std::string_view mode);
@@ -20,4 +20,4 @@ namespace tallimar {
 /// error 51. Every door's main ends through here.
 int RunToEnd(Door& d, const std::function<void()>& dialogue);
 
-}  // namespace tallimar
+}  // namespace gatewright

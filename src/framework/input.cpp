@@ -19,7 +19,7 @@
 #include "framework/watches.h"
 #include "text/cp437.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -310,4 +310,4 @@ void GetInput(Door& d, int maxLen, int timeout, int echoFg, int echoBg, int auto
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// What a question's line editor does beyond the usual rules.
 struct InputEdit {
@@ -57,4 +57,4 @@ int32_t SecondsOfDay(Door& d);
 /// First byte + 256 x second byte of a key text.
 int KeyCodeOf(std::string_view key);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tallimar {
+namespace gatewright {
 
 LineEditor::LineEditor(const LineRules& rules, std::string_view initial, int16_t startCol,
                        int16_t col)
@@ -94,4 +94,4 @@ LineEvent LineEditor::Backspace() {
   return LineEvent::kRubOut;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The rules of one answer.
 struct LineRules {
@@ -93,4 +93,4 @@ class LineEditor {
   bool rubbed_ = false;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

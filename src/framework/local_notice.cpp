@@ -1,10 +1,10 @@
 #include "framework/local_notice.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void LocalNotice(Door& d, std::string_view line) {
   d.screen.Write(line);
   d.screen.LineEnd();
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -8,7 +8,7 @@
 #include "display/DISPLAY.h"
 #include "framework/input.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void PressEnter(Door& d) {
   bool ansi = d.rec.AnsiOn == -1;
@@ -37,4 +37,4 @@ void PressEnter(Door& d) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,9 +3,9 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Holds the screen until the caller or the sysop presses a key.
 void PressEnter(Door& d);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include "display/DISPLAY.h"
 #include "framework/sysop.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -54,4 +54,4 @@ void RedrawScreen(Door& d, const ScreenImage& image) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -31,7 +31,7 @@
 #include "platform/system_log.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -252,4 +252,4 @@ int RunDoor(int argc, char** argv, const DoorMain& door_main) {
   return RunDoor(std::vector<std::string>(argv + 1, argv + argc), door_main);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

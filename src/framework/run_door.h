@@ -8,7 +8,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// A door's own part of a run: called once the services are wired, before
 /// start-up (the door names itself and calls StartDoor). Returning from it
@@ -29,4 +29,4 @@ int RunDoor(const std::vector<std::string>& args, const DoorMain& door_main);
 /// taken from argv[0] unless the door set one.
 int RunDoor(int argc, char** argv, const DoorMain& door_main);
 
-}  // namespace tallimar
+}  // namespace gatewright

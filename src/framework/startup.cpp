@@ -18,7 +18,7 @@
 #include "text/text_lines.h"
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -210,4 +210,4 @@ std::string ReadConfigLine(Door& d) {
 
 void CloseConfig(Door& d) { d.config.reset(); }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The framework's entry; leaves the configuration file open for the door's settings.
 void StartDoor(Door& d);
@@ -33,4 +33,4 @@ int32_t PortRate(const CallerRecord& r);
 /// The environment variables whose %NAME% tokens line 1 may hold.
 inline constexpr const char* kDropPathTokens[] = {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
 
-}  // namespace tallimar
+}  // namespace gatewright

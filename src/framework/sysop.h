@@ -6,7 +6,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void SysopShell(Door& d);
 void SysopChat(Door& d);
@@ -28,4 +28,4 @@ class SysopBreak {
   std::string line_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

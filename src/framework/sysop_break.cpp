@@ -7,7 +7,7 @@
 #include "framework/pause.h"
 #include "framework/sysop.h"
 
-namespace tallimar {
+namespace gatewright {
 
 SysopBreak::SysopBreak(Door& d) {
   SCRSAVE(d, image_);
@@ -25,4 +25,4 @@ void SysopBreak::Resume(Door& d) {
   d.InputText = line_;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 #include "framework/pause.h"
 #include "framework/sysop.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -60,4 +60,4 @@ void SysopChat(Door& d) {
   taken.Resume(d);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

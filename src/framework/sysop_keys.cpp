@@ -6,7 +6,7 @@
 #include "framework/exit.h"
 #include "framework/sysop.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool DispatchSysopKey(Door& d, int code) {
   return false;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Extended key codes: scan code x 256.
 enum SysopKeyCode : int {
@@ -30,4 +30,4 @@ bool DispatchSysopKey(Door& d, int code);
 /// F9: switches the local display off (blank screen) or on again.
 void ToggleLocalDisplay(Door& d);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "framework/sysop.h"
 #include "framework/watches.h"
 
-namespace tallimar {
+namespace gatewright {
 
 void SysopShell(Door& d) {
   SysopBreak taken(d);
@@ -42,4 +42,4 @@ void SysopShell(Door& d) {
   taken.Resume(d);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -12,7 +12,7 @@
 #include "framework/exit.h"
 #include "framework/input.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -103,4 +103,4 @@ void OnCarrierLost(Door& d) {
   ExitDoor(d, "N");
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

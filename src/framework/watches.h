@@ -7,7 +7,7 @@
 
 #include "door.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// One pass of the time watches; may end the door.
 void CheckTimeouts(Door& d);
@@ -21,4 +21,4 @@ int64_t NextWatchDeadline(Door& d);
 /// "Keyboard timeout after 5.0 minutes . . ." for a time-out of `seconds`.
 std::string KeyboardTimeoutMessage(int seconds);
 
-}  // namespace tallimar
+}  // namespace gatewright

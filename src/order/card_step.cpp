@@ -14,6 +14,7 @@
 #include "text/numeric.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "order/steps.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "text/text_util.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

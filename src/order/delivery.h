@@ -21,6 +21,7 @@
 #include "platform/command_starter.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// The default delivery file, in the door's directory.
 inline constexpr const char* kDeliverFile = "tallimar.deliver";

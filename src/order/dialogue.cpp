@@ -11,6 +11,7 @@
 #include "order/steps.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

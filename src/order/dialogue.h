@@ -5,6 +5,7 @@
 #include "platform/command_starter.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// Sets the door identity, starts the framework, reads the settings and
 /// screens and runs the steps; never returns normally (every end throws DoorEnd).

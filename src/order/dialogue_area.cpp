@@ -7,6 +7,7 @@
 #include "text/cp437.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 void ClearDialogueArea(Door& d) {
   for (int row = 18; row <= 20; ++row) CLRMOL(d, row, 5, 55, 0);

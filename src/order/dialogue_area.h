@@ -11,6 +11,7 @@
 #include "order/order_door.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// Blanks rows 18, 19 and 20 from column 5 for 55 cells.
 void ClearDialogueArea(Door& d);

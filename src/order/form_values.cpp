@@ -6,6 +6,7 @@
 #include "display/DISPLAY.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

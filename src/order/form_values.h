@@ -8,6 +8,7 @@
 #include "order/order_door.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// The expired mark of the expiration date: a blinking light green EXPIRED.
 inline const std::string kExpiredMark = "%`EXPIRED`";

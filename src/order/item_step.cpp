@@ -11,6 +11,7 @@
 #include "text/numeric.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/file_service.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// The ledger a record was made from, as the masked ledger that replaced it.
 struct LedgerBinding {

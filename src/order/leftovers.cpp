@@ -10,6 +10,7 @@
 #include "text/text_util.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "door.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// An empty leftover younger than this may be a door's that has just made
 /// it and not yet locked it; an older one is removed.

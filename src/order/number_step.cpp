@@ -12,6 +12,7 @@
 #include "order/steps.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

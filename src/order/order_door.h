@@ -8,6 +8,7 @@
 #include "platform/command_starter.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 struct OrderDoor {
   Door& door;

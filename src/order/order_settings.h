@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 inline constexpr Setting kRecipientsSetting{
     "GATEWRIGHT_RECIPIENTS", SettingForm::kFile, kRecipientsFile,

@@ -8,6 +8,7 @@
 #include "order/order_door.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// The credit line of the notification.
 inline const std::string kCreditLine =

@@ -8,6 +8,7 @@
 #include "order/steps.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 namespace {
 

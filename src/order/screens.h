@@ -10,6 +10,7 @@
 #include "order/order_door.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 inline constexpr int kDoorSettingLines = 23;
 inline constexpr int kScreenLines = 22;

@@ -8,6 +8,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 std::string RecipientsFileName(const Door& d) {
   std::optional<std::string> named = d.env.Get(kRecipientsSetting.name);

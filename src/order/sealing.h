@@ -13,6 +13,7 @@
 #include "seal/age_keys.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// The default recipients file, in the door's directory.
 inline constexpr const char* kRecipientsFile = "tallimar.recipients";

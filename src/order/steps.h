@@ -10,6 +10,7 @@
 #include "order/order_door.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// Rows 18 and 19 of the affirmation: how the charge from `merchant` shows
 /// on the caller's card statement.

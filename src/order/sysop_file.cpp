@@ -3,6 +3,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 std::optional<SysopFile> ReadSysopFile(FileService& files, const Environment& env,
                                        std::string_view name, std::string_view variable,

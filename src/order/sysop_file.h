@@ -11,6 +11,7 @@
 #include "platform/file_service.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// A sysop's file as read: where it was found and its text.
 struct SysopFile {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tallimar {
+namespace gatewright {
 
 std::string FileKindText(mode_t mode) {
   if (S_ISREG(mode)) return "a regular file";
@@ -39,4 +39,4 @@ std::string CardFileRefusalAt(const std::string& path) {
   return CardFileRefusal(st, geteuid());
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

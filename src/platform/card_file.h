@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 /// Why card data must not be written into the file that `st` describes, or ""
 /// when it may be: not a regular file (a pipe, a directory, a device), or
@@ -24,4 +24,4 @@ std::string CardFileRefusalAt(const std::string& path);
 /// What a non-regular file is, for messages: "a named pipe", "a directory", ...
 std::string FileKindText(mode_t mode);
 
-}  // namespace tallimar
+}  // namespace gatewright

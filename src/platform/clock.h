@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 /// A moment of the local wall clock, read once.
 struct ClockTime {
@@ -36,4 +36,4 @@ class Clock {
   std::string DateText() { return Now().DateText(); }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

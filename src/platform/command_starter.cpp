@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-namespace tallimar {
+namespace gatewright {
 
 std::string CommandEnd::Describe() const {
   if (interruptedBy != 0) {
@@ -30,4 +30,4 @@ std::string CommandEnd::Describe() const {
   return "ended";
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

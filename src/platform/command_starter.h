@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/file_service.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// How long a command may run, and how long it has after SIGTERM before SIGKILL.
 inline constexpr int64_t kCommandLimitMs = 60000;
@@ -84,4 +84,4 @@ class CommandStarter {
   virtual CommandEnd Run(const DetachedCommand& command) = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

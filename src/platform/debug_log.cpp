@@ -11,7 +11,7 @@
 #include "platform/fd_write.h"
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // The one process-wide log: a free function must reach it from every layer
@@ -92,4 +92,4 @@ void DebugLog(std::string_view message) {
   WriteAll(g_log_fd, line);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -13,7 +13,7 @@
 
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// Switches the log on when GATEWRIGHT_DEBUG_LOG is set; a file that cannot be opened leaves it
 /// off.
@@ -32,4 +32,4 @@ void DebugLog(std::string_view message);
 /// `text` with bytes below 0x20, 0x7F, bytes from 0x80 and `\` written as \xHH.
 std::string EscapeForLog(std::string_view text);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 char Lower(char c) {
@@ -204,4 +204,4 @@ PathLookup LookupDosPath(const DosPath& path, FolderListings* listings) {
   return {0, cur};
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

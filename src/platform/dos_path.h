@@ -15,7 +15,7 @@
 
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// A path taken apart: where it starts and the names below that.
 struct DosPath {
@@ -82,4 +82,4 @@ PathLookup LookupDosPath(const DosPath& path, FolderListings* listings = nullptr
 /// `dir` joined with `name`; "" stands for the current directory.
 std::string JoinPath(const std::string& dir, const std::string& name);
 
-}  // namespace tallimar
+}  // namespace gatewright

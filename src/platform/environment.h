@@ -8,7 +8,7 @@
 
 #include "text/visible_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class Environment {
  public:
@@ -25,4 +25,4 @@ inline OutputCharset LocaleCharset(const Environment& env) {
   return CharsetOfLocale(get("LC_ALL"), get("LC_CTYPE"), get("LANG"));
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

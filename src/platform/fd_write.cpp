@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace tallimar {
+namespace gatewright {
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -17,4 +17,4 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

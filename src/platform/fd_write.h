@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// Writes all of `bytes`; 0, or the errno of the failure (ENOSPC for a write
 /// that took nothing).
 int WriteAll(int fd, std::string_view bytes);
 
-}  // namespace tallimar
+}  // namespace gatewright

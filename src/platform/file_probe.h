@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The facts about one path, as the running account sees them.
 struct FileFacts {
@@ -25,4 +25,4 @@ class FileProbe {
   virtual FileFacts Probe(const std::string& path) = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

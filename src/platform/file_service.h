@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The largest text or data file the door reads (drop files, configuration,
 /// screens, item list, PCBOARD.DAT): far above any real one, so a stray
@@ -169,4 +169,4 @@ class FileService {
   virtual void LetGoOfTemporaries() = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -36,4 +36,4 @@ LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock, const 
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -17,7 +17,7 @@
 
 #include "platform/clock.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// How long a lock held by someone else is waited for.
 inline constexpr int64_t kLockPatienceMs = 10000;
@@ -41,4 +41,4 @@ enum class LockWait { kTaken, kStillHeld, kCallEnded };
 LockWait WaitForLock(const std::function<bool()>& try_lock, Clock* clock, const LockPause& pause,
                      const LockBlock& block = {});
 
-}  // namespace tallimar
+}  // namespace gatewright

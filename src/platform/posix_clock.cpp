@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace tallimar {
+namespace gatewright {
 
 std::string ClockTime::TimeText() const {
   char buf[48];
@@ -40,4 +40,4 @@ int64_t PosixClock::MonotonicMs() {
   return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -3,7 +3,7 @@
 
 #include "platform/clock.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class PosixClock : public Clock {
  public:
@@ -11,4 +11,4 @@ class PosixClock : public Clock {
   int64_t MonotonicMs() override;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -26,7 +26,7 @@
 #include "platform/posix_file_service.h"
 #include "platform/system_log.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -698,4 +698,4 @@ CommandEnd PosixCommandStarter::Run(const DetachedCommand& command) {
   return Supervise(command, Output::kStandardError);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

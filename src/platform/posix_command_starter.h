@@ -10,7 +10,7 @@
 
 #include "platform/command_starter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class PosixCommandStarter : public CommandStarter {
  public:
@@ -23,4 +23,4 @@ class PosixCommandStarter : public CommandStarter {
 /// what Start gave it, runs and waits for the command, then `ended`; the exit code.
 int RunSupervisor(const CommandEnded& ended);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace tallimar {
+namespace gatewright {
 
 std::optional<std::string> PosixEnvironment::Get(std::string_view name) const {
   const char* v = std::getenv(std::string(name).c_str());
@@ -10,4 +10,4 @@ std::optional<std::string> PosixEnvironment::Get(std::string_view name) const {
   return std::string(v);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

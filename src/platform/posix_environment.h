@@ -3,7 +3,7 @@
 
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class PosixEnvironment : public Environment {
  public:
@@ -12,4 +12,4 @@ class PosixEnvironment : public Environment {
   std::pair<int, int> DosVersion() const override { return {6, 22}; }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

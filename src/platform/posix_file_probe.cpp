@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tallimar {
+namespace gatewright {
 
 FileFacts PosixFileProbe::Probe(const std::string& path) {
   FileFacts f;
@@ -25,4 +25,4 @@ FileFacts PosixFileProbe::Probe(const std::string& path) {
   return f;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

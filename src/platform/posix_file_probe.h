@@ -4,11 +4,11 @@
 
 #include "platform/file_probe.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class PosixFileProbe : public FileProbe {
  public:
   FileFacts Probe(const std::string& path) override;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

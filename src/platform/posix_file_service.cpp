@@ -26,7 +26,7 @@
 #include "platform/lock_wait.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// A descriptor closed on every way out.
@@ -1129,4 +1129,4 @@ std::optional<std::string> LeftoverMeantName(std::string_view name) {
   return std::string(name.substr(1, name.size() - 8));
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

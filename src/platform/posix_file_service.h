@@ -14,7 +14,7 @@
 #include "platform/file_service.h"
 #include "platform/lock_wait.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The error table's number for a failed system call's errno.
 int DosErrorNumber(int err);
@@ -99,4 +99,4 @@ class PosixFileService : public FileService {
   FolderListings listings_;       // folders read for other spellings, once a run
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -212,4 +212,4 @@ ShellRunner::Outcome PosixShellRunner::RunInteractive() {
   return outcome;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

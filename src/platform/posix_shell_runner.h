@@ -15,7 +15,7 @@
 
 #include "platform/shell_runner.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class PosixShellRunner : public ShellRunner {
  public:
@@ -54,4 +54,4 @@ class PosixShellRunner : public ShellRunner {
   std::function<void(const pollfd*, int)> relay_serve_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <climits>
 
-namespace tallimar {
+namespace gatewright {
 
 PosixWaiter::PosixWaiter(Clock& clock, WaitLine& kit, WaitDisplay& terminal, WaitSignals& signals,
                          std::function<int()> console_fd)
@@ -186,4 +186,4 @@ bool PosixWaiter::AfterLineTookOutput(const PollSet& set, bool until_sent) {
   return false;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -17,7 +17,7 @@
 #include "platform/wait_sources.h"
 #include "platform/waiter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class PosixWaiter : public Waiter {
  public:
@@ -84,4 +84,4 @@ class PosixWaiter : public Waiter {
   int sample_ms_ = 250;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

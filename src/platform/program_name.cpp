@@ -1,6 +1,6 @@
 #include "platform/program_name.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -24,4 +24,4 @@ void SetProgramName(std::string_view name) {
 
 bool ProgramNameSet() { return g_set; }
 
-}  // namespace tallimar
+}  // namespace gatewright

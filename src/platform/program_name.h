@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The name the door set, or "gatewright".
 const std::string& ProgramName();
@@ -14,4 +14,4 @@ void SetProgramName(std::string_view name);
 /// Whether a door set its name.
 bool ProgramNameSet();
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,6 +1,6 @@
 #include "platform/settings.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::optional<SettingMatch> FindSetting(std::span<const Setting> table,
   return std::nullopt;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// How a setting's value is read.
 enum class SettingForm {
@@ -84,4 +84,4 @@ struct SettingMatch {
 std::optional<SettingMatch> FindSetting(std::span<const Setting> table,
                                         std::string_view variable);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,7 +1,7 @@
 // Runs the sysop's command interpreter on the console terminal.
 #pragma once
 
-namespace tallimar {
+namespace gatewright {
 
 class ShellRunner {
  public:
@@ -12,4 +12,4 @@ class ShellRunner {
   virtual Outcome RunInteractive() = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "platform/program_name.h"
 #include "text/visible_text.h"
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 bool g_open = false;
@@ -29,4 +29,4 @@ void SystemLogError(std::string_view message) {
   syslog(LOG_ERR, "%s", text.c_str());
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,11 +7,11 @@
 
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// Opens the system log for this process.
 void OpenSystemLog();
 /// One message at LOG_ERR, control bytes escaped; nothing while the log is not open.
 void SystemLogError(std::string_view message);
 
-}  // namespace tallimar
+}  // namespace gatewright

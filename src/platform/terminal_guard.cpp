@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tallimar::terminal_guard {
+namespace gatewright::terminal_guard {
 
 namespace {
 
@@ -154,4 +154,4 @@ int Registered() {
   return n;
 }
 
-}  // namespace tallimar::terminal_guard
+}  // namespace gatewright::terminal_guard

@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-namespace tallimar::terminal_guard {
+namespace gatewright::terminal_guard {
 
 inline constexpr int kMaxTerminals = 8;
 inline constexpr size_t kMaxFarewell = 32;
@@ -44,4 +44,4 @@ int Registered();
 /// restores the terminals and ends the process. Installs the handlers.
 void SetSentFaultHandler(void (*handler)(int, siginfo_t*, void*));
 
-}  // namespace tallimar::terminal_guard
+}  // namespace gatewright::terminal_guard

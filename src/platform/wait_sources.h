@@ -3,7 +3,7 @@
 // the signal self-pipe implement these; the waiter knows nothing else of them.
 #pragma once
 
-namespace tallimar {
+namespace gatewright {
 
 /// The caller's line: output buffered in front of it, its descriptors, its carrier.
 class WaitLine {
@@ -54,4 +54,4 @@ class WaitSignals {
   virtual bool TakeContinue() = 0;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tallimar {
+namespace gatewright {
 
 class Waiter {
  public:
@@ -20,4 +20,4 @@ class Waiter {
   virtual void WaitForLine(int64_t deadline_ms) { WaitUntil(deadline_ms, false); }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace tallimar {
+namespace gatewright {
 
 namespace {
 
@@ -90,4 +90,4 @@ uint8_t Cp437Upper(uint8_t byte) {
   return byte;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

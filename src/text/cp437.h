@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// UTF-8 of the glyph the PC screen shows for `byte` (all 256, controls included).
 std::string_view Cp437ToUtf8(uint8_t byte);
@@ -29,4 +29,4 @@ bool Cp437TypedLetter(uint8_t byte);
 /// the code page has (\x81 u-umlaut to \x9A); every other byte as it is.
 uint8_t Cp437Upper(uint8_t byte);
 
-}  // namespace tallimar
+}  // namespace gatewright

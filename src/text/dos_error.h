@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 /// A failed file or run-time operation: the error number of the error table
 /// (53 file not found, 61 disk full, 62 input past end, ...) and the location
@@ -23,4 +23,4 @@ struct DosError {
   std::string note = {};
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

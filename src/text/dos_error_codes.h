@@ -2,7 +2,7 @@
 // throws and reports (DoorError's message table holds them all).
 #pragma once
 
-namespace tallimar {
+namespace gatewright {
 
 namespace dos_error {
 inline constexpr int kIllegalFunctionCall = 5;
@@ -27,4 +27,4 @@ inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 }  // namespace dos_error
 
-}  // namespace tallimar
+}  // namespace gatewright

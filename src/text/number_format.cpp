@@ -1,6 +1,6 @@
 #include "text/number_format.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::string ListNumber(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
@@ -15,4 +15,4 @@ std::string DigitField(int64_t n, int width, bool thousands) {
   return digits;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

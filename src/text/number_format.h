@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 /// A blank (or a minus sign) before the digits and one blank after: 53 gives " 53 ".
 std::string ListNumber(int64_t n);
@@ -14,4 +14,4 @@ std::string ListNumber(int64_t n);
 /// between the thousands and the hundreds. A wider number is shown whole.
 std::string DigitField(int64_t n, int width, bool thousands = false);
 
-}  // namespace tallimar
+}  // namespace gatewright

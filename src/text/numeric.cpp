@@ -8,7 +8,7 @@
 
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 bool IsDigit(char c) {
@@ -123,4 +123,4 @@ double RoundHalfEven(double v) {
   return std::fmod(down, 2.0) == 0 ? down : down + 1;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The value as a double, before rounding ("12.5" gives 12.5, "COM1" gives 0).
 double NumericValueRaw(std::string_view text);
@@ -24,4 +24,4 @@ int32_t ClampedValue32(std::string_view text);
 /// Rounds halves to the even neighbour.
 double RoundHalfEven(double v);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -1,6 +1,6 @@
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::vector<std::string> SplitTextLines(std::string_view data) {
   while (!data.empty() && data.back() == '\x1a') data.remove_suffix(1);
@@ -37,4 +37,4 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
   return out;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 /// Lines of a text file: CR LF, LF and a lone CR each end a line, CR CR LF is
 /// one line end, and a trailing Ctrl-Z is ignored. A last line without a line
@@ -15,4 +15,4 @@ std::vector<std::string> SplitTextLines(std::string_view data);
 /// Joins lines, each followed by CR LF.
 std::string JoinCrLf(const std::vector<std::string>& lines);
 
-}  // namespace tallimar
+}  // namespace gatewright

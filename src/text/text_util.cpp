@@ -1,6 +1,6 @@
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::string TrimBlanks(std::string_view text) {
   size_t b = text.find_first_not_of(' ');
@@ -33,4 +33,4 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 /// Removes leading and trailing blanks.
 std::string TrimBlanks(std::string_view text);
@@ -16,4 +16,4 @@ std::vector<std::string> SplitBlanks(std::string_view text);
 /// True when `text` ends in `tail`, compared as given.
 bool EndsWith(std::string_view text, std::string_view tail);
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,7 +2,7 @@
 
 #include "text/cp437.h"
 
-namespace tallimar {
+namespace gatewright {
 
 std::optional<uint8_t> Utf8KeyDecoder::Feed(uint8_t byte) {
   if (need_ > 0) {
@@ -34,4 +34,4 @@ std::optional<uint8_t> Utf8KeyDecoder::Feed(uint8_t byte) {
   return std::nullopt;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tallimar {
+namespace gatewright {
 
 /// UTF-8 keys, byte by byte: an ASCII byte is itself; a whole,
 /// well-formed sequence is its CP437 byte where the table has one; anything
@@ -25,4 +25,4 @@ class Utf8KeyDecoder {
   int need_ = 0;      // continuation bytes still to come
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include "text/cp437.h"
 #include "text/text_util.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 void AppendEscape(unsigned char c, std::string& out) {
@@ -111,4 +111,4 @@ void AppendVisibleCp437(std::string_view text, std::string& out, OutputCharset c
   AppendVisible(text, out, charset, false);
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

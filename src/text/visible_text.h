@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar {
+namespace gatewright {
 
 /// The character set a terminal shows.
 enum class OutputCharset { kUtf8, kCp437, kOther };
@@ -40,4 +40,4 @@ inline size_t VisibleTextBound(std::string_view text) {
   return text.size() * 4;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

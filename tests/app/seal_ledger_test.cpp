@@ -11,6 +11,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 std::string Line(const std::string& card, const std::string& name = "ADA") {

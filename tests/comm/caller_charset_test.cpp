@@ -12,7 +12,7 @@
 #include "fakes/fake_environment.h"
 #include "fakes/fake_serial_kit.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 std::string ForUtf8(std::string_view cp437) {
@@ -119,4 +119,4 @@ TEST_F(CharsetKitTest, APurgeForgetsAHalfSequence) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

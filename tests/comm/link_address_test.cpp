@@ -5,7 +5,7 @@
 #include "fakes/fake_environment.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using Kind = LinkAddress::Kind;
@@ -63,4 +63,4 @@ TEST(LinkAddressTest, PortNamesItsVariableOrSerialPort) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 inline void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
@@ -163,4 +163,4 @@ struct LoopbackListener {
   int Accept() { return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

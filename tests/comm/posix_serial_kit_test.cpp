@@ -18,7 +18,7 @@
 #include "platform/terminal_guard.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr int16_t kDriverPresent = 0x1954;
@@ -586,9 +586,9 @@ TEST_F(PosixSerialKitTest, TelnetLayerNegotiatesFiltersAndEscapes) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// A socket pair whose door end holds little: a caller who stops reading
@@ -695,4 +695,4 @@ TEST_F(PosixSerialKitTest, ASignalDuringAConnectLeavesALostLine) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -20,7 +20,7 @@
 #include "fakes/fake_modem_lines.h"
 #include "fakes/fake_terminal.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using Wake = PosixWaiter::Wake;
@@ -284,9 +284,9 @@ TEST_F(PosixWaiterTest, SerialLineCarrierDropWakesAPause) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // The console socket's descriptors are watched in every wait, pauses
@@ -319,4 +319,4 @@ TEST_F(PosixWaiterTest, ExtraWatchWakesEveryWaitAndIsServed) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 
 #include "comm/os_ends.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(SignalPipeTest, EachSignalReachesThePipeAndIsJudged) {
@@ -122,4 +122,4 @@ TEST(SignalPipeTest, PipeIsCloseOnExecAndNonBlocking) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // Named telnet bytes, so the cases read as the protocol does.
@@ -104,4 +104,4 @@ TEST(TelnetEscapeTest, DoublesOnly0xFF) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

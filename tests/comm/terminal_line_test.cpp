@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 termios Cooked() {
@@ -87,4 +87,4 @@ TEST(TerminalLineTest, SerialDeviceNeverHangsUpOnClose) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "console/console_screen.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 const std::string ESC = "\x1b";
@@ -155,4 +155,4 @@ TEST(AnsiInterpreterTest, BellBeepsAndPrintsNothing) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include "console/console_renderer.h"
 #include "console/console_screen.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 struct Case {
@@ -107,4 +107,4 @@ TEST(AttachFilter, EveryScreenTheRendererDrawsPassesUnchanged) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

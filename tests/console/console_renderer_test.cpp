@@ -8,7 +8,7 @@
 
 #include "term_sim.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(ConsoleRendererTest, FirstUpdateDrawsEverything) {
@@ -195,4 +195,4 @@ TEST(ConsoleRendererTest, FarewellLeavesColoursResetAndCursorShown) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 const std::string CSI = "\x1b[";
@@ -152,4 +152,4 @@ TEST(ConsoleScreenTest, GenerationMovesOnEveryVisibleChange) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 #include "fakes/fake_environment.h"
 #include "platform/pty_pair.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // Where the child's standard descriptors point for a case.
@@ -153,4 +153,4 @@ TEST(ConsoleSelectTest, TheKeysAreUtf8UnlessTheLocaleNamesAnotherSet) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -23,7 +23,7 @@
 #include "fakes/fake_environment.h"
 #include "platform/scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 namespace frames = console_frames;
@@ -484,9 +484,9 @@ TEST_F(ConsoleSocketTest, SameUserPeerPasses) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // The shell of an attached console: a pseudo-terminal of its own at the
@@ -609,4 +609,4 @@ TEST_F(ConsoleSocketTest, DetachDuringTheShellHangsItsTerminalUp) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "fakes/fake_clock.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // Every key the decoder gives for `bytes` fed at once, as names, after the
@@ -210,4 +210,4 @@ TEST(KeyDecoderTest, ThreeWayAnswer) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

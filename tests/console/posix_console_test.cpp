@@ -13,7 +13,7 @@
 #include "platform/pty_pair.h"
 #include "term_sim.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class PosixConsoleTest : public ::testing::Test {
@@ -338,4 +338,4 @@ TEST(SameDeviceTest, DevicesByNumberFilesByInode) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

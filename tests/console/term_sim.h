@@ -13,7 +13,7 @@
 #include "console/console_screen.h"
 #include "text/cp437.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class TermSim {
  public:
@@ -141,4 +141,4 @@ inline void ExpectMirrors(const TermSim& term, const ConsoleScreen& screen) {
   }
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "display/escapes.h"
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using namespace esc;
@@ -204,4 +204,4 @@ TEST_F(ClearingTest, CLREOLOnRow23DoesNotScroll) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "display/escapes.h"
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using namespace esc;
@@ -59,4 +59,4 @@ TEST(DisplayTextPairsTest, AHundredThousandCodeCharactersConvertWhole) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include "display/escapes.h"
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using namespace esc;
@@ -323,4 +323,4 @@ TEST_F(NewLinesTest, LocalScreenGetsLineEnds) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "text/dos_error.h"
 #include "text/number_format.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class DoorErrorTest : public ::testing::Test {
@@ -292,4 +292,4 @@ TEST_F(DoorErrorTest, HangUpDuringThePauseIsOnlyRecorded) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

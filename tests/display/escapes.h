@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tallimar::esc {
+namespace gatewright::esc {
 
 inline std::string Sgr(std::string_view params) { return "\x1b[" + std::string(params) + "m"; }
 inline std::string Pos(int row, int col) {
@@ -31,4 +31,4 @@ inline const std::string kYellowBlinkHalf = Sgr("5;33;40");
 inline const std::string kWhite = Sgr("1;37;40");
 inline const std::string kWhiteBlinkHalf = Sgr("5;37;40");
 
-}  // namespace tallimar::esc
+}  // namespace gatewright::esc

@@ -7,7 +7,7 @@
 
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(WithoutAbsolutePathsTest, Table) {
@@ -73,4 +73,4 @@ TEST(NamedPathsTest, PathsStayWholeAndKnownOnesAreNamed) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 #include "door_end.h"
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class LocalUtilsTest : public ::testing::Test {
@@ -266,4 +266,4 @@ TEST_F(LocalUtilsTest, ScreenSaveGivesTheCellsBack) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

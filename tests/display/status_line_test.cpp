@@ -6,7 +6,7 @@
 #include "display/DISPLAY.h"
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(RefreshTimesTest, Table) {
@@ -286,4 +286,4 @@ TEST_F(StatusLineTest, HelpWithoutLocalDisplayOnlyFlips) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -12,7 +12,7 @@
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> CallinfoLines() {
   return {"JOHN Q PUBLIC",
@@ -227,4 +227,4 @@ TEST_F(CallinfoTest, ShortFileIsWrittenBackWithAll36Lines) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "reader_lines.h"
 #include "fakes/test_door.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> ChainTxtLines() {
   return {"17",
@@ -168,4 +168,4 @@ TEST(ChainTxtTest, IsNotWrittenBack) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> Door32Lines() {
   return {"2", "5", "38400", "TestBBS 1.0", "17", "John Q Public", "JQP", "110", "60", "1", "3"};
@@ -129,4 +129,4 @@ TEST(Door32Test, NothingIsWrittenBack) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

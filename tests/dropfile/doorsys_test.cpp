@@ -11,7 +11,7 @@
 #include "text/dos_error.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> DoorSysLines() {
   return {"COM1:",
@@ -315,4 +315,4 @@ TEST_F(DoorSysTest, RewrittenUnderTheFoundNameWithItsModeAndCrLf) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

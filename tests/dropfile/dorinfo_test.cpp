@@ -11,7 +11,7 @@
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> DorinfoLines() {
   return {"TALLIMAR TEST BBS",
@@ -153,4 +153,4 @@ TEST(DorinfoTest, LocalCallWritesCom0AndTwelveLinesWithoutLine13) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "dropfile/caller_record.h"
 #include "dropfile/getsys_check.h"
 
-namespace tallimar {
+namespace gatewright {
 
 /// The fault a reader reported for its drop file; nullopt when it returned.
 template <class F>
@@ -101,4 +101,4 @@ inline std::string RecordDiff(const CallerRecord& a, const CallerRecord& b) {
   return out.str();
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

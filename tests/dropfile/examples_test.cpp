@@ -15,7 +15,7 @@
 #include "fakes/test_door.h"
 #include "platform/posix_file_service.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,4 +112,4 @@ TEST_F(ExampleDropFilesTest, EachFormatDescribesTheSameRemoteCallAndSurvivesItsW
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -8,7 +8,7 @@
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(CheckDropFileExistsTest, PresentFileShowsNothing) {
@@ -97,4 +97,4 @@ TEST(WriteDropFileTest, WritesBackTheKindsTheTableSaysAndNoOthers) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

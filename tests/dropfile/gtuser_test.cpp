@@ -8,7 +8,7 @@
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 const std::string kLine = "A JOHN PUBLIC;JR X 19200,ARQ ANSI 01-31-94 60 45 XX 09:50";
@@ -142,4 +142,4 @@ TEST_F(GtuserTest, IsNotWrittenBack) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -9,7 +9,7 @@
 
 #include "fakes/test_door.h"
 
-namespace tallimar::fixture {
+namespace gatewright::fixture {
 
 inline void Put(std::string& rec, size_t offset, const std::string& text, size_t width,
                 char pad = ' ') {
@@ -132,4 +132,4 @@ inline void PutAll(TestDoor& t, const std::string& tail = "") {
   t.files.Put("PCB/USERS.SYS", UsersSys());
 }
 
-}  // namespace tallimar::fixture
+}  // namespace gatewright::fixture

@@ -10,7 +10,7 @@
 #include "pcboard_fixture.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using fixture::GetLe;
@@ -300,4 +300,4 @@ TEST(PcboardSysTest, RecordOutsideTheUsersFileIsError63AndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

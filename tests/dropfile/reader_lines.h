@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 std::vector<std::string> CallinfoLines();
 std::vector<std::string> ChainTxtLines();
@@ -16,4 +16,4 @@ std::vector<std::string> SfdoorsLines();
 std::vector<std::string> TribbsLines();
 std::vector<std::string> UserinfoLines();
 
-}  // namespace tallimar
+}  // namespace gatewright

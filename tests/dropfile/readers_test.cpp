@@ -14,7 +14,7 @@
 #include "fakes/test_door.h"
 #include "reader_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 struct Reader {
@@ -106,4 +106,4 @@ TEST(DropFileReadersTest, LineEndsAndNameCaseDoNotMatter) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

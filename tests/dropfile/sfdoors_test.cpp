@@ -11,7 +11,7 @@
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> SfdoorsLines() {
   return {"17",
@@ -172,4 +172,4 @@ TEST(SfdoorsTest, LocalSpeedAndErrorCorrectionAreWrittenInTheirForms) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "fakes/test_door.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 std::string LinesOf(int n) {
@@ -54,4 +54,4 @@ TEST(ShortDropFileTest, FewerLinesThanTheNameAndTimeLeftNeedAreRefused) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> TribbsLines() {
   return {"17",
@@ -161,4 +161,4 @@ TEST(TribbsTest, RoundTrip) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "fakes/test_door.h"
 #include "text/text_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 // The file the shared cases of readers_test.cpp read too.
 std::vector<std::string> UserinfoLines() {
   return {"JOHN Q PUBLIC",
@@ -151,4 +151,4 @@ TEST_F(UserinfoTest, RoundTripWritesOnlyUserinfo) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "pcboard_fixture.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using fixture::GetLe;
@@ -248,4 +248,4 @@ TEST(UsersSysTest, RecordBeyondTheUsersFileWritesNothing) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

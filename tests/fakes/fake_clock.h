@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeClock : public Clock {
  public:
@@ -60,4 +60,4 @@ class FakeClock : public Clock {
   int month_, day_, year_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

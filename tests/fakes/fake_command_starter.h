@@ -9,7 +9,7 @@
 
 #include "platform/command_starter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeCommandStarter : public CommandStarter {
  public:
@@ -44,4 +44,4 @@ class FakeCommandStarter : public CommandStarter {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 
 #include "platform/environment.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeEnvironment : public Environment {
  public:
@@ -21,4 +21,4 @@ class FakeEnvironment : public Environment {
   std::pair<int, int> DosVersion() const override { return version; }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -12,7 +12,7 @@
 #include "platform/file_service.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeFileService : public FileService {
  public:
@@ -236,4 +236,4 @@ class FakeFileService : public FileService {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "fake_script.h"
 #include "console/keyboard.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeKeyboard : public Keyboard {
  public:
@@ -34,4 +34,4 @@ class FakeKeyboard : public Keyboard {
   bool InputPending() { return script.TextWaiting(); }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 
 #include "comm/modem_lines.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeModemLines : public ModemLines {
  public:
@@ -22,4 +22,4 @@ class FakeModemLines : public ModemLines {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -8,7 +8,7 @@
 
 #include "fake_clock.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeScript {
  public:
@@ -96,4 +96,4 @@ class FakeScript {
   std::deque<Step> steps_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

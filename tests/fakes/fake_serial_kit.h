@@ -10,7 +10,7 @@
 #include "fake_script.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeSerialKit : public SerialKit {
  public:
@@ -130,4 +130,4 @@ class FakeSerialKit : public SerialKit {
   std::function<void()> callback_;
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 
 #include "platform/shell_runner.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeShell : public ShellRunner {
  public:
@@ -20,4 +20,4 @@ class FakeShell : public ShellRunner {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 
 #include "console/console_screen.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeTerminal : public LocalTerminal {
  public:
@@ -24,4 +24,4 @@ class FakeTerminal : public LocalTerminal {
   void LeaveToShell() override { ++left_to_shell; }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "fake_serial_kit.h"
 #include "platform/waiter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FakeWaiter : public Waiter {
  public:
@@ -46,4 +46,4 @@ class FakeWaiter : public Waiter {
   int64_t start_ = clock_.MonotonicMs();
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

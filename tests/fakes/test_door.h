@@ -15,7 +15,7 @@
 #include "fake_terminal.h"
 #include "fake_waiter.h"
 
-namespace tallimar {
+namespace gatewright {
 
 struct TestDoor {
   FakeClock clock;
@@ -61,4 +61,4 @@ struct TestDoor {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

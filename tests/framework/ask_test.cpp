@@ -4,7 +4,7 @@
 #include "framework/ask.h"
 #include "framework/framework_fixture.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using AskTest = FrameworkTest;
@@ -36,7 +36,7 @@ TEST_F(AskTest, TheEndIsToldApartFromTheTextTyped) {
     if (!c.typed.empty()) t.comm.Type(c.typed);
     Answer a;
     const auto ended = t.Run([&] {
-      a = tallimar::Ask(d, {.prompt = "Colour? ", .maxLen = 10, .timeoutSecs = c.timeoutSecs,
+      a = gatewright::Ask(d, {.prompt = "Colour? ", .maxLen = 10, .timeoutSecs = c.timeoutSecs,
                             .edit = {.backOut = c.backOut}});
     });
     EXPECT_EQ(ended, std::nullopt);
@@ -49,11 +49,11 @@ TEST_F(AskTest, TheEndIsToldApartFromTheTextTyped) {
 TEST_F(AskTest, TheStyleIsGetInputsPromptAndEcho) {
   Remote();
   t.comm.Type("ok\r");
-  const Answer a = tallimar::Ask(d, {.prompt = "Name: ", .echo = false});
+  const Answer a = gatewright::Ask(d, {.prompt = "Name: ", .echo = false});
   EXPECT_EQ(a.text, "ok");
   EXPECT_NE(t.comm.sent.find("Name: "), std::string::npos);
   EXPECT_EQ(t.comm.sent.find("ok"), std::string::npos) << "no echo";
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "framework/pause.h"
 #include "framework/sysop.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class ChatShellTest : public FrameworkTest {
@@ -274,4 +274,4 @@ TEST_F(PressEnterTest, AtTheLastRowTheWindowScrollsFirst) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -10,7 +10,7 @@
 #include "platform/debug_log.h"
 #include "platform/scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class DetectAnsiTest : public FrameworkTest {
@@ -258,4 +258,4 @@ TEST_F(DetectAnsiTest, TheChoiceAndTheAnswerItRestsOnAreOneDebugLogLine) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -8,7 +8,7 @@
 #include "framework/drop_file_choice.h"
 #include "framework/drop_file_fault.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // A reader's report of a drop file the run cannot start from becomes the
@@ -133,4 +133,4 @@ TEST(DropFileFaultTest, UnreadableFileCountsAsMissing) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

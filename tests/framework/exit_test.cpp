@@ -6,7 +6,7 @@
 #include "framework/exit.h"
 #include "framework/framework_fixture.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class ExitDoorTest : public FrameworkTest {
@@ -213,4 +213,4 @@ TEST_F(ExitDoorTest, EndAtOnceWritesNothingAndReleasesThePort) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 #include "framework/input.h"
 #include "framework/watches.h"
 
-namespace tallimar {
+namespace gatewright {
 
 class FrameworkTest : public ::testing::Test {
  protected:
@@ -60,4 +60,4 @@ class FrameworkTest : public ::testing::Test {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 #include "framework/caller_escape.h"
 #include "framework/framework_fixture.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 using InputTest = FrameworkTest;
@@ -467,4 +467,4 @@ TEST_F(InputTest, AnIdleQuestionSleepsUntilTheNextThingDue) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // One letter per key: Taken, Bell, Dropped, Rub-out, Enter, ended Full,
@@ -100,4 +100,4 @@ TEST(LineEditorTest, WithoutEchoTheColumnStays) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 std::string ExampleFile(const std::string& name) {
@@ -434,4 +434,4 @@ TEST_F(StartDoorTest, Door32ConnectionTable) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

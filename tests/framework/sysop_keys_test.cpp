@@ -7,7 +7,7 @@
 #include "display/DISPLAY.h"
 #include "framework/sysop_keys.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class SysopKeysTest : public FrameworkTest {
@@ -147,4 +147,4 @@ TEST_F(SysopKeysTest, OtherLocalKeysAreIgnored) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include "framework/framework_fixture.h"
 #include "framework/watches.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class WatchesTest : public FrameworkTest {
@@ -222,4 +222,4 @@ TEST_F(WatchesTest, CarrierCallbackRunsOnceFromASend) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -2,6 +2,7 @@
 #include "order_fixture.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 using CardStepTest = OrderTest;

@@ -10,6 +10,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 class DeliveryTest : public OrderTest {

@@ -11,6 +11,7 @@
 #include "text/text_lines.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 std::string ExampleFile(const std::string& name) {

@@ -16,6 +16,7 @@
 #include "order/steps.h"
 
 namespace tallimar {
+using namespace gatewright;
 
 /// A file of the source tree, whole: under TALLIMAR_SOURCE_DIR, else the
 /// tree this file lies in.

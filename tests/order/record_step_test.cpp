@@ -4,6 +4,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 void FillOrderOf(OrderRig& rig) {

@@ -7,6 +7,7 @@
 #include "text/text_lines.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 using ScreensTest = OrderTest;

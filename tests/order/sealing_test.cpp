@@ -6,6 +6,7 @@
 #include "text/dos_error.h"
 
 namespace tallimar {
+using namespace gatewright;
 namespace {
 
 class SealingTest : public OrderTest {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(CardFileRefusalTest, RegularFilesOfTheDoorsOwnAccountOrShutToOthers) {
@@ -31,4 +31,4 @@ TEST(CardFileRefusalTest, RegularFilesOfTheDoorsOwnAccountOrShutToOthers) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

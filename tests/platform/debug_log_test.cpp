@@ -9,7 +9,7 @@
 #include "fakes/fake_environment.h"
 #include "scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class DebugLogTest : public ::testing::Test {
@@ -55,4 +55,4 @@ TEST_F(DebugLogTest, EscapeLeavesPlainTextAlone) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -13,7 +13,7 @@
 #include "fakes/fake_environment.h"
 #include "scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(DosPathTest, ParsesSeparatorsAndDriveLetters) {
@@ -113,9 +113,9 @@ TEST_F(DosPathLookupTest, UnmappedDriveIsDroppedFromAnAbsolutePath) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // The folder's modification time set back, as a folder left alone for a while is.
@@ -154,4 +154,4 @@ TEST_F(DosPathLookupTest, AFolderIsReadOnceForEveryOtherSpellingLookedFor) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

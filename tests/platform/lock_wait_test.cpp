@@ -6,7 +6,7 @@
 
 #include "fakes/fake_clock.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // A lock that lets go after `free_after_ms` on the fake clock, or never
@@ -124,4 +124,4 @@ TEST(LockWaitTest, WithoutAPauseTheLockIsTriedOnce) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// Sets TZ for one test and puts the old value back.
@@ -68,4 +68,4 @@ TEST(PosixClockTest, MonotonicClockNeverGoesBack) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -14,7 +14,7 @@
 
 #include "scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 std::string Slurp(const std::string& path) {
@@ -171,4 +171,4 @@ TEST_F(PosixCommandStarterTest, OnlyAProgramNoOtherAccountCanChangeRuns) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

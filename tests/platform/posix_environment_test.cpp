@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(PosixEnvironmentTest, TellsUnsetFromEmptyAndAnswersAPassingDosVersion) {
@@ -19,4 +19,4 @@ TEST(PosixEnvironmentTest, TellsUnsetFromEmptyAndAnswersAPassingDosVersion) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 
 #include "platform/scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(PosixFileProbeTest, KindModeAndLinks) {
@@ -64,4 +64,4 @@ TEST(PosixFileProbeTest, RightsAreThoseOfTheRunningAccount) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -20,7 +20,7 @@
 #include "scratch_dir.h"
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 /// The error number an operation throws, or 0 when it returns.
@@ -607,9 +607,9 @@ TEST_F(PosixFileServiceTest, DescriptorsAreClosedAndNotInheritable) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // The folder of sealed records, judged as the recipients file is: at start,
@@ -698,9 +698,9 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(LeftoverMeantName, OnlyTheTemporaryNamesOfWholeFileWrites) {
@@ -828,9 +828,9 @@ TEST_F(PosixFileServiceTest, AMarkedFileKeepsItsTemporaryNameUntilDropped) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // A rewrite replaces the file whole under the ledger's lock; a node that
@@ -883,9 +883,9 @@ TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST_F(PosixFileServiceTest, ARewriteInPiecesIsRenamedInOnlyWhenItChangedSomething) {
@@ -942,4 +942,4 @@ TEST_F(PosixFileServiceTest, ATemporaryIsLeftLockedUntilLetGo) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -17,7 +17,7 @@
 #include "pty_pair.h"
 #include "scratch_dir.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 class PosixShellRunnerTest : public ::testing::Test {
@@ -176,4 +176,4 @@ TEST_F(ShellEndsWithTheCall, SignalThatEndsTheCall) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 
 struct PtyPair {
   int master = -1;
@@ -66,4 +66,4 @@ struct PtyPair {
   }
 };
 
-}  // namespace tallimar
+}  // namespace gatewright

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 
 class ScratchDir {
  public:
@@ -173,4 +173,4 @@ inline int RunInChild(const std::function<int()>& body, bool unprivileged = fals
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace tallimar
+}  // namespace gatewright

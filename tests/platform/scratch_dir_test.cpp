@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 int ModeOf(const std::string& path) {
@@ -55,4 +55,4 @@ TEST(ScratchDirTest, CleanUpFollowsNoLinkAndLeavesWhatIsOutsideAsItWas) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

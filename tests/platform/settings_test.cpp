@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(SettingsTest, FindSettingMatchesWholeNamesAndFamiliesOnly) {
@@ -53,4 +53,4 @@ TEST(SettingsTest, AFamilysVariableIsItsStemAndSuffix) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -7,7 +7,7 @@
 
 #include "platform/pty_pair.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 termios Raw(termios t) {
@@ -107,4 +107,4 @@ TEST(TerminalGuardTest, CrashRestoresThenStillCrashes) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 // Decodes one UTF-8 code point; -1 when the text is not exactly one well-formed one.
@@ -119,4 +119,4 @@ TEST(Cp437Test, AppendsARun) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

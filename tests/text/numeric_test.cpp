@@ -7,7 +7,7 @@
 
 #include "text/dos_error.h"
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 struct Case {
@@ -117,4 +117,4 @@ TEST(NumericValueTest, RoundHalfEvenOnDoubles) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 struct Case {
@@ -50,4 +50,4 @@ TEST(TextLinesTest, JoinEndsEveryLineWithCrLfAndRoundTrips) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

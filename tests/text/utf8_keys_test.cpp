@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 TEST(Utf8KeyDecoderTest, EachTypedSequenceIsOneKeyOrNone) {
@@ -40,4 +40,4 @@ TEST(Utf8KeyDecoderTest, EachTypedSequenceIsOneKeyOrNone) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tallimar {
+namespace gatewright {
 namespace {
 
 constexpr OutputCharset kUtf8 = OutputCharset::kUtf8;
@@ -117,4 +117,4 @@ TEST(VisibleTextTest, TheLocaleNamesTheCharset) {
 }
 
 }  // namespace
-}  // namespace tallimar
+}  // namespace gatewright
