@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PutExampleFiles(*t);
   t->files.Put(TALLIMAR_FUZZ_FILE, std::string(reinterpret_cast<const char*>(data), size));
   PlaceExampleOrder(*t);
-  Outcome out = RunLikeMain(*t, [&] { RunOrderDialogue(t->door); });
+  Outcome out = RunLikeMain(*t, [&] { RunOrderDialogue(t->door, nullptr); });
   CheckDoorFiles(*t, t->door.rec.DropFilePath);
   Show(*t, out);
   return 0;

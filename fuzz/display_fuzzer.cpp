@@ -19,12 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.rec.AnsiOn = (flags & 1) ? -1 : 0;
   d.rec.ColorOn = (flags & 2) ? -1 : 0;
   d.rec.LocalDisplay = (flags & 4) ? -1 : 0;
-  d.SkipCodes = (flags & 8) ? 1 : 0;
   const int fg = data[1] % 32, bg = data[2] % 8;
   const int row = data[3] % 26, col = data[4] % 81;
   const uint8_t more = data[5];
   const int blink = more & 1, bell = (more >> 1) & 1, newLine = (more >> 2) & 1;
-  const int center = (more >> 3) & 1, caseMode = int((more >> 4) % 3) - 1, codes = (more >> 6) & 1;
+  const int center = (more >> 3) & 1, caseMode = int((more >> 4) % 3) - 1;
+  // Codes converted, passed as they are, or the one call that shows them unconverted.
+  const int codes = (flags & 8) ? kCodesUnconverted : (more >> 6) & 1;
   std::string text(reinterpret_cast<const char*>(data + 6), size - 6);
   Outcome out = RunLikeMain(*t, [&] {
     DisplayText(d, text, fg, bg, blink, bell, row, col, newLine, center, caseMode, codes);
