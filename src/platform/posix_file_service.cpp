@@ -269,16 +269,36 @@ std::string ThroughLink(std::string p) {
   return p;
 }
 
-// `bytes` written whole to a new temporary file named by `temp_name` (a
-// mkostemp pattern) beside `p`, flushed, given `mode` and renamed over `p`;
-// the rename made durable too. The temporary is removed on any failure, so
-// `p` holds the old text or the new, never part of either.
 std::string OctalMode(mode_t m) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(m & 07777));
   return text;
 }
 
+// The temporary `tmpl`, written whole, flushed, given `mode` and renamed over
+// `p`, the rename made durable too. It is removed on any failure, so `p`
+// holds the old text or the new, never part of either.
+void PutTemporaryInPlace(Fd& fd, const std::string& tmpl, const std::string& p, mode_t mode) {
+  auto fail = [&](int err, const char* what) {
+    ::unlink(tmpl.c_str());
+    Fail(err, what, p);
+  };
+  if (fsync(fd.get()) != 0) fail(errno, "sync");
+  if (fchmod(fd.get(), mode) != 0) fail(errno, "set the mode of");
+  if (int err = fd.Close(); err != 0) fail(err, "close");
+  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
+  // A failure to flush the folder leaves the new file in place all the same.
+  const std::string dir = DirectoryOf(p);
+  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// `bytes` written whole to a new temporary file named by `temp_name` (a
+// mkostemp pattern) in the folder of temporaries beside `p`, then put in
+// place over `p`.
 void ReplaceThroughTemporary(const std::string& p, const std::string& temp_name,
                              std::string_view bytes, mode_t mode) {
   const std::string dir = DirectoryOf(p);
@@ -292,16 +312,7 @@ void ReplaceThroughTemporary(const std::string& p, const std::string& temp_name,
     Fail(err, what, p);
   };
   if (int err = WriteAll(fd.get(), bytes); err != 0) fail(err, "write");
-  if (fsync(fd.get()) != 0) fail(errno, "sync");
-  if (fchmod(fd.get(), mode) != 0) fail(errno, "set the mode of");
-  if (int err = fd.Close(); err != 0) fail(err, "close");
-  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
-  // A failure to flush the folder leaves the new file in place all the same.
-  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  PutTemporaryInPlace(fd, tmpl, p, mode);
 }
 
 }  // namespace
@@ -678,23 +689,11 @@ void RewriteThroughTemporary(int old_fd, const struct stat& st, const std::strin
     ::unlink(tmpl.c_str());
     throw;
   }
-  auto fail = [&](int err, const char* what) {
-    ::unlink(tmpl.c_str());
-    Fail(err, what, p);
-  };
   if (!changed) {
     ::unlink(tmpl.c_str());
     return;
   }
-  if (fsync(fd.get()) != 0) fail(errno, "sync");
-  if (fchmod(fd.get(), st.st_mode & 07777) != 0) fail(errno, "set the mode of");
-  if (int err = fd.Close(); err != 0) fail(err, "close");
-  if (::rename(tmpl.c_str(), p.c_str()) != 0) fail(errno, "rename over");
-  int dfd = OpenFile(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  PutTemporaryInPlace(fd, tmpl, p, st.st_mode & 07777);
 }
 
 }  // namespace
