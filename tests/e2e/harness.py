@@ -608,6 +608,24 @@ class Door:
         typed = self.caller.written - self.written_mark
         return done >= mark + typed and self.in_its_wait()
 
+    def holds_console(self):
+        """True while the door has a descriptor open on the console's
+        terminal (read from /proc/PID/fd)."""
+        if self.proc is None or self.exit_code is not None or not self.console_slave_path:
+            return False
+        folder = "/proc/%d/fd" % self.proc.pid
+        try:
+            names = os.listdir(folder)
+        except OSError:
+            return False
+        for name in names:
+            try:
+                if os.readlink(os.path.join(folder, name)) == self.console_slave_path:
+                    return True
+            except OSError:
+                pass
+        return False
+
     def wait_took_keys(self, what, timeout=5.0):
         """Waits until the door has taken the keys of the last send (see
         took_keys), then reads what it sent for them."""
