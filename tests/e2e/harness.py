@@ -256,6 +256,9 @@ class Terminal:
         self.decoder_tail = b""
         self.closed = False
         self.cpr_requests = 0
+        # Every byte this side has typed, keys and answers alike: what the
+        # program on the other side has to read.
+        self.written = 0
 
     def feed(self, data):
         self.raw += data
@@ -285,7 +288,7 @@ class Terminal:
                     continue
             if self.master is not None and not self.closed:
                 try:
-                    os.write(self.master, answer.encode("ascii"))
+                    self.written += os.write(self.master, answer.encode("ascii"))
                 except OSError:
                     pass
 
@@ -579,12 +582,55 @@ class Door:
         while self._terminals() and self.pump(0):
             pass
 
-    def settle(self, quiet=0.15, limit=3.0):
-        """Reads until the door has sent nothing for `quiet` seconds."""
-        deadline = time.monotonic() + scaled(limit)
-        while time.monotonic() < deadline:
-            if not self.pump(quiet):
-                return
+    def bytes_read(self):
+        """The bytes the door has read so far, files and terminals alike
+        (rchar of /proc/PID/io), or None once it has ended."""
+        if self.proc is None or self.exit_code is not None:
+            return None
+        try:
+            with open("/proc/%d/io" % self.proc.pid) as f:
+                for line in f:
+                    if line.startswith("rchar:"):
+                        return int(line.split()[1])
+        except (OSError, ValueError):
+            pass
+        return None
+
+    def took_keys(self):
+        """True once the door has read every byte the caller typed since the
+        last send (cursor reports included) and is back in its wait: it has
+        done all those keys ask. At a question the door reads nothing else,
+        so its read count grows by the caller's bytes alone until then."""
+        mark = getattr(self, "read_mark", None)
+        done = self.bytes_read()
+        if mark is None or done is None:
+            return False
+        typed = self.caller.written - self.written_mark
+        return done >= mark + typed and self.in_its_wait()
+
+    def holds_console(self):
+        """True while the door has a descriptor open on the console's
+        terminal (read from /proc/PID/fd)."""
+        if self.proc is None or self.exit_code is not None or not self.console_slave_path:
+            return False
+        folder = "/proc/%d/fd" % self.proc.pid
+        try:
+            names = os.listdir(folder)
+        except OSError:
+            return False
+        for name in names:
+            try:
+                if os.readlink(os.path.join(folder, name)) == self.console_slave_path:
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def wait_took_keys(self, what, timeout=5.0):
+        """Waits until the door has taken the keys of the last send (see
+        took_keys), then reads what it sent for them."""
+        self.wait_for(self.took_keys, timeout, "the door to take " + what)
+        self.drain()
 
     def wait_exit(self, timeout=10.0):
         """Waits for the door to end, reading its output meanwhile."""
@@ -624,7 +670,7 @@ class Door:
         if self.shows_last_screen():
             self.hold_ended = True
             try:
-                os.write(self.caller.master, HOLD_KEY)
+                self.caller.written += os.write(self.caller.master, HOLD_KEY)
             except OSError:
                 pass
 
@@ -635,7 +681,9 @@ class Door:
         if isinstance(keys, str):
             keys = keys.encode("cp437")
         self.sent_mark = len(self.caller.raw)
-        os.write(self.caller.master, keys)
+        self.read_mark = self.bytes_read()
+        self.written_mark = self.caller.written
+        self.caller.written += os.write(self.caller.master, keys)
 
     def wait_prompt(self, row, col, text, timeout=5.0, fresh=None):
         """Waits until `text` stands at row, column and its bytes (or the

@@ -158,7 +158,11 @@ class AttachTest(harness.DoorTestCase):
                 self.assert_whole_screen(door, a)
             else:
                 door.wait_attached(a, SMALL_NOTICE)
-                door.settle()
+                # The notice drawn for this size, and nothing left of the
+                # screen before it.
+                door.wait_for(lambda: SMALL_NOTICE.encode() in a.term.raw[mark:]
+                              and all(SMALL_NOTICE in r for r in a.term.rows() if r.strip()),
+                              5.0, "the notice alone at %d x %d\n%s" % (cols, rows, a.term.dump()))
                 shown = [r for r in a.term.rows() if r.strip()]
                 self.assertEqual(len(shown), 1, a.term.dump())
         # Keys still act while the notice shows.

@@ -107,7 +107,7 @@ def walk(door, steps):
         if answer is not None:
             door.send(answer)
         elif name == "typed":
-            door.settle(0.1, 1.0)
+            door.wait_took_keys("the keys typed so far")
 
 
 def run_side_by_side(test, cases, run):
@@ -220,7 +220,9 @@ class HangUpTest(unittest.TestCase):
         os.close(door.console.master)
         os.close(door.console_slave)
         door.console_slave = None
-        door.settle(0.2, 1.0)
+        door.wait_for(lambda: not door.holds_console() and door.in_its_wait(), 5.0,
+                      "the door to let the console go and wait again")
+        door.drain()
         self.assertIsNone(door.exit_code, door.describe())
         door.send("N")
         self.assertEqual(door.wait_exit(10.0), 0, door.describe())
@@ -484,7 +486,9 @@ class DamagedFileTest(unittest.TestCase):
             if door.exit_code is None:
                 if want_item_list:
                     walk(door, answered(self.path, "VISA length", "16"))
-                    door.settle(0.3, 10.0)
+                    door.wait_for(lambda: door.exit_code is not None or door.took_keys(), 10.0,
+                                  "the item list's outcome")
+                    door.drain()
                     if door.exit_code is None:
                         door.hang_up()
                 else:

@@ -46,7 +46,7 @@ class CallerKeysTest(harness.DoorTestCase):
         door.wait_for_console("Credit Card ready?")
         for keys in SYSOP_KEYS:
             door.send(keys)
-            door.settle(0.05, 1.0)
+            door.wait_took_keys(repr(keys))
         self.assertIsNone(door.exit_code, "a caller's key ended the door\n" + door.describe())
         self.assertFalse(os.path.exists(marker), "a caller's key started the shell")
         for text in ("Chat", "chat", "Sysop has exited", "Thank you for using"):
