@@ -76,7 +76,7 @@ void AppendErrorLog(Door& d, const DosError& e) {
     for (size_t i = 0;; ++i) {
       try {
         d.files.AppendLocked("GATEWR.ERR", forms[i].text, forms[i].narrowed ? 0600 : 0644,
-                             forms[i].narrowed);
+                             forms[i].narrowed ? Narrowing::kToCreateMode : Narrowing::kKeep);
         return;
       } catch (const DosError& failure) {
         // A file that cannot be narrowed (another account's) takes the

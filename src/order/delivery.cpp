@@ -219,7 +219,7 @@ void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
   try {
     // Masked order facts go into it: kept to the door's account, as card files are.
     files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, clock.DateText(), clock.TimeText()), 0600,
-                       true);
+                       Narrowing::kToCreateMode);
   } catch (const DosError& failure) {
     DebugLog("GATEWR.ERR could not be written: " + failure.detail);
   }
