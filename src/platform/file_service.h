@@ -19,7 +19,7 @@ namespace gatewright {
 /// binary or runaway file is refused instead of filling memory.
 inline constexpr uint64_t kMaxTextFileBytes = 1024 * 1024;
 
-/// What FileService::PrepareFolder found, and did or (looking only) would do.
+/// What SealedFolder::PrepareFolder found, and did or (looking only) would do.
 struct FolderReport {
   bool made = false;          ///< it was not there, and is made (would be)
   unsigned narrowedFrom = 0;  ///< its mode before it was (would be) narrowed; 0: left as it was
@@ -66,9 +66,11 @@ enum class RangeLock { kNone, kHeld };
 /// Whether a visit to the sealed folder may change it, or only looks and tells.
 enum class FolderVisit { kChange, kLookOnly };
 
-class FileService {
+/// Reading and looking up: what the drop-file readers, the screens and the
+/// configuration need, and all that a check that changes nothing may use.
+class FileReader {
  public:
-  virtual ~FileService() = default;
+  virtual ~FileReader() = default;
 
   /// The existing file or directory that `path` names, as a Linux path, or nullopt.
   virtual std::optional<std::string> Resolve(std::string_view path) = 0;
@@ -85,6 +87,14 @@ class FileService {
   virtual std::string ReadAt(std::string_view path, uint64_t offset, size_t length) = 0;
   /// Size in bytes of an existing file.
   virtual uint64_t Size(std::string_view path) = 0;
+};
+
+/// Writing the door's files: appends and rewrites under the lock every node
+/// takes, replacements and new files put in place whole, and the temporaries
+/// a new file is written under.
+class CardFileWriter {
+ public:
+  virtual ~CardFileWriter() = default;
 
   /// Appends `bytes` in one write under an exclusive lock shared by all nodes.
   /// A new file gets `create_mode`; with Narrowing::kToCreateMode an existing file's mode is
@@ -124,6 +134,37 @@ class FileService {
   /// it; with RangeLock::kHeld the written range is locked meanwhile.
   virtual void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
                        RangeLock lock) = 0;
+  /// Puts the new file `path` holding `bytes` in place whole: written under a
+  /// temporary name beside it, with `mode`, flushed to disk and linked in, so
+  /// no reader sees a part and no file is ever replaced (58 when the name is
+  /// taken). A missing directory of it is made with `dir_mode`. A failure
+  /// leaves no file behind.
+  virtual void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
+                         unsigned dir_mode) = 0;
+  /// CreateNew that keeps the temporary name (locked) as well until
+  /// DropTemporary, and returns it: a start that finds it with the file in
+  /// place (Leftover::linked) knows that its writer ended before what was to
+  /// follow the file.
+  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes,
+                                      unsigned mode, unsigned dir_mode) = 0;
+  /// Removes a temporary name CreateNewMarked kept, and lets go of its lock.
+  virtual void DropTemporary(std::string_view temp) = 0;
+  /// Writes the new file as CreateNew does but leaves it under its temporary
+  /// name (".NAME.XXXXXX", a leftover to SweepLeftovers), locked as a file
+  /// being written is until LetGoOfTemporaries; returns the temporary's path.
+  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes,
+                                      unsigned mode, unsigned dir_mode) = 0;
+  /// Lets go of the locks on the files CreateTemporary wrote, for a sweep to settle.
+  virtual void LetGoOfTemporaries() = 0;
+};
+
+/// The files that decide where card data goes and the folder it goes into,
+/// read and readied by stricter rules than other files, and the leftovers
+/// that killed writers left there.
+class SealedFolder {
+ public:
+  virtual ~SealedFolder() = default;
+
   /// The whole of a file that decides where card data may go (the sysop's
   /// recipients), or nullopt when there is no such file. Every other failure
   /// throws: a link that loops or leads nowhere, a folder this account cannot
@@ -154,28 +195,13 @@ class FileService {
                               const std::function<bool(std::string_view meant)>& mine,
                               const std::function<LeftoverFate(const Leftover&)>& settle,
                               FolderVisit visit) = 0;
-  /// Puts the new file `path` holding `bytes` in place whole: written under a
-  /// temporary name beside it, with `mode`, flushed to disk and linked in, so
-  /// no reader sees a part and no file is ever replaced (58 when the name is
-  /// taken). A missing directory of it is made with `dir_mode`. A failure
-  /// leaves no file behind.
-  virtual void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
-                         unsigned dir_mode) = 0;
-  /// CreateNew that keeps the temporary name (locked) as well until
-  /// DropTemporary, and returns it: a start that finds it with the file in
-  /// place (Leftover::linked) knows that its writer ended before what was to
-  /// follow the file.
-  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes,
-                                      unsigned mode, unsigned dir_mode) = 0;
-  /// Removes a temporary name CreateNewMarked kept, and lets go of its lock.
-  virtual void DropTemporary(std::string_view temp) = 0;
-  /// Writes the new file as CreateNew does but leaves it under its temporary
-  /// name (".NAME.XXXXXX", a leftover to SweepLeftovers), locked as a file
-  /// being written is until LetGoOfTemporaries; returns the temporary's path.
-  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes,
-                                      unsigned mode, unsigned dir_mode) = 0;
-  /// Lets go of the locks on the files CreateTemporary wrote, for a sweep to settle.
-  virtual void LetGoOfTemporaries() = 0;
+};
+
+/// All three, as the door's run holds them; a user takes the narrowest part
+/// it needs.
+class FileService : public FileReader, public CardFileWriter, public SealedFolder {
+ public:
+  ~FileService() override = default;
 };
 
 }  // namespace gatewright
