@@ -201,7 +201,7 @@ std::string DeliveryFailureText(int node, const RecordTime& at, const std::strin
 }
 
 void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
-                   FileService& files, Clock& clock) {
+                   CardFileWriter& files, Clock& clock) {
   if (about.size() != 4) return;
   const std::string& node = about[0];
   const RecordTime at{about[2], about[1]};
