@@ -145,15 +145,15 @@ class CardFileWriter {
   /// DropTemporary, and returns it: a start that finds it with the file in
   /// place (Leftover::linked) knows that its writer ended before what was to
   /// follow the file.
-  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes,
-                                      unsigned mode, unsigned dir_mode) = 0;
+  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes, unsigned mode,
+                                      unsigned dir_mode) = 0;
   /// Removes a temporary name CreateNewMarked kept, and lets go of its lock.
   virtual void DropTemporary(std::string_view temp) = 0;
   /// Writes the new file as CreateNew does but leaves it under its temporary
   /// name (".NAME.XXXXXX", a leftover to SweepLeftovers), locked as a file
   /// being written is until LetGoOfTemporaries; returns the temporary's path.
-  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes,
-                                      unsigned mode, unsigned dir_mode) = 0;
+  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
+                                      unsigned dir_mode) = 0;
   /// Lets go of the locks on the files CreateTemporary wrote, for a sweep to settle.
   virtual void LetGoOfTemporaries() = 0;
 };

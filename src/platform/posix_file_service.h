@@ -50,7 +50,8 @@ class PosixFileService : public FileService {
   void RewriteLockedInPieces(std::string_view path,
                              const std::function<bool(Rewrite&)>& change) override;
   void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) override;
-  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, RangeLock lock) override;
+  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
+               RangeLock lock) override;
   std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;

@@ -142,16 +142,21 @@ TEST_F(PosixFileServiceTest, FailuresCarryTheErrorTableNumbers) {
   const Case cases[] = {
       {"read missing file", [&] { files.ReadAll("C:\\MISSING"); }, 53},
       {"size of missing file", [&] { files.Size("C:\\MISSING"); }, 53},
-      {"write-at missing file", [&] { files.WriteAt("C:\\MISSING", 0, "x", RangeLock::kNone); }, 53},
+      {"write-at missing file", [&] { files.WriteAt("C:\\MISSING", 0, "x", RangeLock::kNone); },
+       53},
       {"read in missing dir", [&] { files.ReadAll("C:\\NODIR\\X"); }, 76},
-      {"append in missing dir", [&] { files.AppendLocked("C:\\NODIR\\X", "x", 0600, Narrowing::kToCreateMode); }, 76},
-      {"replace in missing dir", [&] { files.ReplaceWhole("C:\\NODIR\\X", "x", 0644, ModeRule::kKeepOld); }, 76},
+      {"append in missing dir",
+       [&] { files.AppendLocked("C:\\NODIR\\X", "x", 0600, Narrowing::kToCreateMode); }, 76},
+      {"replace in missing dir",
+       [&] { files.ReplaceWhole("C:\\NODIR\\X", "x", 0644, ModeRule::kKeepOld); }, 76},
       {"file used as a dir", [&] { files.ReadAll("C:\\PLAIN\\X"); }, 76},
       {"read a directory", [&] { files.ReadAll("C:\\SUB"); }, 75},
       {"read-at a directory", [&] { files.ReadAt("C:\\SUB", 0, 4); }, 75},
       {"size of a directory", [&] { files.Size("C:\\SUB"); }, 75},
-      {"append to a directory", [&] { files.AppendLocked("C:\\SUB", "x", 0600, Narrowing::kToCreateMode); }, 75},
-      {"replace a directory", [&] { files.ReplaceWhole("C:\\SUB", "x", 0644, ModeRule::kKeepOld); }, 75},
+      {"append to a directory",
+       [&] { files.AppendLocked("C:\\SUB", "x", 0600, Narrowing::kToCreateMode); }, 75},
+      {"replace a directory", [&] { files.ReplaceWhole("C:\\SUB", "x", 0644, ModeRule::kKeepOld); },
+       75},
       {"name too long", [&] { files.ReadAll(too_long); }, 64},
       {"empty name", [&] { files.ReadAll(""); }, 64},
   };
@@ -237,7 +242,8 @@ TEST_F(PosixFileServiceTest, FirstWriteThatFailsLeavesNoFileBehind) {
   for (const char* name : {"BBSTALLY.TLY", "GATEWR.ERR"}) {
     SCOPED_TRACE(name);
     int number = ErrorUnderFileSizeLimit(10, [&] {
-      files.AppendLocked(std::string("C:\\") + name, std::string(100, 'x'), 0600, Narrowing::kToCreateMode);
+      files.AppendLocked(std::string("C:\\") + name, std::string(100, 'x'), 0600,
+                         Narrowing::kToCreateMode);
     });
     EXPECT_EQ(number, 61);
   }
@@ -335,12 +341,15 @@ TEST_F(PosixFileServiceTest, RefusalsNameTheOperationAndTheFile) {
     const char* failed;
   };
   const Case cases[] = {
-      {"append to a pipe", [&] { files.AppendLocked("C:\\pipe", "x", 0600, Narrowing::kToCreateMode); }, "open"},
-      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, ModeRule::kForce); }, "replace"},
+      {"append to a pipe",
+       [&] { files.AppendLocked("C:\\pipe", "x", 0600, Narrowing::kToCreateMode); }, "open"},
+      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, ModeRule::kForce); },
+       "replace"},
       {"sealed folder is a file", [&] { files.CreateNew("C:\\plain\\a.age", "x", 0600, 0700); },
        "create"},
       {"name taken", [&] { files.CreateNew("C:\\ledger", "x", 0600, 0700); }, "create"},
-      {"record past the end", [&] { files.WriteAt("C:\\ledger", 5, "y", RangeLock::kNone); }, "write"},
+      {"record past the end", [&] { files.WriteAt("C:\\ledger", 5, "y", RangeLock::kNone); },
+       "write"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +373,8 @@ TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
   };
   const Case cases[] = {
       // Without a reader, a blocking open of the pipe would never return.
-      {"pipe ledger", [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "x", 0600, Narrowing::kToCreateMode); }},
+      {"pipe ledger",
+       [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "x", 0600, Narrowing::kToCreateMode); }},
       {"directory notification",
        [&] { files.ReplaceWhole("C:\\lastcall.tly", "x", 0600, ModeRule::kForce); }},
       {"device log", [&] { files.AppendLocked("C:\\GATEWR.ERR", "x", 0644, Narrowing::kKeep); }},
@@ -375,21 +385,25 @@ TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
   }
   // A link to nothing is reported as such, not followed into a new file.
   ASSERT_EQ(symlink("gone/BBSTALLY.TLY", (dir / "ledger").c_str()), 0);
-  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\ledger", "x", 0600, Narrowing::kToCreateMode); }), 53);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\ledger", "x", 0600, Narrowing::kToCreateMode); }),
+            53);
 }
 
 TEST_F(PosixFileServiceTest, AnotherAccountsLedgerOthersCanReadGetsNoCardData) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a file of another account than the one that writes";
   dir.Write("BBSTALLY.TLY", "old\r\n", 0666);
-  EXPECT_EQ(ErrorAsNobody([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "card", 0600, Narrowing::kToCreateMode); }),
+  EXPECT_EQ(ErrorAsNobody([&] {
+              files.AppendLocked("C:\\BBSTALLY.TLY", "card", 0600, Narrowing::kToCreateMode);
+            }),
             70);
   if (skipped_) GTEST_SKIP() << "cannot switch to an unprivileged user here";
   EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "old\r\n");
   EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0666);
   // The error log holds no card data: another account's shared log still takes a line.
   dir.Write("GATEWR.ERR", "", 0666);
-  EXPECT_EQ(ErrorAsNobody([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, Narrowing::kKeep); }),
-            0);
+  EXPECT_EQ(
+      ErrorAsNobody([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, Narrowing::kKeep); }),
+      0);
   EXPECT_EQ(dir.Read("GATEWR.ERR"), "e\r\n");
 }
 
@@ -437,8 +451,9 @@ TEST_F(PosixFileServiceTest, ReplaceKeepsTheOldModeAndLeavesNoTemporary) {
 
 TEST_F(PosixFileServiceTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   dir.Write("lastcall.tly", "old", 0600);
-  int number = ErrorUnderFileSizeLimit(
-      10, [&] { files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, ModeRule::kForce); });
+  int number = ErrorUnderFileSizeLimit(10, [&] {
+    files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, ModeRule::kForce);
+  });
   EXPECT_EQ(number, 61);
   EXPECT_EQ(dir.Read("lastcall.tly"), "old");
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"lastcall.tly"}));
@@ -469,7 +484,8 @@ TEST_F(PosixFileServiceTest, PermissionFailuresAs70ForAnUnprivilegedUser) {
   };
   const Case cases[] = {
       {"read unreadable", [&] { files.ReadAll("C:\\SECRET"); }},
-      {"append to read-only", [&] { files.AppendLocked("C:\\READONLY", "x", 0600, Narrowing::kKeep); }},
+      {"append to read-only",
+       [&] { files.AppendLocked("C:\\READONLY", "x", 0600, Narrowing::kKeep); }},
       {"write-at read-only", [&] { files.WriteAt("C:\\READONLY", 0, "x", RangeLock::kHeld); }},
       {"replace in read-only dir",
        [&] { files.ReplaceWhole("C:\\LOCKED\\DOOR.SYS", "x", 0644, ModeRule::kKeepOld); }},
@@ -552,7 +568,8 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
       clock.Advance(1000);
       return !c.signal_at_first_pause;
     });
-    const DosError e = FailureOf([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, Narrowing::kToCreateMode); });
+    const DosError e = FailureOf(
+        [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, Narrowing::kToCreateMode); });
     EXPECT_EQ(e.number, c.error);
     if (c.error == 0) {
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\nB\r\n");
@@ -590,7 +607,8 @@ TEST_F(PosixFileServiceTest, WithoutALockWaitAHeldLockIsRefusedAtOnce) {
   dir.Write("GATEWR.ERR", "old\r\n");
   HeldLock other(dir / "GATEWR.ERR", 0, 0);
   ASSERT_TRUE(other.held());
-  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, Narrowing::kKeep); }), 70);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, Narrowing::kKeep); }),
+            70);
   EXPECT_EQ(dir.Read("GATEWR.ERR"), "old\r\n");
 }
 
@@ -691,7 +709,10 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
     ASSERT_EQ(chown((dir / "closed").c_str(), 65534, 65534), 0);
   }
   int rc = RunInChild(
-      [&] { return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, FolderVisit::kChange); }); }, true);
+      [&] {
+        return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, FolderVisit::kChange); });
+      },
+      true);
   if (rc != kCannotDropPrivileges) {
     EXPECT_EQ(rc, 70);
   }
@@ -855,7 +876,9 @@ TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
       poll(nullptr, 0, 5);
       return true;
     });
-    _exit(ErrorOf([&] { other.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, Narrowing::kToCreateMode); }));
+    _exit(ErrorOf([&] {
+      other.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, Narrowing::kToCreateMode);
+    }));
   }
   files.RewriteLocked("C:\\BBSTALLY.TLY", [&](const std::string& old) {
     EXPECT_EQ(old, "old\r\n");
