@@ -35,7 +35,7 @@ void Greet(gw::Door& d) {
     gw::DisplayText(d, "No colour today, then.", {.newLine = true});
   } else {
     d.files.AppendLocked(d.DoorDirectory + "/ANSWERS.TXT", d.rec.UserName + ": " + a.text + "\r\n",
-                         0644, false);
+                         0644, gw::Narrowing::kKeep);
     gw::DisplayText(d, a.text + " it is. Goodbye!", {.newLine = true});
   }
   gw::ExitDoor(d, "N");  // the drop file written back with the time used

@@ -40,8 +40,8 @@ class ReadOnlyFiles : public FileService {
     return base_.ReadAt(p, offset, length);
   }
   uint64_t Size(std::string_view p) override { return base_.Size(p); }
-  void AppendLocked(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
-  void ReplaceWhole(std::string_view, std::string_view, unsigned, bool) override { Refuse(); }
+  void AppendLocked(std::string_view, std::string_view, unsigned, Narrowing) override { Refuse(); }
+  void ReplaceWhole(std::string_view, std::string_view, unsigned, ModeRule) override { Refuse(); }
   void RewriteLocked(std::string_view,
                      const std::function<std::string(const std::string&)>&) override {
     Refuse();
@@ -50,7 +50,7 @@ class ReadOnlyFiles : public FileService {
     Refuse();
   }
   void ReplaceLocked(std::string_view, std::string_view, unsigned) override { Refuse(); }
-  void WriteAt(std::string_view, uint64_t, std::string_view, bool) override { Refuse(); }
+  void WriteAt(std::string_view, uint64_t, std::string_view, RangeLock) override { Refuse(); }
   std::optional<std::string> ReadGuarded(std::string_view p) override {
     return base_.ReadGuarded(p);
   }
@@ -63,12 +63,13 @@ class ReadOnlyFiles : public FileService {
     Refuse();
   }
   void LetGoOfTemporaries() override {}
-  FolderReport PrepareFolder(std::string_view p, unsigned mode, bool) override {
-    return base_.PrepareFolder(p, mode, true);
+  FolderReport PrepareFolder(std::string_view p, unsigned mode, FolderVisit) override {
+    return base_.PrepareFolder(p, mode, FolderVisit::kLookOnly);
   }
   void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
-                      const std::function<LeftoverFate(const Leftover&)>& settle, bool) override {
-    base_.SweepLeftovers(dir, mine, settle, true);
+                      const std::function<LeftoverFate(const Leftover&)>& settle,
+                      FolderVisit) override {
+    base_.SweepLeftovers(dir, mine, settle, FolderVisit::kLookOnly);
   }
 
  private:

@@ -113,7 +113,8 @@ void Checker::CheckSealing() {
   CheckClearNumbers();
   // The start-up's own judgement of the folder, looking only.
   try {
-    FolderReport folder = d_.files.PrepareFolder(kSealedDir, kSealedDirMode, true);
+    FolderReport folder =
+        d_.files.PrepareFolder(kSealedDir, kSealedDirMode, FolderVisit::kLookOnly);
     const std::string dir = d_.files.ResolveForWrite(kSealedDir);
     if (folder.narrowedFrom != 0) {
       r_.Warn(dir + " has mode " + Octal(folder.narrowedFrom) + ": the door narrows it to " +

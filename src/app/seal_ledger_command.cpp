@@ -58,7 +58,7 @@ void SettleLedgerRecords(FileService& files, LedgerJudge& judge) {
         if (l.bytes.empty()) return LeftoverFate::kKeep;
         return judge.Fate(*LedgerRecordBinding(l.meant));
       },
-      false);
+      FolderVisit::kChange);
 }
 
 // The ledger's clear lines sealed into records of at most kRecordText each,
@@ -168,7 +168,7 @@ SealedLedger SealLedger(FileService& files, const Environment& env, Clock& clock
         53, 0, std::string("sealing is off: there is no ") + kRecipientsFile + " here to seal to",
         std::string("find ") + kRecipientsFile};
   }
-  files.PrepareFolder(kSealedDir, kSealedDirMode, false);
+  files.PrepareFolder(kSealedDir, kSealedDirMode, FolderVisit::kChange);
   // A run killed before is finished first, so its lines are not sealed twice.
   {
     LedgerJudge judge(files);

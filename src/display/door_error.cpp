@@ -49,6 +49,12 @@ void LogWriteFailed(Door& d, const std::string& why) {
   DebugLog(text);
 }
 
+// One form of the entry; a narrowed one is kept to the door's account.
+void AppendErrorForm(Door& d, const std::string& text, bool narrowed) {
+  d.files.AppendLocked("GATEWR.ERR", text, narrowed ? 0600 : 0644,
+                       narrowed ? Narrowing::kToCreateMode : Narrowing::kKeep);
+}
+
 // The error's entry in GATEWR.ERR, in one append so that another node's line
 // never comes between its lines. Too long for a full disk or a file-size
 // limit, it is written shorter: without what failed, then without the note
@@ -75,8 +81,7 @@ void AppendErrorLog(Door& d, const DosError& e) {
   try {
     for (size_t i = 0;; ++i) {
       try {
-        d.files.AppendLocked("GATEWR.ERR", forms[i].text, forms[i].narrowed ? 0600 : 0644,
-                             forms[i].narrowed);
+        AppendErrorForm(d, forms[i].text, forms[i].narrowed);
         return;
       } catch (const DosError& failure) {
         // A file that cannot be narrowed (another account's) takes the

@@ -34,7 +34,7 @@ void ReadCallinfoBbs(Door& d) {
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
     r.NodeNumber = 1;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserName = l[1];
     r.BaudRate = SpeedOfCode(l[2]);
     r.UserCity = l[3];

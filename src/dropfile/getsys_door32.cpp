@@ -21,7 +21,7 @@ void ReadDoor32Sys(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.Door32CommType = l.Int16(1);
     // An empty handle line names no handle; read as a number it would be 0,
     // the door's own standard input.

@@ -20,7 +20,7 @@ void ReadDoorSys(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.ComPortText = l[1];
     r.ComPort = PortNumberOf(l[1]);
     r.BaudRateText = l[2];

@@ -20,7 +20,7 @@ void ReadDorinfoDef(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.BbsName = l[1];
     r.BbsSysopFirstName = l[2];
     r.BbsSysopLastName = l[3];

@@ -54,7 +54,7 @@ void ReadGtuserBbs(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    std::vector<std::string> lines = ReadDropLines(d, r.DropFilePath, 1, true, 0);
+    std::vector<std::string> lines = ReadDropLines(d.files, r.DropFilePath, 1, true, 0);
     if (lines.empty()) throw DosError{62, kLocation, "GTUSER.BBS holds no line"};
     const std::string& line = lines[0];
     auto f = FieldsOf(line);

@@ -23,7 +23,7 @@ void ReadSfdoorsDat(Door& d) {
     r.LastCallDate = TodayMmDdYy(d);
     LogonFromClock(d, r);
     r.TimesOn = 1;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserRecordNumber = l.Int16(1);
     r.UserName = l[2];
     r.UserPassword = l[3];

@@ -19,7 +19,7 @@ void ReadTribbsSys(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, false, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, false, kNeeded), kKind, r);
     r.UserRecordNumber = l.Int16(1);
     r.UserName = l[2];
     size_t blank = l[2].find(' ');

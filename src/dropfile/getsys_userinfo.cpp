@@ -19,7 +19,7 @@ void ReadUserinfoDat(Door& d) {
   CheckDropFileExists(d, d.rec.DropFilePath, kLocation);
   AtLocation(kLocation, [&] {
     CallerRecord r = d.rec;
-    DropLines l(ReadDropLines(d, r.DropFilePath, kLines, true, kNeeded), kKind, r);
+    DropLines l(ReadDropLines(d.files, r.DropFilePath, kLines, true, kNeeded), kKind, r);
     r.UserName = l[1];
     r.BaudRate = l[2];
     r.CallInfoLine27 = l[3];

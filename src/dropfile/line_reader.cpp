@@ -65,9 +65,9 @@ int32_t DropLines::Int32(int n) {
   return v;
 }
 
-std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count, bool trim,
-                                       int needed) {
-  std::vector<std::string> lines = SplitTextLines(d.files.ReadAll(path));
+std::vector<std::string> ReadDropLines(FileReader& files, std::string_view path, int count,
+                                       bool trim, int needed) {
+  std::vector<std::string> lines = SplitTextLines(files.ReadAll(path));
   if (lines.size() < static_cast<size_t>(needed)) {
     const std::string held = lines.size() == 1 ? "1 line" : std::to_string(lines.size()) + " lines";
     // The first line that is missing is the one that failed.

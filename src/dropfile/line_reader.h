@@ -46,8 +46,8 @@ class DropLines {
 /// Lines 1 to `count` of `path`; each trimmed when `trim` is set. A file of
 /// fewer than `needed` lines (those up to the caller's name and time left)
 /// throws 62: read as empty lines it would start a blank caller.
-std::vector<std::string> ReadDropLines(Door& d, std::string_view path, int count, bool trim,
-                                       int needed);
+std::vector<std::string> ReadDropLines(FileReader& files, std::string_view path, int count,
+                                       bool trim, int needed);
 
 /// "Y" exactly gives `yes`, anything else 0.
 int16_t YesFlag(std::string_view line, int16_t yes);

@@ -38,7 +38,7 @@ void WriteUsersRecord(Door& d) {
   PutInt16(u, kDownloads, r.Downloads);
   PutText(u, kComment, r.UserComment);
   PutText(u, kExpiration, r.ExpirationDate);
-  d.files.WriteAt(r.UsersFilePath, offset, u, true);
+  d.files.WriteAt(r.UsersFilePath, offset, u, RangeLock::kHeld);
 }
 
 /// The PCBOARD.SYS record; leaves BytesAllowed holding the kilobytes written.
@@ -58,7 +58,7 @@ void UpdatePcboardSys(Door& d, const std::string& path, bool language) {
   PutInt16(s, kKAllowed, k_allowed);
   if (language) PutText(s, kLanguage, TrimBlanks(r.LanguageExt));
   PutInt16(s, kMinutesLeft, r.TimeLeft);
-  d.files.WriteAt(path, 0, s, false);
+  d.files.WriteAt(path, 0, s, RangeLock::kNone);
   r.BytesAllowed = k_allowed;
 }
 
@@ -89,7 +89,7 @@ void WriteUsersSysHeader(Door& d) {
   PutByte(s, us::kByte236, r.UsersSysByte236);
   PutWordOfLong(s, us::kWord250, r.UsersSysWord250);
   PutWordOfLong(s, us::kMessagesLeft, r.MessagesLeft);
-  d.files.WriteAt(r.DropFilePath, 0, s, false);
+  d.files.WriteAt(r.DropFilePath, 0, s, RangeLock::kNone);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void DropFileText::BlankLedNumber(int64_t value) {
 }
 
 void DropFileText::WriteTo(Door& d, std::string_view path) const {
-  d.files.ReplaceWhole(path, JoinCrLf(lines_), 0644, false);
+  d.files.ReplaceWhole(path, JoinCrLf(lines_), 0644, ModeRule::kKeepOld);
 }
 
 }  // namespace gatewright

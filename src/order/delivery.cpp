@@ -201,7 +201,7 @@ std::string DeliveryFailureText(int node, const RecordTime& at, const std::strin
 }
 
 void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
-                   FileService& files, Clock& clock) {
+                   CardFileWriter& files, Clock& clock) {
   if (about.size() != 4) return;
   const std::string& node = about[0];
   const RecordTime at{about[2], about[1]};
@@ -219,7 +219,7 @@ void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
   try {
     // Masked order facts go into it: kept to the door's account, as card files are.
     files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, clock.DateText(), clock.TimeText()), 0600,
-                       true);
+                       Narrowing::kToCreateMode);
   } catch (const DosError& failure) {
     DebugLog("GATEWR.ERR could not be written: " + failure.detail);
   }

@@ -99,7 +99,7 @@ std::optional<LedgerBinding> LedgerRecordBinding(std::string_view name) {
   return LedgerBinding{std::stoull(std::string(length)), std::string(digest)};
 }
 
-LedgerNow JudgeLedger(FileService& files, const LedgerBinding& binding) {
+LedgerNow JudgeLedger(FileReader& files, const LedgerBinding& binding) {
   std::optional<std::string> ledger = files.Resolve(kLedger);
   if (!ledger || files.Size(*ledger) < binding.length) return LedgerNow::kChanged;
   // The ledger's first LENGTH bytes, as they are and as masked.

@@ -65,20 +65,20 @@ enum class LedgerNow {
   kClear,    ///< it begins with the clear text that masks to it: the run never masked it
   kChanged,  ///< neither (edited by hand, or gone)
 };
-LedgerNow JudgeLedger(FileService& files, const LedgerBinding& binding);
+LedgerNow JudgeLedger(FileReader& files, const LedgerBinding& binding);
 
 /// What becomes of ledger records left under their temporary names: the
 /// ledger is judged once per binding, however many records share it.
 class LedgerJudge {
  public:
-  explicit LedgerJudge(FileService& files) : files_(files) {}
+  explicit LedgerJudge(FileReader& files) : files_(files) {}
   LeftoverFate Fate(const LedgerBinding& binding);
   /// What a run that has just renamed the masked ledger in knows already.
   void Know(const LedgerBinding& binding, LedgerNow now) { known_[Key(binding)] = now; }
 
  private:
   static std::string Key(const LedgerBinding& b) { return std::to_string(b.length) + b.digest; }
-  FileService& files_;
+  FileReader& files_;
   std::map<std::string, LedgerNow> known_;
 };
 

@@ -62,7 +62,7 @@ bool IsSealedRecord(std::string_view meant) {
 void LogLeftover(Door& d, const DosError& e) {
   try {
     d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),
-                         0644, false);
+                         0644, Narrowing::kKeep);
   } catch (const DosError& failure) {
     DebugLog("GATEWR.ERR could not be written: " + failure.detail);
   }
@@ -109,7 +109,7 @@ LeftoverFate SettleLedgerLines(Door& d, const Leftover& l) {
         return LeftoverFate::kRemove;
       }
     }
-    d.files.AppendLocked(kLedger, l.bytes, 0600, true);
+    d.files.AppendLocked(kLedger, l.bytes, 0600, Narrowing::kToCreateMode);
   } catch (const DosError& e) {
     DebugLog("the leftover " + l.path + " could not be appended to the ledger: " + e.detail);
     LogKept(d, l);
@@ -255,11 +255,11 @@ void SweepRecordLeftovers(Door& d) {
         }
         return IsLedger(name) ? SettleLedgerLines(d, l) : SettleReplacement(d, l);
       },
-      false);
+      FolderVisit::kChange);
   LedgerJudge judge(d.files);
   d.files.SweepLeftovers(
       kSealedDir, IsSealedRecord,
-      [&](const Leftover& l) { return SettleSealedRecord(d, judge, l); }, false);
+      [&](const Leftover& l) { return SettleSealedRecord(d, judge, l); }, FolderVisit::kChange);
 }
 
 std::vector<LeftoverLine> RecordLeftovers(Door& d) {
@@ -297,14 +297,14 @@ std::vector<LeftoverLine> RecordLeftovers(Door& d) {
         lines.push_back({text, whole});
         return LeftoverFate::kKeep;
       },
-      true);
+      FolderVisit::kLookOnly);
   d.files.SweepLeftovers(
       kSealedDir, IsSealedRecord,
       [&](const Leftover& l) {
         lines.push_back({SealedRecordLine(judge, l), false});
         return LeftoverFate::kKeep;
       },
-      true);
+      FolderVisit::kLookOnly);
   return lines;
 }
 

@@ -223,7 +223,7 @@ void RecordStep(OrderDoor& od) {
     // A hang-up or the board's signal while another node holds the ledger
     // is only recorded meanwhile: the order confirmed goes in all the same,
     // and the carrier-loss path follows the outcome's line.
-    d.files.AppendLocked("BBSTALLY.TLY", ledger, 0600, true);
+    d.files.AppendLocked("BBSTALLY.TLY", ledger, 0600, Narrowing::kToCreateMode);
     d.files.DropTemporary(mark);
   } catch (DosError& e) {
     // Named in the error log, the system log and the debug log, so no

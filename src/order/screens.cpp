@@ -15,8 +15,8 @@ using namespace gatewright;
 
 namespace {
 
-std::vector<std::string> ReadLines(Door& d, std::string_view path) {
-  return SplitTextLines(d.files.ReadAll(path));
+std::vector<std::string> ReadLines(FileReader& files, std::string_view path) {
+  return SplitTextLines(files.ReadAll(path));
 }
 
 // A local run has no configuration file open: the door's settings still live
@@ -27,7 +27,7 @@ void OpenConfigForSettings(OrderDoor& od) {
   std::string path = TrimBlanks(d.ConfigPath);
   if (path.empty() && !d.args.empty()) path = TrimBlanks(d.args.front());
   if (path.empty()) throw DosError{53, 0, "no configuration file named"};
-  std::vector<std::string> lines = ReadLines(d, path);
+  std::vector<std::string> lines = ReadLines(d.files, path);
   std::string dropFile = ExpandDropFilePath(d, lines.empty() ? std::string() : lines.front());
   size_t framework = DropFileKindFor(dropFile) == DropKind::kGtuserBbs ? 6 : 4;
   // Start-up read none of these lines, so the notification would greet nobody:
@@ -62,7 +62,7 @@ void ReadDoorSettings(OrderDoor& od) {
 
 void ReadScreens(OrderDoor& od) {
   Door& d = od.door;
-  std::vector<std::string> lines = ReadLines(d, "tallimar.scr");
+  std::vector<std::string> lines = ReadLines(d.files, "tallimar.scr");
   if (lines.size() < 3 * kScreenLines) {
     // The first line that is missing is the one that failed.
     throw DosError{62, int(lines.size()) + 1,
@@ -80,7 +80,7 @@ void ReadScreens(OrderDoor& od) {
 
 void ReadItemList(OrderDoor& od) {
   Door& d = od.door;
-  std::vector<std::string> lines = ReadLines(d, "subscrib.lst");
+  std::vector<std::string> lines = ReadLines(d.files, "subscrib.lst");
   if (lines.empty()) throw DosError{62, 1, "subscrib.lst is empty"};
   // The list has room for ten items; a longer announcement keeps its first ten.
   int count = std::clamp<int>(NumericValue16(lines.front()), 0, kMaxItems);

@@ -39,7 +39,9 @@ void LoadRecipients(OrderDoor& od) {
   od.os.Recipients = ReadRecipients(d).value_or(std::vector<seal::PublicKey>{});
   // The folder is judged now, not at the end of the dialogue: one that others
   // could empty, or that the door cannot write, ends the run before a question.
-  if (!od.os.Recipients.empty()) d.files.PrepareFolder(kSealedDir, kSealedDirMode, false);
+  if (!od.os.Recipients.empty()) {
+    d.files.PrepareFolder(kSealedDir, kSealedDirMode, FolderVisit::kChange);
+  }
 }
 
 std::string SealedRecordPath(const std::string& date, const std::string& time, int node) {

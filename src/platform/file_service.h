@@ -19,7 +19,7 @@ namespace gatewright {
 /// binary or runaway file is refused instead of filling memory.
 inline constexpr uint64_t kMaxTextFileBytes = 1024 * 1024;
 
-/// What FileService::PrepareFolder found, and did or (looking only) would do.
+/// What SealedFolder::PrepareFolder found, and did or (looking only) would do.
 struct FolderReport {
   bool made = false;          ///< it was not there, and is made (would be)
   unsigned narrowedFrom = 0;  ///< its mode before it was (would be) narrowed; 0: left as it was
@@ -57,9 +57,20 @@ enum class LeftoverFate { kKeep, kRemove, kLinkInPlace };
 /// to be linked in as, or nullopt for any other name.
 std::optional<std::string> LeftoverMeantName(std::string_view name);
 
-class FileService {
+/// Whether an append narrows an existing file's mode to the mode a new file gets.
+enum class Narrowing { kKeep, kToCreateMode };
+/// Which mode a file replaced whole gets: the old file's, or the one given.
+enum class ModeRule { kKeepOld, kForce };
+/// Whether a write in place locks the range it writes meanwhile.
+enum class RangeLock { kNone, kHeld };
+/// Whether a visit to the sealed folder may change it, or only looks and tells.
+enum class FolderVisit { kChange, kLookOnly };
+
+/// Reading and looking up: what the drop-file readers, the screens and the
+/// configuration need, and all that a check that changes nothing may use.
+class FileReader {
  public:
-  virtual ~FileService() = default;
+  virtual ~FileReader() = default;
 
   /// The existing file or directory that `path` names, as a Linux path, or nullopt.
   virtual std::optional<std::string> Resolve(std::string_view path) = 0;
@@ -76,16 +87,24 @@ class FileService {
   virtual std::string ReadAt(std::string_view path, uint64_t offset, size_t length) = 0;
   /// Size in bytes of an existing file.
   virtual uint64_t Size(std::string_view path) = 0;
+};
+
+/// Writing the door's files: appends and rewrites under the lock every node
+/// takes, replacements and new files put in place whole, and the temporaries
+/// a new file is written under.
+class CardFileWriter {
+ public:
+  virtual ~CardFileWriter() = default;
 
   /// Appends `bytes` in one write under an exclusive lock shared by all nodes.
-  /// A new file gets `create_mode`; with `narrow_mode` an existing file's mode is
+  /// A new file gets `create_mode`; with Narrowing::kToCreateMode an existing file's mode is
   /// narrowed to `create_mode`, and one that cannot be (another account's file
   /// that others can read) is refused with 70 before anything is written. A
   /// failed or short write leaves the file as it was, and a file that did not
   /// exist is not left behind empty. Anything but a regular file (a pipe, a
   /// directory, a device) is refused with 75 without waiting on it.
   virtual void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
-                            bool narrow_mode) = 0;
+                            Narrowing narrowing) = 0;
   /// Rewrites the existing file `path` under the lock AppendLocked takes:
   /// `change` gets its whole text and gives the new one, and the new file is
   /// renamed into place (flushed to disk, with the old mode) before the lock
@@ -106,45 +125,15 @@ class FileService {
   virtual void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) = 0;
   /// Replaces the file whole through a temporary file and a rename, so a reader
   /// sees the old or the new file and never a part. The new file keeps the old
-  /// file's mode, or gets `mode` when `force_mode` is set or the file is new.
+  /// file's mode, or gets `mode` with ModeRule::kForce or when the file is new.
   /// A symbolic link stays in place and its target is replaced; an existing
   /// file that is not a regular one is refused with 75.
   virtual void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
-                            bool force_mode) = 0;
+                            ModeRule rule) = 0;
   /// Writes `bytes` at `offset` of an existing file in place, never truncating
-  /// it; with `lock` the written range is locked meanwhile.
+  /// it; with RangeLock::kHeld the written range is locked meanwhile.
   virtual void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
-                       bool lock) = 0;
-  /// The whole of a file that decides where card data may go (the sysop's
-  /// recipients), or nullopt when there is no such file. Every other failure
-  /// throws: a link that loops or leads nowhere, a folder this account cannot
-  /// search, 75 unless it is a regular file, and 70 when another account owns
-  /// it or its group or others may write to it.
-  virtual std::optional<std::string> ReadGuarded(std::string_view path) = 0;
-  /// Readies the folder `path` that card data goes into, by the rules of
-  /// ReadGuarded: made with `mode` when there is none; refused with 76 unless
-  /// it is a directory, and with 70 when another account owns it, when this
-  /// account cannot write in it, or when it is a symbolic link into a folder
-  /// that every account may write (/tmp, sticky or not: others could replace
-  /// it). A mode wider than `mode` is narrowed to it. With `look_only`
-  /// nothing is made or narrowed, and the report says what would be.
-  virtual FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) = 0;
-  /// Shows `settle` each leftover of a file in the folder `dir` whose meant
-  /// name `mine` accepts (none when the folder is not there) and does what it
-  /// answers: kLinkInPlace links it in under its meant name, never replacing
-  /// a file; kRemove removes the temporary name only. Leftovers are looked
-  /// for in the folder's kTemporariesFolder; `dir` itself is read only while
-  /// that is missing (older doors wrote their temporaries beside the files),
-  /// after which it is made, so a start reads `dir` whole at most once ever.
-  /// A leftover whose writer is still at work (it holds a lock on it) is
-  /// passed over; the one shown stays locked until it is settled, so two
-  /// doors starting at once never both take it. With `look_only` both places
-  /// are looked in, and none is made, locked or changed, whatever `settle`
-  /// answers.
-  virtual void SweepLeftovers(std::string_view dir,
-                              const std::function<bool(std::string_view meant)>& mine,
-                              const std::function<LeftoverFate(const Leftover&)>& settle,
-                              bool look_only) = 0;
+                       RangeLock lock) = 0;
   /// Puts the new file `path` holding `bytes` in place whole: written under a
   /// temporary name beside it, with `mode`, flushed to disk and linked in, so
   /// no reader sees a part and no file is ever replaced (58 when the name is
@@ -156,17 +145,63 @@ class FileService {
   /// DropTemporary, and returns it: a start that finds it with the file in
   /// place (Leftover::linked) knows that its writer ended before what was to
   /// follow the file.
-  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes,
-                                      unsigned mode, unsigned dir_mode) = 0;
+  virtual std::string CreateNewMarked(std::string_view path, std::string_view bytes, unsigned mode,
+                                      unsigned dir_mode) = 0;
   /// Removes a temporary name CreateNewMarked kept, and lets go of its lock.
   virtual void DropTemporary(std::string_view temp) = 0;
   /// Writes the new file as CreateNew does but leaves it under its temporary
   /// name (".NAME.XXXXXX", a leftover to SweepLeftovers), locked as a file
   /// being written is until LetGoOfTemporaries; returns the temporary's path.
-  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes,
-                                      unsigned mode, unsigned dir_mode) = 0;
+  virtual std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
+                                      unsigned dir_mode) = 0;
   /// Lets go of the locks on the files CreateTemporary wrote, for a sweep to settle.
   virtual void LetGoOfTemporaries() = 0;
+};
+
+/// The files that decide where card data goes and the folder it goes into,
+/// read and readied by stricter rules than other files, and the leftovers
+/// that killed writers left there.
+class SealedFolder {
+ public:
+  virtual ~SealedFolder() = default;
+
+  /// The whole of a file that decides where card data may go (the sysop's
+  /// recipients), or nullopt when there is no such file. Every other failure
+  /// throws: a link that loops or leads nowhere, a folder this account cannot
+  /// search, 75 unless it is a regular file, and 70 when another account owns
+  /// it or its group or others may write to it.
+  virtual std::optional<std::string> ReadGuarded(std::string_view path) = 0;
+  /// Readies the folder `path` that card data goes into, by the rules of
+  /// ReadGuarded: made with `mode` when there is none; refused with 76 unless
+  /// it is a directory, and with 70 when another account owns it, when this
+  /// account cannot write in it, or when it is a symbolic link into a folder
+  /// that every account may write (/tmp, sticky or not: others could replace
+  /// it). A mode wider than `mode` is narrowed to it. With FolderVisit::kLookOnly
+  /// nothing is made or narrowed, and the report says what would be.
+  virtual FolderReport PrepareFolder(std::string_view path, unsigned mode, FolderVisit visit) = 0;
+  /// Shows `settle` each leftover of a file in the folder `dir` whose meant
+  /// name `mine` accepts (none when the folder is not there) and does what it
+  /// answers: kLinkInPlace links it in under its meant name, never replacing
+  /// a file; kRemove removes the temporary name only. Leftovers are looked
+  /// for in the folder's kTemporariesFolder; `dir` itself is read only while
+  /// that is missing (older doors wrote their temporaries beside the files),
+  /// after which it is made, so a start reads `dir` whole at most once ever.
+  /// A leftover whose writer is still at work (it holds a lock on it) is
+  /// passed over; the one shown stays locked until it is settled, so two
+  /// doors starting at once never both take it. With FolderVisit::kLookOnly both places
+  /// are looked in, and none is made, locked or changed, whatever `settle`
+  /// answers.
+  virtual void SweepLeftovers(std::string_view dir,
+                              const std::function<bool(std::string_view meant)>& mine,
+                              const std::function<LeftoverFate(const Leftover&)>& settle,
+                              FolderVisit visit) = 0;
+};
+
+/// All three, as the door's run holds them; a user takes the narrowest part
+/// it needs.
+class FileService : public FileReader, public CardFileWriter, public SealedFolder {
+ public:
+  ~FileService() override = default;
 };
 
 }  // namespace gatewright

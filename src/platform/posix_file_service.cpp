@@ -482,7 +482,8 @@ void AppendNow(int fd, off_t before, std::string_view bytes, const std::string& 
 }  // namespace
 
 void PosixFileService::AppendLocked(std::string_view path, std::string_view bytes,
-                                    unsigned create_mode, bool narrow_mode) {
+                                    unsigned create_mode, Narrowing narrowing) {
+  const bool narrow_mode = narrowing == Narrowing::kToCreateMode;
   std::string p = ResolveForWrite(path);
   // A few tries: a new file that another node links into place between our
   // two looks is then appended to like any existing one, and so is the new
@@ -584,7 +585,8 @@ bool PosixFileService::LinkNewFile(const std::string& p, std::string_view bytes,
 }
 
 void PosixFileService::ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
-                                    bool force_mode) {
+                                    ModeRule rule) {
+  const bool force_mode = rule == ModeRule::kForce;
   const std::string p = ThroughLink(ResolveForWrite(path));
   mode_t final_mode = static_cast<mode_t>(mode & 07777) & ~CurrentUmask();
   struct stat old {};
@@ -732,7 +734,8 @@ void PosixFileService::ReplaceLocked(std::string_view path, std::string_view byt
 }
 
 void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
-                               bool lock) {
+                               RangeLock range_lock) {
+  const bool lock = range_lock == RangeLock::kHeld;
   std::string p = Existing(path);
   Fd fd(OpenFile(p, O_WRONLY));
   if (fd.get() < 0) Fail(errno, "open", p);
@@ -963,7 +966,9 @@ void JudgeOpenFolder(int fd, const std::string& p, unsigned mode, bool look_only
 
 }  // namespace
 
-FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode, bool look_only) {
+FolderReport PosixFileService::PrepareFolder(std::string_view path, unsigned mode,
+                                             FolderVisit visit) {
+  const bool look_only = visit == FolderVisit::kLookOnly;
   const std::string p = ResolveForWrite(path);
   const std::string parent = DirectoryOf(p).empty() ? "." : DirectoryOf(p);
   FolderReport report;
@@ -1099,7 +1104,8 @@ void PosixFileService::SweepFolder(const std::string& where, const std::string& 
 void PosixFileService::SweepLeftovers(std::string_view dir,
                                       const std::function<bool(std::string_view)>& mine,
                                       const std::function<LeftoverFate(const Leftover&)>& settle,
-                                      bool look_only) {
+                                      FolderVisit visit) {
+  const bool look_only = visit == FolderVisit::kLookOnly;
   std::optional<std::string> folder = Resolve(dir);
   if (!folder) return;
   const std::string kept = JoinPath(*folder, kTemporariesFolder);

@@ -42,15 +42,16 @@ class PosixFileService : public FileService {
   std::string ReadAt(std::string_view path, uint64_t offset, size_t length) override;
   uint64_t Size(std::string_view path) override;
   void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
-                    bool narrow_mode) override;
+                    Narrowing narrowing) override;
   void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
-                    bool force_mode) override;
+                    ModeRule rule) override;
   void RewriteLocked(std::string_view path,
                      const std::function<std::string(const std::string&)>& change) override;
   void RewriteLockedInPieces(std::string_view path,
                              const std::function<bool(Rewrite&)>& change) override;
   void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) override;
-  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool lock) override;
+  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
+               RangeLock lock) override;
   std::optional<std::string> ReadGuarded(std::string_view path) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
@@ -60,10 +61,10 @@ class PosixFileService : public FileService {
   std::string CreateTemporary(std::string_view path, std::string_view bytes, unsigned mode,
                               unsigned dir_mode) override;
   void LetGoOfTemporaries() override;
-  FolderReport PrepareFolder(std::string_view path, unsigned mode, bool look_only) override;
+  FolderReport PrepareFolder(std::string_view path, unsigned mode, FolderVisit visit) override;
   void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
                       const std::function<LeftoverFate(const Leftover&)>& settle,
-                      bool look_only) override;
+                      FolderVisit visit) override;
 
  private:
   /// The Linux path of an existing file; throws 53 or 76 when there is none.

@@ -66,7 +66,7 @@ class FakeFileService : public FileService {
   }
   uint64_t Size(std::string_view path) override { return Get(path, "stat").data.size(); }
   void AppendLocked(std::string_view path, std::string_view bytes, unsigned create_mode,
-                    bool narrow_mode) override {
+                    Narrowing narrowing) override {
     std::string p = Writable(path, "append");
     auto it = files.find(p);
     if (auto limit = size_limits.find(p); limit != size_limits.end() &&
@@ -77,14 +77,14 @@ class FakeFileService : public FileService {
       files[p] = Entry{std::string(bytes), create_mode};
     } else {
       it->second.data.append(bytes);
-      if (narrow_mode) it->second.mode &= create_mode;
+      if (narrowing == Narrowing::kToCreateMode) it->second.mode &= create_mode;
     }
   }
   void ReplaceWhole(std::string_view path, std::string_view bytes, unsigned mode,
-                    bool force_mode) override {
+                    ModeRule rule) override {
     std::string p = Writable(path, "replace");
     auto it = files.find(p);
-    unsigned m = (it == files.end() || force_mode) ? mode : it->second.mode;
+    unsigned m = (it == files.end() || rule == ModeRule::kForce) ? mode : it->second.mode;
     files[p] = Entry{std::string(bytes), m};
   }
   void RewriteLocked(std::string_view path,
@@ -113,9 +113,9 @@ class FakeFileService : public FileService {
     e.data = std::move(text);
   }
   void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) override {
-    ReplaceWhole(path, bytes, mode, true);
+    ReplaceWhole(path, bytes, mode, ModeRule::kForce);
   }
-  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, bool) override {
+  void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes, RangeLock) override {
     std::string p = Writable(path, "write");
     auto it = files.find(p);
     if (it == files.end()) throw DosError{53, 0, "no such file " + p};
@@ -174,7 +174,7 @@ class FakeFileService : public FileService {
   int temporaries_made = 0;
 
   /// A failure set for the folder's own path refuses it.
-  FolderReport PrepareFolder(std::string_view path, unsigned, bool) override {
+  FolderReport PrepareFolder(std::string_view path, unsigned, FolderVisit) override {
     Writable(path, "prepare");
     return {};
   }
@@ -183,7 +183,7 @@ class FakeFileService : public FileService {
   int64_t leftover_age = 3600;
   void SweepLeftovers(std::string_view dir, const std::function<bool(std::string_view)>& mine,
                       const std::function<LeftoverFate(const Leftover&)>& settle,
-                      bool look_only) override {
+                      FolderVisit visit) override {
     const std::string folder = Normal(dir) == "." ? "" : Normal(dir) + "/";
     std::vector<std::string> names;
     for (const auto& [path, e] : files) {
@@ -197,7 +197,7 @@ class FakeFileService : public FileService {
       // The fake's files have no inodes: one of the same bytes in place is the same file.
       const bool linked = files.count(meant) && files[meant].data == data;
       LeftoverFate fate = settle(Leftover{path, meant, data, leftover_age, data.size(), linked});
-      if (look_only || fate == LeftoverFate::kKeep) continue;
+      if (visit == FolderVisit::kLookOnly || fate == LeftoverFate::kKeep) continue;
       log.push_back((fate == LeftoverFate::kRemove ? "remove " : "link ") + path);
       if (fate == LeftoverFate::kLinkInPlace) {
         if (files.count(meant)) continue;

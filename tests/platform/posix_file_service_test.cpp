@@ -95,9 +95,9 @@ TEST_F(PosixFileServiceTest, UpperCasePathFindsLowerCaseFileAndRewritesItUnderIt
   EXPECT_EQ(files.ReadAll("C:\\NODE1\\DOOR.SYS"), "old\r\n");
   EXPECT_TRUE(files.Exists("C:\\NODE1\\DOOR.SYS"));
 
-  files.ReplaceWhole("C:\\NODE1\\DOOR.SYS", "new\r\n", 0644, false);
-  files.AppendLocked("C:\\NODE1\\DOOR.SYS", "more\r\n", 0644, false);
-  files.WriteAt("C:\\NODE1\\USERS", 2, "ab", true);
+  files.ReplaceWhole("C:\\NODE1\\DOOR.SYS", "new\r\n", 0644, ModeRule::kKeepOld);
+  files.AppendLocked("C:\\NODE1\\DOOR.SYS", "more\r\n", 0644, Narrowing::kKeep);
+  files.WriteAt("C:\\NODE1\\USERS", 2, "ab", RangeLock::kHeld);
 
   EXPECT_EQ(Listing(dir / "node1"), (std::set<std::string>{"door.sys", "users"}));
   EXPECT_EQ(dir.Read("node1/door.sys"), "new\r\nmore\r\n");
@@ -105,7 +105,7 @@ TEST_F(PosixFileServiceTest, UpperCasePathFindsLowerCaseFileAndRewritesItUnderIt
 
   // A new file keeps the spelling it was given, in the directory that was found.
   EXPECT_EQ(files.ResolveForWrite("C:\\NODE1\\BBSTALLY.TLY"), dir / "node1/BBSTALLY.TLY");
-  files.AppendLocked("C:\\Node1\\BBSTALLY.TLY", "line\r\n", 0600, true);
+  files.AppendLocked("C:\\Node1\\BBSTALLY.TLY", "line\r\n", 0600, Narrowing::kToCreateMode);
   EXPECT_EQ(dir.Read("node1/BBSTALLY.TLY"), "line\r\n");
 }
 
@@ -142,16 +142,21 @@ TEST_F(PosixFileServiceTest, FailuresCarryTheErrorTableNumbers) {
   const Case cases[] = {
       {"read missing file", [&] { files.ReadAll("C:\\MISSING"); }, 53},
       {"size of missing file", [&] { files.Size("C:\\MISSING"); }, 53},
-      {"write-at missing file", [&] { files.WriteAt("C:\\MISSING", 0, "x", false); }, 53},
+      {"write-at missing file", [&] { files.WriteAt("C:\\MISSING", 0, "x", RangeLock::kNone); },
+       53},
       {"read in missing dir", [&] { files.ReadAll("C:\\NODIR\\X"); }, 76},
-      {"append in missing dir", [&] { files.AppendLocked("C:\\NODIR\\X", "x", 0600, true); }, 76},
-      {"replace in missing dir", [&] { files.ReplaceWhole("C:\\NODIR\\X", "x", 0644, false); }, 76},
+      {"append in missing dir",
+       [&] { files.AppendLocked("C:\\NODIR\\X", "x", 0600, Narrowing::kToCreateMode); }, 76},
+      {"replace in missing dir",
+       [&] { files.ReplaceWhole("C:\\NODIR\\X", "x", 0644, ModeRule::kKeepOld); }, 76},
       {"file used as a dir", [&] { files.ReadAll("C:\\PLAIN\\X"); }, 76},
       {"read a directory", [&] { files.ReadAll("C:\\SUB"); }, 75},
       {"read-at a directory", [&] { files.ReadAt("C:\\SUB", 0, 4); }, 75},
       {"size of a directory", [&] { files.Size("C:\\SUB"); }, 75},
-      {"append to a directory", [&] { files.AppendLocked("C:\\SUB", "x", 0600, true); }, 75},
-      {"replace a directory", [&] { files.ReplaceWhole("C:\\SUB", "x", 0644, false); }, 75},
+      {"append to a directory",
+       [&] { files.AppendLocked("C:\\SUB", "x", 0600, Narrowing::kToCreateMode); }, 75},
+      {"replace a directory", [&] { files.ReplaceWhole("C:\\SUB", "x", 0644, ModeRule::kKeepOld); },
+       75},
       {"name too long", [&] { files.ReadAll(too_long); }, 64},
       {"empty name", [&] { files.ReadAll(""); }, 64},
   };
@@ -205,20 +210,20 @@ TEST_F(PosixFileServiceTest, ReadAtGivesFewerBytesAtTheEnd) {
 
 TEST_F(PosixFileServiceTest, AppendCreatesWithTheGivenModeAndNarrowsOnRequest) {
   UmaskScope no_umask(0);
-  files.AppendLocked("C:\\BBSTALLY.TLY", "a\r\n", 0600, true);
+  files.AppendLocked("C:\\BBSTALLY.TLY", "a\r\n", 0600, Narrowing::kToCreateMode);
   EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0600);
 
   dir.Write("wide.tly", "old\r\n", 0644);
-  files.AppendLocked("C:\\WIDE.TLY", "b\r\n", 0600, true);
+  files.AppendLocked("C:\\WIDE.TLY", "b\r\n", 0600, Narrowing::kToCreateMode);
   EXPECT_EQ(dir.Mode("wide.tly"), 0600);
   EXPECT_EQ(dir.Read("wide.tly"), "old\r\nb\r\n");
 
   dir.Write("gatewr.err", "", 0644);
-  files.AppendLocked("C:\\GATEWR.ERR", "c\r\n", 0600, false);
+  files.AppendLocked("C:\\GATEWR.ERR", "c\r\n", 0600, Narrowing::kKeep);
   EXPECT_EQ(dir.Mode("gatewr.err"), 0644);
 
   dir.Write("narrow.tly", "", 0604);
-  files.AppendLocked("C:\\NARROW.TLY", "", 0640, true);
+  files.AppendLocked("C:\\NARROW.TLY", "", 0640, Narrowing::kToCreateMode);
   EXPECT_EQ(dir.Mode("narrow.tly"), 0600);  // narrowing never widens
 }
 
@@ -227,7 +232,7 @@ TEST_F(PosixFileServiceTest, AppendThatDoesNotFitLeavesTheFileAsItWas) {
   dir.Write("BBSTALLY.TLY", before, 0600);
   // The limit lets part of the line in, so the write is short before it fails.
   int number = ErrorUnderFileSizeLimit(before.size() + 5, [&] {
-    files.AppendLocked("C:\\BBSTALLY.TLY", std::string(100, 'x'), 0600, true);
+    files.AppendLocked("C:\\BBSTALLY.TLY", std::string(100, 'x'), 0600, Narrowing::kToCreateMode);
   });
   EXPECT_EQ(number, 61);
   EXPECT_EQ(dir.Read("BBSTALLY.TLY"), before);
@@ -237,13 +242,14 @@ TEST_F(PosixFileServiceTest, FirstWriteThatFailsLeavesNoFileBehind) {
   for (const char* name : {"BBSTALLY.TLY", "GATEWR.ERR"}) {
     SCOPED_TRACE(name);
     int number = ErrorUnderFileSizeLimit(10, [&] {
-      files.AppendLocked(std::string("C:\\") + name, std::string(100, 'x'), 0600, true);
+      files.AppendLocked(std::string("C:\\") + name, std::string(100, 'x'), 0600,
+                         Narrowing::kToCreateMode);
     });
     EXPECT_EQ(number, 61);
   }
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{});
   // A first write that fits: the whole text under the name, the mode asked for.
-  files.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, true);
+  files.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, Narrowing::kToCreateMode);
   EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "line\r\n");
   EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0600);
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"BBSTALLY.TLY"});
@@ -335,12 +341,15 @@ TEST_F(PosixFileServiceTest, RefusalsNameTheOperationAndTheFile) {
     const char* failed;
   };
   const Case cases[] = {
-      {"append to a pipe", [&] { files.AppendLocked("C:\\pipe", "x", 0600, true); }, "open"},
-      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, true); }, "replace"},
+      {"append to a pipe",
+       [&] { files.AppendLocked("C:\\pipe", "x", 0600, Narrowing::kToCreateMode); }, "open"},
+      {"replace a folder", [&] { files.ReplaceWhole("C:\\folder", "x", 0600, ModeRule::kForce); },
+       "replace"},
       {"sealed folder is a file", [&] { files.CreateNew("C:\\plain\\a.age", "x", 0600, 0700); },
        "create"},
       {"name taken", [&] { files.CreateNew("C:\\ledger", "x", 0600, 0700); }, "create"},
-      {"record past the end", [&] { files.WriteAt("C:\\ledger", 5, "y", false); }, "write"},
+      {"record past the end", [&] { files.WriteAt("C:\\ledger", 5, "y", RangeLock::kNone); },
+       "write"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,10 +373,11 @@ TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
   };
   const Case cases[] = {
       // Without a reader, a blocking open of the pipe would never return.
-      {"pipe ledger", [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "x", 0600, true); }},
+      {"pipe ledger",
+       [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "x", 0600, Narrowing::kToCreateMode); }},
       {"directory notification",
-       [&] { files.ReplaceWhole("C:\\lastcall.tly", "x", 0600, true); }},
-      {"device log", [&] { files.AppendLocked("C:\\GATEWR.ERR", "x", 0644, false); }},
+       [&] { files.ReplaceWhole("C:\\lastcall.tly", "x", 0600, ModeRule::kForce); }},
+      {"device log", [&] { files.AppendLocked("C:\\GATEWR.ERR", "x", 0644, Narrowing::kKeep); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,21 +385,25 @@ TEST_F(PosixFileServiceTest, ACardFileThatIsNoRegularFileIsRefusedAtOnce) {
   }
   // A link to nothing is reported as such, not followed into a new file.
   ASSERT_EQ(symlink("gone/BBSTALLY.TLY", (dir / "ledger").c_str()), 0);
-  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\ledger", "x", 0600, true); }), 53);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\ledger", "x", 0600, Narrowing::kToCreateMode); }),
+            53);
 }
 
 TEST_F(PosixFileServiceTest, AnotherAccountsLedgerOthersCanReadGetsNoCardData) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a file of another account than the one that writes";
   dir.Write("BBSTALLY.TLY", "old\r\n", 0666);
-  EXPECT_EQ(ErrorAsNobody([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "card", 0600, true); }),
+  EXPECT_EQ(ErrorAsNobody([&] {
+              files.AppendLocked("C:\\BBSTALLY.TLY", "card", 0600, Narrowing::kToCreateMode);
+            }),
             70);
   if (skipped_) GTEST_SKIP() << "cannot switch to an unprivileged user here";
   EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "old\r\n");
   EXPECT_EQ(dir.Mode("BBSTALLY.TLY"), 0666);
   // The error log holds no card data: another account's shared log still takes a line.
   dir.Write("GATEWR.ERR", "", 0666);
-  EXPECT_EQ(ErrorAsNobody([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, false); }),
-            0);
+  EXPECT_EQ(
+      ErrorAsNobody([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, Narrowing::kKeep); }),
+      0);
   EXPECT_EQ(dir.Read("GATEWR.ERR"), "e\r\n");
 }
 
@@ -397,7 +411,7 @@ TEST_F(PosixFileServiceTest, ALinkedFileIsReplacedAtItsTargetAndTheLinkStays) {
   dir.Mkdir("bbs");
   dir.Write("bbs/DOOR.SYS", "old", 0640);
   ASSERT_EQ(symlink("bbs/DOOR.SYS", (dir / "door.sys").c_str()), 0);
-  files.ReplaceWhole("C:\\door.sys", "new", 0600, false);
+  files.ReplaceWhole("C:\\door.sys", "new", 0600, ModeRule::kKeepOld);
   struct stat st {};
   ASSERT_EQ(lstat((dir / "door.sys").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -419,17 +433,17 @@ TEST_F(PosixFileServiceTest, TextFilesAboveTheBoundAreRefusedUnread) {
 
 TEST_F(PosixFileServiceTest, ReplaceKeepsTheOldModeAndLeavesNoTemporary) {
   dir.Write("door.sys", "old", 0640);
-  files.ReplaceWhole("C:\\DOOR.SYS", "new", 0600, false);
+  files.ReplaceWhole("C:\\DOOR.SYS", "new", 0600, ModeRule::kKeepOld);
   EXPECT_EQ(dir.Read("door.sys"), "new");
   EXPECT_EQ(dir.Mode("door.sys"), 0640);
 
   dir.Write("lastcall.tly", "old", 0644);
-  files.ReplaceWhole("C:\\LASTCALL.TLY", "card", 0600, true);
+  files.ReplaceWhole("C:\\LASTCALL.TLY", "card", 0600, ModeRule::kForce);
   EXPECT_EQ(dir.Mode("lastcall.tly"), 0600);
 
   {
     UmaskScope umask022(022);
-    files.ReplaceWhole("C:\\fresh.txt", "x", 0666, false);
+    files.ReplaceWhole("C:\\fresh.txt", "x", 0666, ModeRule::kKeepOld);
     EXPECT_EQ(dir.Mode("fresh.txt"), 0644);
   }
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"door.sys", "lastcall.tly", "fresh.txt"}));
@@ -437,8 +451,9 @@ TEST_F(PosixFileServiceTest, ReplaceKeepsTheOldModeAndLeavesNoTemporary) {
 
 TEST_F(PosixFileServiceTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   dir.Write("lastcall.tly", "old", 0600);
-  int number = ErrorUnderFileSizeLimit(
-      10, [&] { files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, true); });
+  int number = ErrorUnderFileSizeLimit(10, [&] {
+    files.ReplaceWhole("C:\\LASTCALL.TLY", std::string(100, 'n'), 0600, ModeRule::kForce);
+  });
   EXPECT_EQ(number, 61);
   EXPECT_EQ(dir.Read("lastcall.tly"), "old");
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"lastcall.tly"}));
@@ -446,10 +461,10 @@ TEST_F(PosixFileServiceTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary)
 
 TEST_F(PosixFileServiceTest, WriteAtNeverExtendsTheFile) {
   dir.Write("users", "0123456789");
-  files.WriteAt("C:\\USERS", 6, "abcd", false);  // up to the last byte: fine
+  files.WriteAt("C:\\USERS", 6, "abcd", RangeLock::kNone);  // up to the last byte: fine
   EXPECT_EQ(dir.Read("users"), "012345abcd");
-  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 7, "WXYZ", true); }), 63);
-  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 20, "W", false); }), 63);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 7, "WXYZ", RangeLock::kHeld); }), 63);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 20, "W", RangeLock::kNone); }), 63);
   EXPECT_EQ(dir.Read("users"), "012345abcd");
 }
 
@@ -469,10 +484,11 @@ TEST_F(PosixFileServiceTest, PermissionFailuresAs70ForAnUnprivilegedUser) {
   };
   const Case cases[] = {
       {"read unreadable", [&] { files.ReadAll("C:\\SECRET"); }},
-      {"append to read-only", [&] { files.AppendLocked("C:\\READONLY", "x", 0600, false); }},
-      {"write-at read-only", [&] { files.WriteAt("C:\\READONLY", 0, "x", true); }},
+      {"append to read-only",
+       [&] { files.AppendLocked("C:\\READONLY", "x", 0600, Narrowing::kKeep); }},
+      {"write-at read-only", [&] { files.WriteAt("C:\\READONLY", 0, "x", RangeLock::kHeld); }},
       {"replace in read-only dir",
-       [&] { files.ReplaceWhole("C:\\LOCKED\\DOOR.SYS", "x", 0644, false); }},
+       [&] { files.ReplaceWhole("C:\\LOCKED\\DOOR.SYS", "x", 0644, ModeRule::kKeepOld); }},
       {"read through closed dir", [&] { files.ReadAll("C:\\CLOSED\\X"); }},
   };
   for (const Case& c : cases) {
@@ -552,7 +568,8 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
       clock.Advance(1000);
       return !c.signal_at_first_pause;
     });
-    const DosError e = FailureOf([&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, true); });
+    const DosError e = FailureOf(
+        [&] { files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, Narrowing::kToCreateMode); });
     EXPECT_EQ(e.number, c.error);
     if (c.error == 0) {
       EXPECT_EQ(dir.Read("BBSTALLY.TLY"), "A\r\nB\r\n");
@@ -579,9 +596,9 @@ TEST_F(PosixFileServiceTest, WriteAtLocksOnlyTheRecordItWrites) {
     return true;
   });
   // Another record is free to be written meanwhile.
-  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 0, "aa", true); }), 0);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 0, "aa", RangeLock::kHeld); }), 0);
   EXPECT_EQ(pauses, 0);
-  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 25, "bb", true); }), 0);
+  EXPECT_EQ(ErrorOf([&] { files.WriteAt("C:\\USERS", 25, "bb", RangeLock::kHeld); }), 0);
   EXPECT_EQ(pauses, 2);
   EXPECT_EQ(dir.Read("users"), "aa" + std::string(23, '.') + "bb" + std::string(13, '.'));
 }
@@ -590,7 +607,8 @@ TEST_F(PosixFileServiceTest, WithoutALockWaitAHeldLockIsRefusedAtOnce) {
   dir.Write("GATEWR.ERR", "old\r\n");
   HeldLock other(dir / "GATEWR.ERR", 0, 0);
   ASSERT_TRUE(other.held());
-  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, false); }), 70);
+  EXPECT_EQ(ErrorOf([&] { files.AppendLocked("C:\\GATEWR.ERR", "e\r\n", 0644, Narrowing::kKeep); }),
+            70);
   EXPECT_EQ(dir.Read("GATEWR.ERR"), "old\r\n");
 }
 
@@ -599,10 +617,10 @@ TEST_F(PosixFileServiceTest, DescriptorsAreClosedAndNotInheritable) {
   auto open_fds = [] { return Listing("/proc/self/fd").size(); };
   size_t before = open_fds();
   files.ReadAll("C:\\F");
-  files.AppendLocked("C:\\F", "y", 0644, false);
-  files.ReplaceWhole("C:\\F", "z", 0644, false);
-  files.WriteAt("C:\\F", 0, "w", true);
-  ErrorOf([&] { files.WriteAt("C:\\F", 5, "w", true); });
+  files.AppendLocked("C:\\F", "y", 0644, Narrowing::kKeep);
+  files.ReplaceWhole("C:\\F", "z", 0644, ModeRule::kKeepOld);
+  files.WriteAt("C:\\F", 0, "w", RangeLock::kHeld);
+  ErrorOf([&] { files.WriteAt("C:\\F", 5, "w", RangeLock::kHeld); });
   EXPECT_EQ(open_fds(), before);
 }
 
@@ -667,7 +685,7 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
     const int before = dir.Mode(name);
     // Looking only changes nothing.
     try {
-      FolderReport look = files.PrepareFolder("C:\\" + name, 0700, true);
+      FolderReport look = files.PrepareFolder("C:\\" + name, 0700, FolderVisit::kLookOnly);
       EXPECT_EQ(c.number, 0);
       EXPECT_EQ(look.made, !was);
       EXPECT_EQ(look.narrowedFrom, c.narrowed_from);
@@ -676,7 +694,7 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
       EXPECT_EQ(e.number, c.number);
     }
     try {
-      files.PrepareFolder("C:\\" + name, 0700, false);
+      files.PrepareFolder("C:\\" + name, 0700, FolderVisit::kChange);
       EXPECT_EQ(c.number, 0);
       EXPECT_EQ(dir.Mode(name), static_cast<int>(c.mode_after));
     } catch (const DosError& e) {
@@ -691,7 +709,10 @@ TEST_F(PosixFileServiceTest, ACardFolderIsMadeNarrowedOrRefused) {
     ASSERT_EQ(chown((dir / "closed").c_str(), 65534, 65534), 0);
   }
   int rc = RunInChild(
-      [&] { return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, false); }); }, true);
+      [&] {
+        return ErrorOf([&] { files.PrepareFolder("C:\\closed", 0700, FolderVisit::kChange); });
+      },
+      true);
   if (rc != kCannotDropPrivileges) {
     EXPECT_EQ(rc, 70);
   }
@@ -748,14 +769,14 @@ TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
     seen.push_back(l.meant.substr(l.meant.rfind('/') + 1) + " " + l.bytes);
     return LeftoverFate::kLinkInPlace;
   };
-  files.SweepLeftovers("C:\\sealed", is_record, link_in, true);
+  files.SweepLeftovers("C:\\sealed", is_record, link_in, FolderVisit::kLookOnly);
   EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "b.age sealed b", "c.age sealed c"}))
       << "looking only, every one is named";
   EXPECT_EQ(Listing(dir / "sealed"),
             (std::set<std::string>{".a.age.Ab12Cd", ".b.age.Ab12Cd", ".c.age.Ab12Cd",
                                    ".notes.txt.Ab12Cd", "c.age"}));
   seen.clear();
-  files.SweepLeftovers("C:\\sealed", is_record, link_in, false);
+  files.SweepLeftovers("C:\\sealed", is_record, link_in, FolderVisit::kChange);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"a.age sealed a", "c.age sealed c"}));
   // The folder read whole once, its folder of temporaries is made for the next starts.
@@ -765,7 +786,7 @@ TEST_F(PosixFileServiceTest, LeftoversOfKilledWritersOnly) {
   EXPECT_EQ(dir.Read("sealed/a.age"), "sealed a");
   close(writer);
   // Nothing to sweep where there is no folder.
-  files.SweepLeftovers("C:\\nowhere", is_record, link_in, false);
+  files.SweepLeftovers("C:\\nowhere", is_record, link_in, FolderVisit::kChange);
 }
 
 // Once a folder has its folder of temporaries, a start reads only that: a
@@ -789,12 +810,12 @@ TEST_F(PosixFileServiceTest, LeftoversAreLookedForInTheFolderOfTemporaries) {
                    std::to_string(l.bytes.size()) + (l.linked ? " linked" : ""));
     return LeftoverFate::kRemove;
   };
-  files.SweepLeftovers("C:\\sealed", is_record, remove, true);
+  files.SweepLeftovers("C:\\sealed", is_record, remove, FolderVisit::kLookOnly);
   const std::string big = std::to_string(kMaxTextFileBytes + 1);
   EXPECT_EQ(seen, (std::vector<std::string>{"big.age " + big + " 0", "in.age 9 9 linked",
                                             "new.age 10 10", "old.age 10 10"}));
   seen.clear();
-  files.SweepLeftovers("C:\\sealed", is_record, remove, false);
+  files.SweepLeftovers("C:\\sealed", is_record, remove, FolderVisit::kChange);
   EXPECT_EQ(seen, (std::vector<std::string>{"big.age " + big + " 0", "in.age 9 9 linked",
                                             "new.age 10 10"}));
   EXPECT_EQ(Listing(dir / "sealed"),
@@ -818,9 +839,9 @@ TEST_F(PosixFileServiceTest, AMarkedFileKeepsItsTemporaryNameUntilDropped) {
     return LeftoverFate::kRemove;
   };
   PosixFileService other(env);
-  other.SweepLeftovers("C:\\sealed", any, note, false);
+  other.SweepLeftovers("C:\\sealed", any, note, FolderVisit::kChange);
   EXPECT_TRUE(seen.empty()) << "its writer is at work";
-  other.SweepLeftovers("C:\\sealed", any, note, true);
+  other.SweepLeftovers("C:\\sealed", any, note, FolderVisit::kLookOnly);
   EXPECT_EQ(seen, std::vector<std::string>{"sealed m linked"});
   files.DropTemporary(mark);
   EXPECT_EQ(Listing(dir / "sealed/.temporaries"), std::set<std::string>{});
@@ -855,7 +876,9 @@ TEST_F(PosixFileServiceTest, AnAppendThatWaitedForARewriteLandsInTheNewFile) {
       poll(nullptr, 0, 5);
       return true;
     });
-    _exit(ErrorOf([&] { other.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, true); }));
+    _exit(ErrorOf([&] {
+      other.AppendLocked("C:\\BBSTALLY.TLY", "line\r\n", 0600, Narrowing::kToCreateMode);
+    }));
   }
   files.RewriteLocked("C:\\BBSTALLY.TLY", [&](const std::string& old) {
     EXPECT_EQ(old, "old\r\n");
@@ -930,10 +953,10 @@ TEST_F(PosixFileServiceTest, ATemporaryIsLeftLockedUntilLetGo) {
   };
   const auto any = [](std::string_view) { return true; };
   PosixFileService other(env);
-  other.SweepLeftovers("C:\\sealed", any, link_in, false);
+  other.SweepLeftovers("C:\\sealed", any, link_in, FolderVisit::kChange);
   EXPECT_TRUE(seen.empty());
   files.LetGoOfTemporaries();
-  other.SweepLeftovers("C:\\sealed", any, link_in, false);
+  other.SweepLeftovers("C:\\sealed", any, link_in, FolderVisit::kChange);
   EXPECT_EQ(seen, std::vector<std::string>{"sealed r"});
   EXPECT_EQ(dir.Read("sealed/r.age"), "sealed r");
   struct stat st {};
