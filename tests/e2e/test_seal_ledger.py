@@ -35,7 +35,20 @@ def ledger_line(n, end=b"\r\n"):
             b'"F","12-22-2026"' % (n, n)) + end
 
 
-class SealLedgerTest(SealingTestCase):
+class NothingWhole:
+    """No file of the door's directory holds a whole number but a sealed record."""
+
+    def assert_nothing_whole(self):
+        for root, _, names in os.walk(self.scratch.path):
+            for n in names:
+                path = os.path.join(root, n)
+                if os.path.basename(root) == "sealed" and n.endswith(".age") and n[0] != ".":
+                    continue
+                with open(path, "rb") as f:
+                    self.assertNotIn(NUMBER, f.read(), path)
+
+
+class SealLedgerTest(NothingWhole, SealingTestCase):
 
     def setUp(self):
         super().setUp()
@@ -49,16 +62,6 @@ class SealLedgerTest(SealingTestCase):
         got = unseal(self.key, self.scratch.file("sealed"))
         self.assertEqual(got.returncode, 0, got.stderr)
         return got.stdout.split(b"\r\n")[:-1]
-
-    def assert_nothing_whole(self):
-        """No file of the door's directory holds a whole number but a sealed record."""
-        for root, _, names in os.walk(self.scratch.path):
-            for n in names:
-                path = os.path.join(root, n)
-                if os.path.basename(root) == "sealed" and n.endswith(".age") and n[0] != ".":
-                    continue
-                with open(path, "rb") as f:
-                    self.assertNotIn(NUMBER, f.read(), path)
 
     def test_every_line_end_is_a_line(self):
         for end in (b"\n", b"\r", b"\r\n"):
@@ -165,7 +168,7 @@ class SealLedgerTest(SealingTestCase):
         self.assert_nothing_whole()
 
 
-class RecordKilledTest(SealingTestCase):
+class RecordKilledTest(NothingWhole, SealingTestCase):
     """A door killed at each system call it makes after P, then started
     again: the order is in the ledger once or named in GATEWR.ERR, sealed at
     most once, and no whole number is left on the host."""
@@ -249,15 +252,6 @@ class RecordKilledTest(SealingTestCase):
                     self.assertEqual(self.scratch.read(os.path.join(harness.TEMPORARIES, n)), b"",
                                      "a temporary outlived the start: " + n)
                 self.assert_nothing_whole()
-
-    def assert_nothing_whole(self):
-        for root, _, names in os.walk(self.scratch.path):
-            for n in names:
-                path = os.path.join(root, n)
-                if os.path.basename(root) == "sealed" and n.endswith(".age") and n[0] != ".":
-                    continue
-                with open(path, "rb") as f:
-                    self.assertNotIn(NUMBER, f.read(), path)
 
 
 if __name__ == "__main__":
