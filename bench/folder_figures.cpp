@@ -80,27 +80,33 @@ void WalkToProcess(PtySession& s) {
 std::vector<FolderFigures> MeasureFolders(const std::string& door, const std::string& examples,
                                           int runs, int orders) {
   const std::vector<std::string> argv = {door, "tallimar.cfg", "/FD"};
-  std::vector<FolderFigures> figures;
   const char* names[] = {"an empty folder", "100,000 sealed records", "100,000 other files"};
-  for (int kind = 0; kind < 3; ++kind) {
-    const std::string dir = Folder(examples, kind);
-    std::vector<double> first, recorded;
-    for (int i = 0; i < std::max(runs, orders); ++i) {
-      PtySession s(argv, dir, kDoorEnv);
+  constexpr int kKinds = 3;
+  std::vector<std::string> dirs;
+  for (int kind = 0; kind < kKinds; ++kind) dirs.push_back(Folder(examples, kind));
+  std::vector<double> first[kKinds], recorded[kKinds];
+  // The folders take turns, start by start, so a change in the machine's
+  // load meanwhile weighs on each of them alike, the floor too.
+  for (int i = 0; i < std::max(runs, orders); ++i) {
+    for (int kind = 0; kind < kKinds; ++kind) {
+      PtySession s(argv, dirs[kind], kDoorEnv);
       if (!s.WaitFor("Credit Card ready?", 0, 10000)) throw std::runtime_error("no welcome");
-      if (i < runs) first.push_back(double(s.first_byte_us() - s.started_us()) / 1000.0);
+      if (i < runs) first[kind].push_back(double(s.first_byte_us() - s.started_us()) / 1000.0);
       if (i >= orders) continue;
       WalkToProcess(s);
       const size_t from = s.received().size();
       const int64_t pressed = NowUs();
       s.Send("P");
       if (!s.WaitFor("has been recorded", from, 10000)) throw std::runtime_error("not recorded");
-      recorded.push_back(double(NowUs() - pressed) / 1000.0);
+      recorded[kind].push_back(double(NowUs() - pressed) / 1000.0);
       s.Send(" ");
       s.Wait(nullptr);
     }
-    figures.push_back({names[kind], Median(first), Median(recorded)});
-    fs::remove_all(dir);
+  }
+  std::vector<FolderFigures> figures;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    figures.push_back({names[kind], Median(first[kind]), Median(recorded[kind])});
+    fs::remove_all(dirs[kind]);
   }
   return figures;
 }

@@ -440,7 +440,7 @@ void RecordStepRows() {
 }
 
 void FolderRows(const Options& o) {
-  const std::vector<bench::FolderFigures> f = bench::MeasureFolders(o.door, o.examples, 7, 5);
+  const std::vector<bench::FolderFigures> f = bench::MeasureFolders(o.door, o.examples, 15, 9);
   const bench::FolderFigures& empty = f.front();
   for (size_t i = 1; i < f.size(); ++i) {
     const bool ok = f[i].first_byte_ms <= 1.2 * empty.first_byte_ms &&

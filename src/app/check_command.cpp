@@ -51,8 +51,8 @@ class ReadOnlyFiles : public FileService {
   }
   void ReplaceLocked(std::string_view, std::string_view, unsigned) override { Refuse(); }
   void WriteAt(std::string_view, uint64_t, std::string_view, RangeLock) override { Refuse(); }
-  std::optional<std::string> ReadGuarded(std::string_view p) override {
-    return base_.ReadGuarded(p);
+  std::optional<std::string> ReadGuarded(std::string_view p, Spelling spelling) override {
+    return base_.ReadGuarded(p, spelling);
   }
   void CreateNew(std::string_view, std::string_view, unsigned, unsigned) override { Refuse(); }
   std::string CreateNewMarked(std::string_view, std::string_view, unsigned, unsigned) override {

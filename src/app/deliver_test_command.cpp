@@ -97,7 +97,10 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
     return 1;
   }
   if (!command) {
-    Say("delivery is off: no " + DeliverFileName(d) + " here");
+    const std::optional<std::string> other = OtherSpellingOfDeliverFile(d);
+    Say("delivery is off: no " + DeliverFileName(d) + " here" +
+        (other ? " (" + *other + " is not read: the name is " + kDeliverFile + ", spelled so)"
+               : std::string()));
     return 1;
   }
   FillSampleOrder(od);

@@ -48,12 +48,24 @@ std::string DeliverFileName(const Door& d) {
   return named && !named->empty() ? *named : std::string(kDeliverFile);
 }
 
+std::optional<std::string> OtherSpellingOfDeliverFile(Door& d) {
+  const std::optional<std::string> named = d.env.Get(kDeliverSetting.name);
+  if (named && !named->empty()) return std::nullopt;
+  std::optional<std::string> found = d.files.Resolve(kDeliverFile);
+  if (!found || *found == kDeliverFile) return std::nullopt;
+  return found;
+}
+
 std::optional<DeliveryCommand> ReadDelivery(OrderDoor& od) {
   Door& d = od.door;
   // The rules of the recipients file: only a name that is not there at all
-  // means no delivery; one that is there and cannot be read is a fault.
-  std::optional<SysopFile> file =
-      ReadSysopFile(d.files, d.env, kDeliverFile, kDeliverSetting.name, "delivery file");
+  // means no delivery; one that is there and cannot be read is a fault. The
+  // file is looked for by its own spelling only: most boards have none, and
+  // a search for another spelling would read the door's folder at every
+  // start, however many files it holds (--check names a file of another
+  // spelling, which the door leaves alone).
+  std::optional<SysopFile> file = ReadSysopFile(d.files, d.env, kDeliverFile, Spelling::kAsGiven,
+                                                kDeliverSetting.name, "delivery file");
   if (!file) return std::nullopt;
   const std::string text = std::move(file->text);
   const std::string found = file->path;

@@ -42,6 +42,11 @@ std::string DeliverFileName(const Door& d);
 /// executable, no command or more than one) throw DosError naming the file
 /// and the line. `od.commands` finds the program.
 std::optional<DeliveryCommand> ReadDelivery(OrderDoor& od);
+/// With delivery off and no file named by GATEWRIGHT_DELIVER: the one file in
+/// the door's directory whose name is "tallimar.deliver" in another case,
+/// which the door does not read (it looks for that spelling only). Reads the
+/// directory whole, so it is for --check and --deliver-test, never a start.
+std::optional<std::string> OtherSpellingOfDeliverFile(Door& d);
 /// The file run and its arguments after it, each quoted where a shell would
 /// need it: what the sysop reads as the command that runs.
 std::string ShownCommand(const std::string& program, const std::vector<std::string>& words);

@@ -18,7 +18,8 @@ std::string RecipientsFileName(const Door& d) {
 std::optional<std::vector<seal::PublicKey>> ReadRecipients(FileService& files,
                                                            const Environment& env) {
   std::optional<SysopFile> file =
-      ReadSysopFile(files, env, kRecipientsFile, kRecipientsSetting.name, "recipients file");
+      ReadSysopFile(files, env, kRecipientsFile, Spelling::kAnyCase, kRecipientsSetting.name,
+                    "recipients file");
   if (!file) return std::nullopt;
   seal::RecipientList list = seal::ParseRecipientsFile(file->text);
   seal::Wipe(file->text);

@@ -6,14 +6,14 @@ namespace tallimar {
 using namespace gatewright;
 
 std::optional<SysopFile> ReadSysopFile(FileService& files, const Environment& env,
-                                       std::string_view name, std::string_view variable,
-                                       std::string_view what) {
+                                       std::string_view name, Spelling spelling,
+                                       std::string_view variable, std::string_view what) {
   const std::optional<std::string> set = env.Get(variable);
   const bool named = set && !set->empty();
   const std::string file = named ? *set : std::string(name);
   std::optional<std::string> text;
   try {
-    text = files.ReadGuarded(file);
+    text = files.ReadGuarded(file, named ? Spelling::kAnyCase : spelling);
   } catch (const DosError& e) {
     throw DosError{e.number, 0, std::string(what) + ": " + e.detail,
                    e.failed.empty() ? "read " + file : e.failed};

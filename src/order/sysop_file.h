@@ -25,9 +25,10 @@ struct SysopFile {
 /// (a link that loops or leads nowhere, a folder this account cannot search,
 /// not a regular file, another account's, open to others' writes, too large),
 /// throws DosError: `what` and the file in its detail, the operation and the
-/// file in its failed field.
+/// file in its failed field. `spelling` says how `name` itself is found; a
+/// file the variable names is found in any case, as every path the sysop gives.
 std::optional<SysopFile> ReadSysopFile(FileService& files, const Environment& env,
-                                       std::string_view name, std::string_view variable,
-                                       std::string_view what);
+                                       std::string_view name, Spelling spelling,
+                                       std::string_view variable, std::string_view what);
 
 }  // namespace tallimar

@@ -164,7 +164,7 @@ namespace {
 // matches it without regard to case. Moves `cur` on to it and gives nothing,
 // or gives the failure; a name short of the last must be a folder.
 std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bool last,
-                                   FolderListings* listings) {
+                                   FolderListings* listings, LastName last_name) {
   std::string exact = JoinPath(cur, name);
   struct stat st {};
   if (stat(exact.c_str(), &st) == 0) {
@@ -175,6 +175,11 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
   int err = errno;
   if (err == ENOTDIR) return PathLookup{ENOTDIR, exact};
   if (err != ENOENT) return PathLookup{err, exact};
+  if (last && last_name == LastName::kExact) {
+    // The folder must still be there for the name to be only missing.
+    if (stat(cur.empty() ? "." : cur.c_str(), &st) != 0) return PathLookup{ENOTDIR, exact};
+    return PathLookup{ENOENT, exact};
+  }
   int dir_err = 0;
   std::optional<std::string> match =
       listings ? listings->SingleMatch(cur, name, dir_err) : ReadMatch(cur, name, dir_err);
@@ -193,13 +198,13 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
 
 }  // namespace
 
-PathLookup LookupDosPath(const DosPath& path, FolderListings* listings) {
+PathLookup LookupDosPath(const DosPath& path, FolderListings* listings, LastName last_name) {
   if (path.empty_text) return {EINVAL, ""};
   std::string cur = path.base;
   if (path.names.empty()) return {0, cur.empty() ? "." : cur};
   for (size_t i = 0; i < path.names.size(); ++i) {
     const bool last = i + 1 == path.names.size();
-    if (auto failed = StepInto(cur, path.names[i], last, listings)) return *failed;
+    if (auto failed = StepInto(cur, path.names[i], last, listings, last_name)) return *failed;
   }
   return {0, cur};
 }

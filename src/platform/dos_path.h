@@ -75,9 +75,15 @@ class FolderListings {
   size_t reads_ = 0;
 };
 
+/// How the last name of a path is found: as every other, or only as spelled.
+enum class LastName { kAnyCase, kExact };
+
 /// Finds the path's names one by one on the file system; with `listings`
-/// each folder searched for another spelling is read at most once.
-PathLookup LookupDosPath(const DosPath& path, FolderListings* listings = nullptr);
+/// each folder searched for another spelling is read at most once. With
+/// LastName::kExact a missing last name is not looked for in other spellings,
+/// so its folder is not read.
+PathLookup LookupDosPath(const DosPath& path, FolderListings* listings = nullptr,
+                         LastName last_name = LastName::kAnyCase);
 
 /// `dir` joined with `name`; "" stands for the current directory.
 std::string JoinPath(const std::string& dir, const std::string& name);

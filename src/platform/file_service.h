@@ -65,6 +65,10 @@ enum class ModeRule { kKeepOld, kForce };
 enum class RangeLock { kNone, kHeld };
 /// Whether a visit to the sealed folder may change it, or only looks and tells.
 enum class FolderVisit { kChange, kLookOnly };
+/// How a file's own name is found: exactly or by its one match in any case
+/// (the DOS habit), or by the given spelling only, so that a file that is
+/// not there costs no reading of a folder of many files.
+enum class Spelling { kAnyCase, kAsGiven };
 
 /// Reading and looking up: what the drop-file readers, the screens and the
 /// configuration need, and all that a check that changes nothing may use.
@@ -169,8 +173,9 @@ class SealedFolder {
   /// recipients), or nullopt when there is no such file. Every other failure
   /// throws: a link that loops or leads nowhere, a folder this account cannot
   /// search, 75 unless it is a regular file, and 70 when another account owns
-  /// it or its group or others may write to it.
-  virtual std::optional<std::string> ReadGuarded(std::string_view path) = 0;
+  /// it or its group or others may write to it. With Spelling::kAsGiven the
+  /// file's own name is taken only as spelled (its folders still in any case).
+  virtual std::optional<std::string> ReadGuarded(std::string_view path, Spelling spelling) = 0;
   /// Readies the folder `path` that card data goes into, by the rules of
   /// ReadGuarded: made with `mode` when there is none; refused with 76 unless
   /// it is a directory, and with 70 when another account owns it, when this

@@ -752,10 +752,13 @@ void PosixFileService::WriteAt(std::string_view path, uint64_t offset, std::stri
   if (int err = fd.Close(); err != 0) Fail(err, "close", p);
 }
 
-std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path) {
+std::optional<std::string> PosixFileService::ReadGuarded(std::string_view path,
+                                                         Spelling spelling) {
   // Only "no such file" means there is none: a link that loops or leads
   // nowhere, or a folder this account cannot search, is a failure.
-  PathLookup found = LookupDosPath(ParseDosPath(path, env_), &listings_);
+  PathLookup found =
+      LookupDosPath(ParseDosPath(path, env_), &listings_,
+                    spelling == Spelling::kAsGiven ? LastName::kExact : LastName::kAnyCase);
   if (found.error == ENOENT) return std::nullopt;
   if (found.error == ENOTDIR) {
     Refuse(76, "find the directory of", found.path, "no such directory for " + std::string(path));

@@ -52,7 +52,7 @@ class PosixFileService : public FileService {
   void ReplaceLocked(std::string_view path, std::string_view bytes, unsigned mode) override;
   void WriteAt(std::string_view path, uint64_t offset, std::string_view bytes,
                RangeLock lock) override;
-  std::optional<std::string> ReadGuarded(std::string_view path) override;
+  std::optional<std::string> ReadGuarded(std::string_view path, Spelling spelling) override;
   void CreateNew(std::string_view path, std::string_view bytes, unsigned mode,
                  unsigned dir_mode) override;
   std::string CreateNewMarked(std::string_view path, std::string_view bytes, unsigned mode,

@@ -503,6 +503,17 @@ class DeliverTestCommandTest(DeliveryTestCase):
         self.scratch.remove("tallimar.deliver")
         self.assertIn("note: no delivery command", self.run_tool("--check", "tallimar.cfg")
                       .stdout.decode())
+        # The door reads only this spelling; the check and the test name another.
+        self.install(recorder, name="TALLIMAR.DELIVER")
+        checked = self.run_tool("--check", "tallimar.cfg")
+        self.assertNotEqual(checked.returncode, 0)
+        self.assertIn("error: no delivery command: TALLIMAR.DELIVER is here, but the door reads "
+                      "its command only from tallimar.deliver, spelled so: "
+                      "mv TALLIMAR.DELIVER tallimar.deliver", checked.stdout.decode())
+        tried = self.run_tool("--deliver-test")
+        self.assertEqual(tried.returncode, 1)
+        self.assertIn(b"(TALLIMAR.DELIVER is not read", tried.stdout)
+        self.assertEqual(os.listdir(self.out), [])
 
     def test_deliver_test_runs_the_command_with_a_sealed_sample(self):
         harness.require_tool(self, "age")

@@ -129,8 +129,9 @@ class FakeFileService : public FileService {
 
   /// As on disk: another account's file is `foreign`; group- or
   /// other-writable modes are refused like it.
-  std::optional<std::string> ReadGuarded(std::string_view path) override {
+  std::optional<std::string> ReadGuarded(std::string_view path, Spelling spelling) override {
     if (!Resolve(path)) return std::nullopt;
+    if (spelling == Spelling::kAsGiven && !files.count(Normal(path))) return std::nullopt;
     Entry& e = Get(path, "read");
     if (e.foreign || (e.mode & 022) != 0) {
       throw DosError{70, 0, std::string(path) + " is open to others", "read " + std::string(path)};

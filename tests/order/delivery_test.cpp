@@ -66,14 +66,26 @@ TEST_F(DeliveryTest, WithoutADeliveryFileNothingIsDelivered) {
   EXPECT_FALSE(ReadDelivery(od).has_value());
   LoadDelivery(od);
   EXPECT_FALSE(od.os.Delivery.has_value());
+  EXPECT_FALSE(OtherSpellingOfDeliverFile(d).has_value());
+}
+
+// The door looks for its delivery file by its own spelling only, so a start
+// never reads a folder of many files for another; the check names one.
+TEST_F(DeliveryTest, AFileOfAnotherSpellingIsNotReadButNamed) {
+  t.files.Put("TALLIMAR.DELIVER", "s-nail sysop\r\n", 0600);
+  EXPECT_FALSE(ReadDelivery(od).has_value());
+  EXPECT_EQ(OtherSpellingOfDeliverFile(d), "TALLIMAR.DELIVER");
+  t.env.vars["GATEWRIGHT_DELIVER"] = "Tallimar.Deliver";
+  EXPECT_TRUE(ReadDelivery(od).has_value()) << "a name the sysop sets is found in any case";
+  EXPECT_FALSE(OtherSpellingOfDeliverFile(d).has_value());
 }
 
 TEST_F(DeliveryTest, TheOneCommandLineIsReadPastCommentsAndItsProgramFound) {
-  t.files.Put("TALLIMAR.DELIVER",
+  t.files.Put("tallimar.deliver",
               "# mail each order\r\n\r\n  s-nail -s 'An order' sysop\r\n# end\r\n", 0600);
   LoadDelivery(od);
   ASSERT_TRUE(od.os.Delivery.has_value());
-  EXPECT_EQ(od.os.Delivery->file, "TALLIMAR.DELIVER");
+  EXPECT_EQ(od.os.Delivery->file, "tallimar.deliver");
   EXPECT_EQ(od.os.Delivery->line, 3);
   EXPECT_EQ(od.os.Delivery->words, (std::vector<std::string>{"s-nail", "-s", "An order", "sysop"}));
   EXPECT_EQ(od.os.Delivery->program, "/usr/bin/s-nail");

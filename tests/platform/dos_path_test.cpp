@@ -153,5 +153,23 @@ TEST_F(DosPathLookupTest, AFolderIsReadOnceForEveryOtherSpellingLookedFor) {
   EXPECT_EQ(find("C:\\pcb\\LATER.TXT").error, ENOENT) << "a name gone since is not found";
 }
 
+// A name looked for only as spelled is found so or is missing: its folder is
+// never read for it, however many files it holds; the folders on the way are
+// still found in any case.
+TEST_F(DosPathLookupTest, ANameLookedForAsSpelledReadsNoFolder) {
+  FolderListings listings;
+  const auto find = [&](const std::string& path) {
+    return LookupDosPath(ParseDosPath(path, env), &listings, LastName::kExact);
+  };
+  EXPECT_EQ(find("C:\\PCB\\door.sys").path, dir.path() + "/pcb/door.sys");
+  const size_t root_reads = listings.Reads();  // for PCB's other spelling
+  const PathLookup other = find("C:\\pcb\\DOOR.SYS");
+  EXPECT_EQ(other.error, ENOENT);
+  EXPECT_EQ(other.path, dir.path() + "/pcb/DOOR.SYS") << "the given spelling, in the found folder";
+  EXPECT_EQ(find("C:\\pcb\\missing").error, ENOENT);
+  EXPECT_EQ(listings.Reads(), root_reads) << "pcb itself is never read";
+  EXPECT_EQ(find("C:\\gone\\door.sys").error, ENOTDIR);
+}
+
 }  // namespace
 }  // namespace gatewright

@@ -274,23 +274,23 @@ TEST_F(PosixFileServiceTest, NewFileGoesInWholeAndNeverReplacesOne) {
 
 TEST_F(PosixFileServiceTest, GuardedReadRefusesWhatOthersCouldChange) {
   dir.Write("keys", "age1...\n", 0600);
-  EXPECT_EQ(files.ReadGuarded("C:\\keys"), "age1...\n");
+  EXPECT_EQ(files.ReadGuarded("C:\\keys", Spelling::kAnyCase), "age1...\n");
   for (mode_t mode : {0620, 0602, 0666}) {
     SCOPED_TRACE(mode);
     chmod((dir / "keys").c_str(), mode);
-    EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
+    EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys", Spelling::kAnyCase); }), 70);
   }
   if (geteuid() == 0) {
     chmod((dir / "keys").c_str(), 0600);
     ASSERT_EQ(chown((dir / "keys").c_str(), 65534, 65534), 0);
-    EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys"); }), 70);
+    EXPECT_EQ(ErrorOf([&] { files.ReadGuarded("C:\\keys", Spelling::kAnyCase); }), 70);
   }
 }
 
 // Only "no such file" means there is none; every other failure is one, and
 // names the operation and the file for the error log.
 TEST_F(PosixFileServiceTest, GuardedReadTakesOnlyNoSuchFileForAbsent) {
-  EXPECT_EQ(files.ReadGuarded("C:\\missing"), std::nullopt);
+  EXPECT_EQ(files.ReadGuarded("C:\\missing", Spelling::kAnyCase), std::nullopt);
   dir.Mkdir("folder", 0700);
   ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
   ASSERT_EQ(symlink("gone", (dir / "dangling").c_str()), 0);
@@ -312,14 +312,14 @@ TEST_F(PosixFileServiceTest, GuardedReadTakesOnlyNoSuchFileForAbsent) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string("C:\\") + c.name;
     if (c.unprivileged) {
-      int rc = RunInChild([&] { return ErrorOf([&] { files.ReadGuarded(path); }); }, true);
+      int rc = RunInChild([&] { return ErrorOf([&] { files.ReadGuarded(path, Spelling::kAnyCase); }); }, true);
       if (rc != kCannotDropPrivileges) {
         EXPECT_EQ(rc, c.number);
       }
       continue;
     }
     try {
-      files.ReadGuarded(path);
+      files.ReadGuarded(path, Spelling::kAnyCase);
       ADD_FAILURE() << "read";
     } catch (const DosError& e) {
       EXPECT_EQ(e.number, c.number);
