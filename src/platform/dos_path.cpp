@@ -160,6 +160,28 @@ DosPath ParseDosPath(std::string_view path, const Environment& env) {
 
 namespace {
 
+// The one entry of `cur` that matches `name` without regard to case, for
+// StepInto: moves `cur` on to it and gives nothing, or gives the failure.
+std::optional<PathLookup> StepIntoOtherSpelling(std::string& cur, const std::string& name,
+                                                bool last, FolderListings* listings,
+                                                const std::string& exact) {
+  int dir_err = 0;
+  std::optional<std::string> match =
+      listings ? listings->SingleMatch(cur, name, dir_err) : ReadMatch(cur, name, dir_err);
+  if (dir_err == ENOENT || dir_err == ENOTDIR) return PathLookup{ENOTDIR, exact};
+  if (dir_err != 0) return PathLookup{dir_err, exact};
+  if (!match) return PathLookup{last ? ENOENT : ENOTDIR, exact};
+  std::string found = JoinPath(cur, *match);
+  struct stat st {};
+  // A listing read earlier in the run may name a file removed since.
+  if (lstat(found.c_str(), &st) != 0) return PathLookup{last ? ENOENT : ENOTDIR, exact};
+  if (!last) {
+    if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathLookup{ENOTDIR, found};
+  }
+  cur = found;
+  return std::nullopt;
+}
+
 // One name of the path below `cur`: the name itself, else the one entry that
 // matches it without regard to case. Moves `cur` on to it and gives nothing,
 // or gives the failure; a name short of the last must be a folder.
@@ -180,20 +202,7 @@ std::optional<PathLookup> StepInto(std::string& cur, const std::string& name, bo
     if (stat(cur.empty() ? "." : cur.c_str(), &st) != 0) return PathLookup{ENOTDIR, exact};
     return PathLookup{ENOENT, exact};
   }
-  int dir_err = 0;
-  std::optional<std::string> match =
-      listings ? listings->SingleMatch(cur, name, dir_err) : ReadMatch(cur, name, dir_err);
-  if (dir_err == ENOENT || dir_err == ENOTDIR) return PathLookup{ENOTDIR, exact};
-  if (dir_err != 0) return PathLookup{dir_err, exact};
-  if (!match) return PathLookup{last ? ENOENT : ENOTDIR, exact};
-  std::string found = JoinPath(cur, *match);
-  // A listing read earlier in the run may name a file removed since.
-  if (lstat(found.c_str(), &st) != 0) return PathLookup{last ? ENOENT : ENOTDIR, exact};
-  if (!last) {
-    if (stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathLookup{ENOTDIR, found};
-  }
-  cur = found;
-  return std::nullopt;
+  return StepIntoOtherSpelling(cur, name, last, listings, exact);
 }
 
 }  // namespace
