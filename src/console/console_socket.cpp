@@ -309,9 +309,9 @@ void ConsoleWatch::Offer(int node) {
   }
   // Where the socket is, so a sysop whose shell has another XDG_RUNTIME_DIR
   // than the BBS's service still finds it.
-  TellSysop(console_, log_,
-            "Console socket: " + socket_.Path() + " (tallimar --attach " + std::to_string(node) +
-                ")");
+  TellSysop(
+      console_, log_,
+      "Console socket: " + socket_.Path() + " (tallimar --attach " + std::to_string(node) + ")");
 }
 
 int ConsoleWatch::Fill(pollfd* fds) const {

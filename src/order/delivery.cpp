@@ -114,8 +114,8 @@ std::string ShownCommand(const std::string& program, const std::vector<std::stri
 void LoadDelivery(OrderDoor& od) {
   od.os.Delivery = ReadDelivery(od);
   if (od.os.Delivery) {
-    od.door.log.Write("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file + " line " +
-             std::to_string(od.os.Delivery->line) + ")");
+    od.door.log.Write("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file +
+                      " line " + std::to_string(od.os.Delivery->line) + ")");
   }
 }
 
@@ -208,7 +208,7 @@ void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
   const std::string& program = about[3];
   if (end.Succeeded()) {
     log.Write("delivery of the order of node " + node + " at " + at.date + " " + at.time +
-             ": done");
+              ": done");
     return;
   }
   const std::string text = DeliveryFailureText(std::stoi(node), at, program, end);
@@ -230,8 +230,8 @@ void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
   if (!od.os.Delivery || od.commands == nullptr) return;
   const DetachedCommand job = DeliveryJob(od, *od.os.Delivery, order);
   const int node = d.rec.NodeNumber;
-  d.log.Write("delivery of the order of node " + std::to_string(node) + " at " + order.at.date + " " +
-           order.at.time + ": starting " + job.program);
+  d.log.Write("delivery of the order of node " + std::to_string(node) + " at " + order.at.date +
+              " " + order.at.time + ": starting " + job.program);
   od.commands->Start(job, {std::to_string(node), order.at.date, order.at.time, job.program});
 }
 

@@ -142,8 +142,8 @@ LeftoverFate SettleReplacement(Door& d, const Leftover& l) {
     seal::Wipe(now);
     if (!newer) d.files.ReplaceLocked(kNotice, l.bytes, 0600);
     d.log.Write("the leftover " + l.path +
-             (newer ? " is removed: a later notification is in place"
-                    : " is put in place as " + l.meant));
+                (newer ? " is removed: a later notification is in place"
+                       : " is put in place as " + l.meant));
   } catch (const DosError& e) {
     d.log.Write("the leftover " + l.path + " could not be put in place: " + e.detail);
     LogKept(d, l);
@@ -250,7 +250,8 @@ void SweepRecordLeftovers(Door& d) {
           if (!IsOtherReplacement(l) || (Empty(l) && l.ageSeconds <= kEmptyLeftoverSeconds)) {
             return LeftoverFate::kKeep;
           }
-          d.log.Write("the leftover " + l.path + " is removed: the file it was to replace is as it was");
+          d.log.Write("the leftover " + l.path +
+                      " is removed: the file it was to replace is as it was");
           return LeftoverFate::kRemove;
         }
         return IsLedger(name) ? SettleLedgerLines(d, l) : SettleReplacement(d, l);
