@@ -65,7 +65,8 @@ double RecordOnce(const std::vector<seal::PublicKey>& recipients) {
   FakeSerialKit comm{clock};
   FakeWaiter waiter{clock, comm, keyboard};
   FakeShell shell;
-  Door d(Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell});
+  const DebugLog log;
+  Door d(Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell, log});
   OrderDoor od{d};
   int16_t status = 0;
   comm.ComOpen(1, status, 0, 0, 0, 3, 1);

@@ -60,9 +60,9 @@ set(gatewright_detail_headers
   display/DISPLAY.h display/text_style.h
   dropfile/caller_record.h dropfile/drop_file_kind.h
   framework/ask.h framework/exit.h framework/input.h framework/run_door.h framework/startup.h
-  platform/clock.h platform/command_starter.h platform/environment.h platform/file_service.h
-  platform/lock_wait.h platform/program_name.h platform/shell_runner.h platform/wait_sources.h
-  platform/waiter.h
+  platform/clock.h platform/command_starter.h platform/debug_log.h platform/environment.h
+  platform/file_service.h platform/lock_wait.h platform/program_name.h platform/shell_runner.h
+  platform/wait_sources.h platform/waiter.h
   text/dos_error.h text/dos_error_codes.h text/visible_text.h)
 set(gatewright_fake_headers
   fake_clock.h fake_environment.h fake_file_service.h fake_keyboard.h fake_script.h

@@ -15,6 +15,7 @@
 #include "console/keyboard.h"
 #include "dropfile/caller_record.h"
 #include "platform/clock.h"
+#include "platform/debug_log.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
 #include "platform/shell_runner.h"
@@ -39,6 +40,8 @@ struct Platform {
   SerialKit& comm;
   Waiter& waiter;
   ShellRunner& shell;
+  /// The debug log, opened (or left off) by whoever built the door.
+  const DebugLog& log;
 };
 
 /// The configuration file, which start-up leaves open for the door's settings.
@@ -50,8 +53,9 @@ struct ConfigInput {
 struct Door {
   explicit Door(const Platform& p)
       : clock(p.clock), files(p.files), env(p.env), screen(p.screen), terminal(p.terminal),
-        keyboard(p.keyboard), comm(p.comm), waiter(p.waiter), shell(p.shell) {}
+        keyboard(p.keyboard), comm(p.comm), waiter(p.waiter), shell(p.shell), log(p.log) {}
 
+  // The platform services, as Platform gave them: fixed for the run.
   Clock& clock;
   FileService& files;
   Environment& env;
@@ -61,6 +65,10 @@ struct Door {
   SerialKit& comm;
   Waiter& waiter;
   ShellRunner& shell;
+  /// The debug log (GATEWRIGHT_DEBUG_LOG's file, or off): whoever built the
+  /// door opens it before the run and closes it after; the door's routines
+  /// only append lines to it, never what the caller types.
+  const DebugLog& log;
 
   // Where the door was started: set by main (or a test) before StartDoor.
   /// Words of the command line after the program name, as given.

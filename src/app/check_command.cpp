@@ -160,17 +160,19 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   PosixClock clock;
   PosixEnvironment real_env;
   NodeEnvironment env(real_env, req.node);
-  PosixFileService real_files(env);
+  // Off: the check tells the sysop everything on its standard output.
+  const DebugLog log;
+  PosixFileService real_files(env, log);
   ReadOnlyFiles files(real_files);
   PosixFileProbe probe;
   ConsoleScreen screen;
   NoTerminal terminal;
   NoConnection line;
-  Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
+  Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line, log});
   d.args = {req.configPath};
   d.ConfigPath = req.configPath;
   // Only to find the delivery command's program: the check runs nothing.
-  PosixCommandStarter commands;
+  PosixCommandStarter commands(log);
   req.commands = &commands;
 
   std::vector<Finding> findings = CheckSetup(d, probe, req);

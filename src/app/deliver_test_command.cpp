@@ -78,12 +78,14 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
   }
   PosixClock clock;
   PosixEnvironment env;
-  PosixFileService files(env);
+  // Off: the trial run's command and its outcome go to standard error.
+  const DebugLog log;
+  PosixFileService files(env, log);
   ConsoleScreen screen;
   NoTerminal terminal;
   NoConnection line;
-  PosixCommandStarter starter;
-  Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line});
+  PosixCommandStarter starter(log);
+  Door d(Platform{clock, files, env, screen, terminal, terminal, line, line, line, log});
   OrderDoor od{d, {}, &starter};
   if (char dir[4096]; getcwd(dir, sizeof dir)) d.DoorDirectory = dir;
 

@@ -30,10 +30,13 @@ namespace tallimar {
 using namespace gatewright;
 namespace {
 
-// The order door's run: the framework wires it, the order dialogue is its main.
+// The order door's run: the framework wires it, the order dialogue is its
+// main, and a delivery's output goes to the run's debug log.
 int RunOrderDoor(const std::vector<std::string>& args) {
-  PosixCommandStarter commands;
-  return RunDoor(args, [&commands](Door& d) { RunOrderDialogue(d, &commands); });
+  return RunDoor(args, [](Door& d) {
+    PosixCommandStarter commands(d.log);
+    RunOrderDialogue(d, &commands);
+  });
 }
 
 // The usage text's first line: the door run itself.

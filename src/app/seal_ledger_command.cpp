@@ -202,7 +202,9 @@ int RunSealLedgerCommand(const std::vector<std::string>& args) {
   }
   PosixClock clock;
   PosixEnvironment env;
-  PosixFileService files(env);
+  // Off: what the command does and why it fails go to its standard output and error.
+  const DebugLog log;
+  PosixFileService files(env, log);
   // A door appending meanwhile holds the ledger's lock for a moment.
   files.SetLockWait(clock, [](int64_t ms, int64_t) {
     poll(nullptr, 0, int(ms));

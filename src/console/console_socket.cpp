@@ -45,8 +45,8 @@ bool TellOlderDoor(const sockaddr_un& addr) {
 // standard error only when that is a terminal. Boards that keep a door's
 // standard error log it as the door's fault, and some relay it to the
 // caller, who has no use for the sysop's socket or its paths.
-void TellSysop(PosixConsole& console, const std::string& line) {
-  DebugLog(line);
+void TellSysop(PosixConsole& console, const DebugLog& log, const std::string& line) {
+  log.Write(line);
   console.TerminalNotice(line);
 }
 
@@ -112,8 +112,9 @@ bool PeerIsSameUser(int fd) {
   return cred.uid == geteuid();
 }
 
-ConsoleSocket::ConsoleSocket(PosixConsole& console, std::function<std::string()> status)
-    : console_(console), status_(std::move(status)) {}
+ConsoleSocket::ConsoleSocket(PosixConsole& console, std::function<std::string()> status,
+                             const DebugLog& log)
+    : console_(console), status_(std::move(status)), log_(log) {}
 
 ConsoleSocket::~ConsoleSocket() {
   DropPending();
@@ -180,9 +181,9 @@ std::string ConsoleSocket::Listen(const std::string& dir, int node) {
   path_ = path;
   node_ = node;
   if (held) {
-    DebugLog("console socket " + path + " taken from an older door on node " +
-             std::to_string(node) +
-             (told ? "; it was told" : "; it did not answer and finds out when it next accepts"));
+    log_.Write("console socket " + path + " taken from an older door on node " +
+               std::to_string(node) +
+               (told ? "; it was told" : "; it did not answer and finds out when it next accepts"));
   }
   return "";
 }
@@ -198,7 +199,7 @@ void ConsoleSocket::LetGo() {
   DropPending();
   close(listen_fd_);
   listen_fd_ = -1;
-  TellSysop(console_, notice);
+  TellSysop(console_, log_, notice);
 }
 
 int ConsoleSocket::PollFds(pollfd* fds) const {
@@ -291,8 +292,8 @@ void ConsoleSocket::DropPending() {
 }
 
 ConsoleWatch::ConsoleWatch(PosixConsole& console, const Environment& env,
-                           std::function<std::string()> status)
-    : console_(console), env_(env), socket_(console, std::move(status)) {}
+                           std::function<std::string()> status, const DebugLog& log)
+    : console_(console), env_(env), log_(log), socket_(console, std::move(status), log) {}
 
 void ConsoleWatch::Offer(int node) {
   // Node 0 is no node yet: a start-up that fails before the drop file is
@@ -303,13 +304,14 @@ void ConsoleWatch::Offer(int node) {
   if (!env_.Get(kConsoleSetting.name).value_or("").empty() || console_.Attached()) return;
   const std::string why = socket_.Listen(ConsoleSocketDirectory(env_), node);
   if (!why.empty()) {
-    TellSysop(console_, why);
+    TellSysop(console_, log_, why);
     return;
   }
   // Where the socket is, so a sysop whose shell has another XDG_RUNTIME_DIR
   // than the BBS's service still finds it.
-  TellSysop(console_, "Console socket: " + socket_.Path() + " (tallimar --attach " +
-                          std::to_string(node) + ")");
+  TellSysop(
+      console_, log_,
+      "Console socket: " + socket_.Path() + " (tallimar --attach " + std::to_string(node) + ")");
 }
 
 int ConsoleWatch::Fill(pollfd* fds) const {

@@ -22,6 +22,7 @@
 #include "console/console_frames.h"
 #include "console/posix_console.h"
 #include "console/signal_wake.h"
+#include "platform/debug_log.h"
 #include "platform/environment.h"
 
 namespace gatewright {
@@ -54,8 +55,10 @@ bool PeerIsSameUser(int fd);
 class ConsoleSocket {
  public:
   /// `console` receives the consoles that attach; `status` gives the line a
-  /// `--attach --list` query gets (the caller's name and time left).
-  ConsoleSocket(PosixConsole& console, std::function<std::string()> status);
+  /// `--attach --list` query gets (the caller's name and time left); `log`
+  /// hears what becomes of the socket (it must outlive this).
+  ConsoleSocket(PosixConsole& console, std::function<std::string()> status,
+                const DebugLog& log = DebugLog::Off());
   ~ConsoleSocket();
   ConsoleSocket(const ConsoleSocket&) = delete;
   ConsoleSocket& operator=(const ConsoleSocket&) = delete;
@@ -83,6 +86,7 @@ class ConsoleSocket {
 
   PosixConsole& console_;
   std::function<std::string()> status_;
+  const DebugLog& log_;
   int listen_fd_ = -1;
   int pending_fd_ = -1;  // connected, first frame not in yet
   console_frames::Reader pending_;
@@ -97,8 +101,9 @@ class ConsoleSocket {
 /// which a terminal console's window is read again.
 class ConsoleWatch {
  public:
-  /// `status` as for ConsoleSocket.
-  ConsoleWatch(PosixConsole& console, const Environment& env, std::function<std::string()> status);
+  /// `status` and `log` as for ConsoleSocket.
+  ConsoleWatch(PosixConsole& console, const Environment& env, std::function<std::string()> status,
+               const DebugLog& log = DebugLog::Off());
 
   /// Offers the console on node `node`'s socket, the first time it is called
   /// with a node (0 is none yet): unless GATEWRIGHT_CONSOLE names a terminal
@@ -115,6 +120,7 @@ class ConsoleWatch {
  private:
   PosixConsole& console_;
   const Environment& env_;
+  const DebugLog& log_;
   ConsoleSocket socket_;
   SignalWake winch_{SIGWINCH};
   bool offered_ = false;

@@ -46,7 +46,7 @@ constexpr int16_t kFossilPresent = 0x1954;
 void LogWriteFailed(Door& d, const std::string& why) {
   const std::string text = "GATEWR.ERR could not be written: " + why;
   d.screen.PutText(21, 1, text.substr(0, 80), 0x07);
-  DebugLog(text);
+  d.log.Write(text);
 }
 
 // One form of the entry; a narrowed one is kept to the door's account.

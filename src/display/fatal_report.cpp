@@ -112,7 +112,7 @@ std::vector<PathNamer> KnownNamers(const Door& d) {
 }
 
 void SendFatalReport(Door& d, const std::string& full) {
-  DebugLog(full);
+  d.log.Write(full);
   const std::string node =
       d.rec.NodeNumber > 0 ? "node " + std::to_string(d.rec.NodeNumber) : "node not yet known";
   SystemLogError(full + " (" + node + ")");

@@ -143,8 +143,8 @@ void HoldLastScreen(Door& d) {
   if (!d.comm.IsOpen() && !d.LocalSwitch) return;
   if (d.LastScreenDismissed) return;
   const WaitEnd end = WaitForKey(d, from + kLastScreenHoldMs);
-  DebugLog("the last screen held " + std::to_string(d.clock.MonotonicMs() - from) +
-           " ms, ended by " + EndedBy(end));
+  d.log.Write("the last screen held " + std::to_string(d.clock.MonotonicMs() - from) +
+              " ms, ended by " + EndedBy(end));
 }
 
 void PauseAfterLastScreen(Door& d, int n) {
@@ -156,8 +156,8 @@ void PauseAfterLastScreen(Door& d, int n) {
   const WaitEnd end = WaitForKey(d, from + int64_t{n} * 1000);
   if (end != WaitEnd::kCallerKey && end != WaitEnd::kSysopKey) return;
   d.LastScreenDismissed = true;
-  DebugLog("a pause of " + std::to_string(n) + " s after the last screen ended after " +
-           std::to_string(d.clock.MonotonicMs() - from) + " ms by " + EndedBy(end));
+  d.log.Write("a pause of " + std::to_string(n) + " s after the last screen ended after " +
+              std::to_string(d.clock.MonotonicMs() - from) + " ms by " + EndedBy(end));
 }
 
 void DosVersion(Door& d, int16_t& major, int16_t& minor) {

@@ -31,7 +31,7 @@ int16_t MinutesOfSeconds(DropLines& l, int n) {
 // tallimar-wrapper from its -n, or by the sysop), else WWIV_INSTANCE, which
 // WWIV sets to its instance number for every program it runs. 0 when neither
 // holds a node number from 1 to 65535.
-int32_t BoardNode(const Environment& env) {
+int32_t BoardNode(const Environment& env, const DebugLog& log) {
   for (std::string_view name : {kNodeSetting.name, std::string_view("WWIV_INSTANCE")}) {
     const std::optional<std::string> text = env.Get(name);
     if (!text || text->empty()) continue;
@@ -39,7 +39,7 @@ int32_t BoardNode(const Environment& env) {
     const char* end = text->data() + text->size();
     auto [at, ec] = std::from_chars(text->data(), end, v);
     if (ec == std::errc() && at == end && v >= 1 && v <= 65535) return v;
-    DebugLog(std::string(name) + " \"" + *text + "\" is not a node number from 1 to 65535");
+    log.Write(std::string(name) + " \"" + *text + "\" is not a node number from 1 to 65535");
   }
   return 0;
 }
@@ -71,7 +71,7 @@ void ReadChainTxt(Door& d) {
     r.DownloadKTotal = l.Int32(28);
     r.Downloads = l.Int32(29);
     r.LocalDisplay = -1;
-    const int32_t node = BoardNode(d.env);
+    const int32_t node = BoardNode(d.env, d.log);
     r.NodeNumber = node > 0 ? static_cast<int16_t>(std::min<int32_t>(node, INT16_MAX)) : 1;
     r.NodeNumberRead = node;
     LogonFromClock(d, r);

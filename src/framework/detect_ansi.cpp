@@ -81,8 +81,8 @@ std::string CharsetName(CallerCharset charset) {
 }
 
 // The one debug-log line on the choice, with the answer it rests on.
-void LogCharsetChoice(CallerCharset charset, const std::string& why) {
-  DebugLog("caller charset " + CharsetName(charset) + ": " + why);
+void LogCharsetChoice(const Door& d, CallerCharset charset, const std::string& why) {
+  d.log.Write("caller charset " + CharsetName(charset) + ": " + why);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void DetectAnsi(Door& d) {
   const CharsetSetting setting = ReadCharsetSetting(d.env);
   if (setting == CharsetSetting::kUtf8) d.comm.SetCallerCharset(CallerCharset::kUtf8);
   if (setting != CharsetSetting::kAuto) {
-    LogCharsetChoice(d.comm.GetCallerCharset(),
+    LogCharsetChoice(d, d.comm.GetCallerCharset(),
                      "GATEWRIGHT_CHARSET says so; the terminal is not asked");
   }
   d.comm.ComPurge();
@@ -114,13 +114,13 @@ void DetectAnsi(Door& d) {
     // Some boards' relays drop the terminal's answer; the drop file's word
     // that the caller has ANSI (or colour graphics) stands then.
     d.rec.AnsiOn = -1;
-    DebugLog("no answer to the ANSI question; ANSI on, as the drop file says");
+    d.log.Write("no answer to the ANSI question; ANSI on, as the drop file says");
   }
   // The rest of a report still on its way is swallowed by the input loop.
   d.CallerEscState = r.complete ? int16_t(kEscNone) : r.state;
   if (setting != CharsetSetting::kAuto) return;
   if (!r.complete) {
-    LogCharsetChoice(d.comm.GetCallerCharset(),
+    LogCharsetChoice(d, d.comm.GetCallerCharset(),
                      "no cursor report to the ANSI question, so no probe");
     return;
   }
@@ -128,12 +128,13 @@ void DetectAnsi(Door& d) {
   const CallerCharset charset = CharsetFromProbe(column);
   d.comm.SetCallerCharset(charset);
   if (!column) {
-    LogCharsetChoice(charset, "no cursor report to the probe");
+    LogCharsetChoice(d, charset, "no cursor report to the probe");
   } else {
     const int moved = *column - kProbeColumn;
-    LogCharsetChoice(charset, "the probe's one glyph in UTF-8 moved the cursor " +
-                                  std::to_string(moved) + (moved == 1 ? " column" : " columns") +
-                                  " (reported column " + std::to_string(*column) + ")");
+    LogCharsetChoice(d, charset,
+                     "the probe's one glyph in UTF-8 moved the cursor " + std::to_string(moved) +
+                         (moved == 1 ? " column" : " columns") + " (reported column " +
+                         std::to_string(*column) + ")");
   }
 }
 

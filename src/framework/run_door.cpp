@@ -77,10 +77,10 @@ int SocketNode(const CallerRecord& r) {
 }
 
 // The debug log and the system log, open before anything else is made.
-bool OpenLogs(const Environment& env) {
-  OpenDebugLog(env);
+bool OpenLogs(DebugLog& log, const Environment& env) {
+  log.Open(env);
   OpenSystemLog();
-  DebugLog("start, pid " + std::to_string(getpid()));
+  log.Write("start, pid " + std::to_string(getpid()));
   return true;
 }
 
@@ -99,8 +99,11 @@ class Wiring {
 
   PosixClock clock_;
   PosixEnvironment env_;
-  bool logs_ = OpenLogs(env_);
-  PosixFileService files_{env_};
+  // The run's debug log: opened here, first, and handed to every service
+  // that writes to it; closed when the run is over.
+  DebugLog log_;
+  bool logs_ = OpenLogs(log_, env_);
+  PosixFileService files_{env_, log_};
   ConsoleScreen screen_;
   SignalPipe signals_;
   CommandLine cl_;
@@ -122,10 +125,14 @@ Wiring::Wiring(const std::vector<std::string>& args)
       waiter_(clock_, kit_, *console_, signals_, [this] { return console_->Fd(); }),
       shell_([this] { return console_->Attached() ? console_->DevicePath() : std::string(); },
              [this] { return kit_.PollFd(); }, signals_.Fd(), [this] { return ShellEnds(); }),
-      d_(Platform{clock_, files_, env_, screen_, *console_, *console_, caller_, waiter_, shell_}),
-      watch_(*console_, env_, [this] {
-        return d_.rec.UserName + ", " + std::to_string(d_.rec.TimeLeft) + " minutes left";
-      }) {
+      d_(Platform{clock_, files_, env_, screen_, *console_, *console_, caller_, waiter_, shell_,
+                  log_}),
+      watch_(
+          *console_, env_,
+          [this] {
+            return d_.rec.UserName + ", " + std::to_string(d_.rec.TimeLeft) + " minutes left";
+          },
+          log_) {
   // A character set the sysop set holds from the first byte, start-up's
   // messages included.
   if (ReadCharsetSetting(env_) == CharsetSetting::kUtf8) {
@@ -224,7 +231,7 @@ int Wiring::Run(const DoorMain& door_main) {
   });
   kit_.Flush();
   console_->Render();
-  DebugLog("end, exit code " + std::to_string(code));
+  log_.Write("end, exit code " + std::to_string(code));
   return code;
 }
 

@@ -126,8 +126,8 @@ std::string ShownCommand(const std::string& program, const std::vector<std::stri
 void LoadDelivery(OrderDoor& od) {
   od.os.Delivery = ReadDelivery(od);
   if (od.os.Delivery) {
-    DebugLog("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file + " line " +
-             std::to_string(od.os.Delivery->line) + ")");
+    od.door.log.Write("delivery on: " + od.os.Delivery->program + " (" + od.os.Delivery->file +
+                      " line " + std::to_string(od.os.Delivery->line) + ")");
   }
 }
 
@@ -213,18 +213,18 @@ std::string DeliveryFailureText(int node, const RecordTime& at, const std::strin
 }
 
 void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
-                   CardFileWriter& files, Clock& clock) {
+                   CardFileWriter& files, Clock& clock, const DebugLog& log) {
   if (about.size() != 4) return;
   const std::string& node = about[0];
   const RecordTime at{about[2], about[1]};
   const std::string& program = about[3];
   if (end.Succeeded()) {
-    DebugLog("delivery of the order of node " + node + " at " + at.date + " " + at.time +
-             ": done");
+    log.Write("delivery of the order of node " + node + " at " + at.date + " " + at.time +
+              ": done");
     return;
   }
   const std::string text = DeliveryFailureText(std::stoi(node), at, program, end);
-  DebugLog(text);
+  log.Write(text);
   SystemLogError(text);
   const DosError e{DosNumberOf(end), 0, text,
                    "delivery of node " + node + "'s order of " + at.date + " " + at.time};
@@ -233,7 +233,7 @@ void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
     files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, clock.DateText(), clock.TimeText()), 0600,
                        Narrowing::kToCreateMode);
   } catch (const DosError& failure) {
-    DebugLog("GATEWR.ERR could not be written: " + failure.detail);
+    log.Write("GATEWR.ERR could not be written: " + failure.detail);
   }
 }
 
@@ -242,8 +242,8 @@ void StartDelivery(OrderDoor& od, const DeliveredOrder& order) {
   if (!od.os.Delivery || od.commands == nullptr) return;
   const DetachedCommand job = DeliveryJob(od, *od.os.Delivery, order);
   const int node = d.rec.NodeNumber;
-  DebugLog("delivery of the order of node " + std::to_string(node) + " at " + order.at.date + " " +
-           order.at.time + ": starting " + job.program);
+  d.log.Write("delivery of the order of node " + std::to_string(node) + " at " + order.at.date +
+              " " + order.at.time + ": starting " + job.program);
   od.commands->Start(job, {std::to_string(node), order.at.date, order.at.time, job.program});
 }
 

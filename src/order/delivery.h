@@ -79,7 +79,7 @@ void StartDelivery(OrderDoor& od, const DeliveredOrder& order);
 /// the system log, the debug log and GATEWR.ERR. `about` is what
 /// StartDelivery told it: the node, the order's date and time, the program.
 void DeliveryEnded(const CommandEnd& end, const std::vector<std::string>& about,
-                   CardFileWriter& files, Clock& clock);
+                   CardFileWriter& files, Clock& clock, const DebugLog& log);
 /// The one line that a failed delivery leaves in the system log and in
 /// "GATEWR.ERR" (through the error log's line), naming the node and the order's time.
 std::string DeliveryFailureText(int node, const RecordTime& at, const std::string& program,

@@ -64,7 +64,7 @@ void LogLeftover(Door& d, const DosError& e) {
     d.files.AppendLocked("GATEWR.ERR", ErrorLogLine(e, d.clock.DateText(), d.clock.TimeText()),
                          0644, Narrowing::kKeep);
   } catch (const DosError& failure) {
-    DebugLog("GATEWR.ERR could not be written: " + failure.detail);
+    d.log.Write("GATEWR.ERR could not be written: " + failure.detail);
   }
 }
 
@@ -72,7 +72,7 @@ void LogLeftover(Door& d, const DosError& e) {
 void LogKept(Door& d, const Leftover& l) {
   const DosError e{62, 0, l.path + " is left over from a door killed while recording",
                    "left over " + l.path};
-  DebugLog(e.detail + "; it stays for the sysop");
+  d.log.Write(e.detail + "; it stays for the sysop");
   LogLeftover(d, e);
 }
 
@@ -111,11 +111,11 @@ LeftoverFate SettleLedgerLines(Door& d, const Leftover& l) {
     }
     d.files.AppendLocked(kLedger, l.bytes, 0600, Narrowing::kToCreateMode);
   } catch (const DosError& e) {
-    DebugLog("the leftover " + l.path + " could not be appended to the ledger: " + e.detail);
+    d.log.Write("the leftover " + l.path + " could not be appended to the ledger: " + e.detail);
     LogKept(d, l);
     return LeftoverFate::kKeep;
   }
-  DebugLog("the leftover " + l.path + " is appended to the ledger");
+  d.log.Write("the leftover " + l.path + " is appended to the ledger");
   return LeftoverFate::kRemove;
 }
 
@@ -129,7 +129,7 @@ LeftoverFate SettleReplacement(Door& d, const Leftover& l) {
   }
   // Whatever its size: a ledger rewritten whole may be far larger than a text file.
   if (UpperAscii(l.meant.substr(l.meant.rfind('/') + 1)) != "LASTCALL.TLY") {
-    DebugLog("the leftover " + l.path + " is removed: the file it was to replace is as it was");
+    d.log.Write("the leftover " + l.path + " is removed: the file it was to replace is as it was");
     return LeftoverFate::kRemove;
   }
   if (Large(l)) {
@@ -141,11 +141,11 @@ LeftoverFate SettleReplacement(Door& d, const Leftover& l) {
     const bool newer = !now.empty() && OrderTimeOf(now) > OrderTimeOf(l.bytes);
     seal::Wipe(now);
     if (!newer) d.files.ReplaceLocked(kNotice, l.bytes, 0600);
-    DebugLog("the leftover " + l.path +
-             (newer ? " is removed: a later notification is in place"
-                    : " is put in place as " + l.meant));
+    d.log.Write("the leftover " + l.path +
+                (newer ? " is removed: a later notification is in place"
+                       : " is put in place as " + l.meant));
   } catch (const DosError& e) {
-    DebugLog("the leftover " + l.path + " could not be put in place: " + e.detail);
+    d.log.Write("the leftover " + l.path + " could not be put in place: " + e.detail);
     LogKept(d, l);
     return LeftoverFate::kKeep;
   }
@@ -160,7 +160,7 @@ LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) 
   if (l.linked && !binding) {
     // Named once, then its mark goes: the record itself stays in place.
     const DosError e{62, 0, UnledgeredText(l), "sealed " + l.meant};
-    DebugLog(e.detail);
+    d.log.Write(e.detail);
     LogLeftover(d, e);
     return LeftoverFate::kRemove;
   }
@@ -170,10 +170,10 @@ LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) 
     try {
       fate = judge.Fate(*binding);
     } catch (const DosError& e) {
-      DebugLog("the ledger could not be read for the leftover " + l.path + ": " + e.detail);
+      d.log.Write("the ledger could not be read for the leftover " + l.path + ": " + e.detail);
     }
     if (fate == LeftoverFate::kRemove) {
-      DebugLog("the leftover " + l.path + " is removed: the ledger it was made from is clear");
+      d.log.Write("the leftover " + l.path + " is removed: the ledger it was made from is clear");
       return fate;
     }
     if (fate == LeftoverFate::kKeep) {
@@ -181,7 +181,7 @@ LeftoverFate SettleSealedRecord(Door& d, LedgerJudge& judge, const Leftover& l) 
       return fate;
     }
   }
-  DebugLog("the leftover " + l.path + " is linked in as " + l.meant);
+  d.log.Write("the leftover " + l.path + " is linked in as " + l.meant);
   if (!binding) {
     // A door seals the order before it writes the ledger line: one killed
     // before linking its record in wrote none.
@@ -233,7 +233,7 @@ bool HoldsWholeNumber(Door& d, const Leftover& l) {
       if (HoldsClearLedgerLine(text)) return true;
     }
   } catch (const DosError& e) {
-    DebugLog("the leftover " + l.path + " could not be read: " + e.detail);
+    d.log.Write("the leftover " + l.path + " could not be read: " + e.detail);
     return true;  // unread, so counted as holding one
   }
   return false;
@@ -250,7 +250,8 @@ void SweepRecordLeftovers(Door& d) {
           if (!IsOtherReplacement(l) || (Empty(l) && l.ageSeconds <= kEmptyLeftoverSeconds)) {
             return LeftoverFate::kKeep;
           }
-          DebugLog("the leftover " + l.path + " is removed: the file it was to replace is as it was");
+          d.log.Write("the leftover " + l.path +
+                      " is removed: the file it was to replace is as it was");
           return LeftoverFate::kRemove;
         }
         return IsLedger(name) ? SettleLedgerLines(d, l) : SettleReplacement(d, l);

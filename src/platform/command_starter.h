@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_log.h"
 #include "platform/file_service.h"
 
 namespace gatewright {
@@ -53,9 +54,10 @@ struct ProgramLookup {
 
 /// What runs once a detached command has ended: in the supervisor, a fresh
 /// program image that holds nothing of the door's (which may be gone), told
-/// only the words `about` that Start was given, with its own file service and clock.
+/// only the words `about` that Start was given, with its own file service and
+/// clock and the door's debug log.
 using CommandEnded = std::function<void(const CommandEnd&, const std::vector<std::string>& about,
-                                        FileService& files, Clock& clock)>;
+                                        FileService& files, Clock& clock, const DebugLog& log)>;
 
 /// The program's internal switch that makes it a supervisor (never typed by a sysop).
 inline constexpr const char* kSuperviseSwitch = "--supervise-delivery";
@@ -72,7 +74,7 @@ class CommandStarter {
   /// root's); otherwise 70 says which file or folder fails.
   virtual ProgramLookup FindProgram(std::string_view word, std::string_view searchPath) = 0;
   /// Starts `command` and returns at once: standard output and error go to
-  /// the debug log (nowhere while it is off), no terminal, its own session and
+  /// the starter's debug log (nowhere while it is off), no terminal, its own session and
   /// process group. The supervisor that waits for it is this program run
   /// afresh with kSuperviseSwitch, given only the command and `about`; its
   /// CommandEnded runs once the command has ended, or could not be started.

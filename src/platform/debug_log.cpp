@@ -12,16 +12,18 @@
 #include "platform/settings.h"
 
 namespace gatewright {
-namespace {
 
-// The one process-wide log: a free function must reach it from every layer
-// without a Door at hand, and it carries nothing the door's logic reads.
-int g_log_fd = -1;
+DebugLog::~DebugLog() {
+  Close();
+}
 
-}  // namespace
+const DebugLog& DebugLog::Off() noexcept {
+  static const DebugLog off;
+  return off;
+}
 
-void OpenDebugLog(const Environment& env) {
-  CloseDebugLog();
+void DebugLog::Open(const Environment& env) {
+  Close();
   auto path = env.Get(kDebugLogSetting.name);
   if (!path || path->empty()) return;
   int fd;
@@ -39,26 +41,20 @@ void OpenDebugLog(const Environment& env) {
   }
   if ((st.st_mode & 077) != 0) fchmod(fd, st.st_mode & 0700);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  g_log_fd = fd;
+  fd_ = fd;
 }
 
-void AdoptDebugLog(int fd) {
+void DebugLog::Adopt(int fd) {
+  if (fd == fd_) return;
+  Close();
   if (fcntl(fd, F_GETFD) < 0) return;
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-  g_log_fd = fd;
+  fd_ = fd;
 }
 
-void CloseDebugLog() {
-  if (g_log_fd >= 0) ::close(g_log_fd);
-  g_log_fd = -1;
-}
-
-bool DebugLogOn() {
-  return g_log_fd >= 0;
-}
-
-int DebugLogFd() {
-  return g_log_fd;
+void DebugLog::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::string EscapeForLog(std::string_view text) {
@@ -77,8 +73,8 @@ std::string EscapeForLog(std::string_view text) {
   return out;
 }
 
-void DebugLog(std::string_view message) {
-  if (g_log_fd < 0) return;
+void DebugLog::Write(std::string_view message) const {
+  if (fd_ < 0) return;
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm t {};
@@ -89,7 +85,7 @@ void DebugLog(std::string_view message) {
                 static_cast<int>(ts.tv_nsec / 1000000), static_cast<int>(getpid()));
   std::string line = stamp + EscapeForLog(message) + "\n";
   // One write per line, so lines of several nodes appending at once never mix.
-  WriteAll(g_log_fd, line);
+  WriteAll(fd_, line);
 }
 
 }  // namespace gatewright

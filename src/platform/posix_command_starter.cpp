@@ -106,6 +106,9 @@ struct ExecArrays {
 // counted, then how many bytes of output were dropped.
 class OutputLog {
  public:
+  explicit OutputLog(const DebugLog& log) : log_(log) {}
+  /// Whether the debug log the output goes to is on.
+  bool On() const { return log_.On(); }
   void Add(const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (data[i] == '\n') {
@@ -120,7 +123,7 @@ class OutputLog {
   void Finish() {
     if (!line_.empty()) Emit();
     if (dropped_ > 0) {
-      DebugLog("delivery output: " + std::to_string(dropped_) + " more bytes dropped");
+      log_.Write("delivery output: " + std::to_string(dropped_) + " more bytes dropped");
     }
   }
 
@@ -130,7 +133,7 @@ class OutputLog {
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     const size_t cost = kPrefix.size() + EscapeForLog(line_).size() + 1;
     if (!full_ && logged_ + cost <= kOutputLogBytes) {
-      DebugLog(std::string(kPrefix) + line_);
+      log_.Write(std::string(kPrefix) + line_);
       logged_ += cost;
     } else {
       full_ = true;
@@ -138,6 +141,7 @@ class OutputLog {
     }
     line_.clear();
   }
+  const DebugLog& log_;
   std::string line_;
   size_t logged_ = 0;
   size_t dropped_ = 0;
@@ -182,7 +186,8 @@ bool ReadSome(int fd, OutputLog& log) {
 // limit has passed: SIGTERM, then SIGKILL after the grace.
 class Supervision {
  public:
-  Supervision(const DetachedCommand& c, Output output) : c_(c), output_(output) {
+  Supervision(const DetachedCommand& c, Output output, const DebugLog& log)
+      : c_(c), output_(output), log_(log) {
     end_.limitMs = c.limitMs;
   }
   Supervision(const Supervision&) = delete;
@@ -208,7 +213,7 @@ class Supervision {
   }
 
   bool Start() {
-    const bool toLog = output_ == Output::kDebugLog && DebugLogOn();
+    const bool toLog = output_ == Output::kDebugLog && log_.On();
     if (pipe2(in_, O_CLOEXEC) != 0 || pipe2(err_, O_CLOEXEC) != 0 ||
         (toLog && pipe2(out_, O_CLOEXEC) != 0) ||
         (null_ = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) {
@@ -332,14 +337,14 @@ class Supervision {
   OutputLog log_;
 };
 
-CommandEnd Supervise(const DetachedCommand& c, Output output) {
-  return Supervision(c, output).Run();
+CommandEnd Supervise(const DetachedCommand& c, Output output, const DebugLog& log) {
+  return Supervision(c, output, log).Run();
 }
 
 // The supervisor's own state: no descriptor of the door's but the debug
-// log (a caller's connection held open here would outlive the call), its
-// standard descriptors on /dev/null, default signals.
-void BecomeSupervisor() {
+// log, `log_fd` (a caller's connection held open here would outlive the
+// call), its standard descriptors on /dev/null, default signals.
+void BecomeSupervisor(int log_fd) {
   DefaultSignals();
   signal(SIGPIPE, SIG_IGN);
   // The system log's socket goes with the rest, and is made again at the
@@ -349,23 +354,23 @@ void BecomeSupervisor() {
   if (null >= 0) {
     for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
   }
-  const unsigned keep = DebugLogFd() >= 3 ? unsigned(DebugLogFd()) : 0;
+  const unsigned keep = log_fd >= 3 ? unsigned(log_fd) : 0;
   if (keep > 3) syscall(SYS_close_range, 3U, keep - 1, 0U);
   syscall(SYS_close_range, keep ? keep + 1 : 3U, ~0U, 0U);
 }
 
 // What a supervisor ends with: its own files and clock, a lock another node
-// holds on the error log waited for with plain pauses.
-void Ended(const CommandEnded& ended, const CommandEnd& end,
-           const std::vector<std::string>& about) {
+// holds on the error log waited for with plain pauses, the door's debug log.
+void Ended(const CommandEnded& ended, const CommandEnd& end, const std::vector<std::string>& about,
+           const DebugLog& log) {
   PosixEnvironment env;
   PosixClock clock;
-  PosixFileService files(env);
+  PosixFileService files(env, log);
   files.SetLockWait(clock, [](int64_t ms, int64_t) {
     poll(nullptr, 0, int(ms));
     return true;
   });
-  ended(end, about, files, clock);
+  ended(end, about, files, clock, log);
 }
 
 bool Executable(const std::string& path, int& err) {
@@ -606,16 +611,16 @@ constexpr int kLogFd = 3;
 // In the supervisor's process, forked from the door: becomes the program run
 // afresh, so nothing of the door's memory stays for the command's whole run.
 [[noreturn]] void ExecSupervisor(const DetachedCommand& command,
-                                 const std::vector<std::string>& about) {
+                                 const std::vector<std::string>& about, const DebugLog& log) {
   const std::string brief = Brief(command, about);
   const int in = BriefFile(brief);
-  const int log = DebugLogFd();
+  const int log_fd = log.Fd();
   if (in >= 0) {
     dup2(in, 0);
     if (in != 0) ::close(in);
-    if (log >= 0 && log != kLogFd) {
-      dup2(log, kLogFd);
-    } else if (log < 0) {
+    if (log_fd >= 0 && log_fd != kLogFd) {
+      dup2(log_fd, kLogFd);
+    } else if (log_fd < 0) {
       ::close(kLogFd);
     }
     fcntl(kLogFd, F_SETFD, 0);
@@ -627,7 +632,7 @@ constexpr int kLogFd = 3;
     execve("/proc/self/exe", argv.data(), environ);
   }
   const int e = errno;
-  DebugLog(std::string("delivery: the supervisor could not start: ") + std::strerror(e));
+  log.Write(std::string("delivery: the supervisor could not start: ") + std::strerror(e));
   _exit(127);
 }
 
@@ -637,7 +642,7 @@ void PosixCommandStarter::Start(const DetachedCommand& command,
                                 const std::vector<std::string>& about) {
   const pid_t middle = fork();
   if (middle < 0) {
-    DebugLog(std::string("delivery: no supervisor could be started: ") + std::strerror(errno));
+    log_.Write(std::string("delivery: no supervisor could be started: ") + std::strerror(errno));
     return;
   }
   if (middle == 0) {
@@ -647,8 +652,8 @@ void PosixCommandStarter::Start(const DetachedCommand& command,
     setsid();
     const pid_t supervisor = fork();
     if (supervisor != 0) _exit(0);
-    BecomeSupervisor();
-    ExecSupervisor(command, about);
+    BecomeSupervisor(log_.Fd());
+    ExecSupervisor(command, about, log_);
   }
   int status = 0;
   while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
@@ -663,7 +668,9 @@ int RunSupervisor(const CommandEnded& ended) {
     if (n < 0 || brief.size() > (1U << 24)) return 1;
     brief.append(buf, size_t(n));
   }
-  AdoptDebugLog(kLogFd);
+  // The door's debug log, handed on descriptor kLogFd.
+  DebugLog log;
+  log.Adopt(kLogFd);
   const int null = ::open("/dev/null", O_RDWR);
   if (null >= 0) {
     for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
@@ -680,22 +687,22 @@ int RunSupervisor(const CommandEnded& ended) {
   const std::string limit = r.Text(), grace = r.Text();
   const std::vector<std::string> about = r.List();
   if (!r.ok() || limit.empty() || grace.empty() || c.args.empty()) {
-    DebugLog("delivery: the supervisor's brief cannot be read");
+    log.Write("delivery: the supervisor's brief cannot be read");
     return 1;
   }
   c.limitMs = std::stoll(limit);
   c.graceMs = std::stoll(grace);
   OpenSystemLog();
-  DebugLog("delivery: supervisor " + std::to_string(getpid()) + " runs " + c.program);
-  const CommandEnd end = Supervise(c, Output::kDebugLog);
-  Ended(ended, end, about);
-  DebugLog("delivery: supervisor " + std::to_string(getpid()) + " ends");
+  log.Write("delivery: supervisor " + std::to_string(getpid()) + " runs " + c.program);
+  const CommandEnd end = Supervise(c, Output::kDebugLog, log);
+  Ended(ended, end, about, log);
+  log.Write("delivery: supervisor " + std::to_string(getpid()) + " ends");
   return 0;
 }
 
 CommandEnd PosixCommandStarter::Run(const DetachedCommand& command) {
   StopSignals stop;
-  return Supervise(command, Output::kStandardError);
+  return Supervise(command, Output::kStandardError, log_);
 }
 
 }  // namespace gatewright

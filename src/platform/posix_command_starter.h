@@ -9,18 +9,27 @@
 #pragma once
 
 #include "platform/command_starter.h"
+#include "platform/debug_log.h"
 
 namespace gatewright {
 
 class PosixCommandStarter : public CommandStarter {
  public:
+  /// `log` gets the started commands' output and what became of their
+  /// supervisors, and is handed to the supervisor; it must outlive this.
+  explicit PosixCommandStarter(const DebugLog& log = DebugLog::Off()) : log_(log) {}
+
   ProgramLookup FindProgram(std::string_view word, std::string_view searchPath) override;
   void Start(const DetachedCommand& command, const std::vector<std::string>& about) override;
   CommandEnd Run(const DetachedCommand& command) override;
+
+ private:
+  const DebugLog& log_;
 };
 
 /// The supervisor's run, in the program started with kSuperviseSwitch: reads
-/// what Start gave it, runs and waits for the command, then `ended`; the exit code.
+/// what Start gave it, runs and waits for the command, then `ended`, with the
+/// door's debug log as Start handed it on; the exit code.
 int RunSupervisor(const CommandEnded& ended);
 
 }  // namespace gatewright

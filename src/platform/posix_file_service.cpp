@@ -468,13 +468,14 @@ void RefuseUnopened(const std::string& p) {
 }
 
 // `bytes` at the end, flushed, in one write; a failed or short write is taken back.
-void AppendNow(int fd, off_t before, std::string_view bytes, const std::string& p) {
+void AppendNow(int fd, off_t before, std::string_view bytes, const std::string& p,
+               const DebugLog& log) {
   int err = WriteAll(fd, bytes);
   if (err == 0 && fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
   if (err == 0) return;
   // Take back a partial line, so the file is as it was before the append.
   if (ftruncate(fd, before) != 0) {
-    DebugLog("cannot take back a partial append to " + p + ": " + std::strerror(errno));
+    log.Write("cannot take back a partial append to " + p + ": " + std::strerror(errno));
   }
   Fail(err, "append", p);
 }
@@ -512,7 +513,7 @@ void PosixFileService::AppendLocked(std::string_view path, std::string_view byte
     if (stat(p.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
       continue;  // replaced while this door waited: the line goes into the new file
     }
-    AppendNow(fd.get(), st.st_size, bytes, p);
+    AppendNow(fd.get(), st.st_size, bytes, p, log_);
     if (int cerr = fd.Close(); cerr != 0) Fail(cerr, "close", p);
     return;
   }
@@ -1042,7 +1043,7 @@ bool LeftoverToSettle(int fd, const std::string& path, bool look_only, struct st
 }
 
 // Links the leftover in under its meant name; false (logged) when that fails.
-bool LinkLeftoverIn(const Leftover& l, const struct stat& st) {
+bool LinkLeftoverIn(const Leftover& l, const struct stat& st, const DebugLog& log) {
   if (::link(l.path.c_str(), l.meant.c_str()) == 0) return true;
   struct stat there {};
   // Killed between linking it in and removing the temporary name: it is in place.
@@ -1050,8 +1051,8 @@ bool LinkLeftoverIn(const Leftover& l, const struct stat& st) {
       there.st_dev == st.st_dev) {
     return true;
   }
-  DebugLog("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
-           std::strerror(errno));
+  log.Write("cannot link the leftover " + l.path + " in as " + l.meant + ": " +
+            std::strerror(errno));
   return false;
 }
 
@@ -1099,7 +1100,7 @@ void PosixFileService::SweepFolder(const std::string& where, const std::string& 
     if (!ReadLeftover(fd.get(), st, l)) continue;
     const LeftoverFate fate = settle(l);
     if (look_only || fate == LeftoverFate::kKeep) continue;
-    if (fate == LeftoverFate::kLinkInPlace && !LinkLeftoverIn(l, st)) continue;
+    if (fate == LeftoverFate::kLinkInPlace && !LinkLeftoverIn(l, st, log_)) continue;
     ::unlink(l.path.c_str());
   }
 }
@@ -1120,11 +1121,11 @@ void PosixFileService::SweepLeftovers(std::string_view dir,
   SweepFolder(*folder, *folder, true, mine, settle, look_only);
   if (look_only || keeping) return;
   if (::mkdir(kept.c_str(), 0700) != 0 && errno != EEXIST) {
-    DebugLog("cannot make " + kept + " for the temporaries: " + std::strerror(errno) +
-             "; they are written beside the files");
+    log_.Write("cannot make " + kept + " for the temporaries: " + std::strerror(errno) +
+               "; they are written beside the files");
   } else if (TemporaryFolderOf(*folder) != kept) {
-    DebugLog(kept + " is not this account's own closed folder; the temporaries are written "
-             "beside the files");
+    log_.Write(kept + " is not this account's own closed folder; the temporaries are written "
+               "beside the files");
   }
 }
 

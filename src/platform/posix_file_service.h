@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_log.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "platform/file_service.h"
@@ -21,8 +22,10 @@ int DosErrorNumber(int err);
 
 class PosixFileService : public FileService {
  public:
-  /// `env` supplies the drive mappings (GATEWRIGHT_DRIVE_X); it must outlive this.
-  explicit PosixFileService(const Environment& env) : env_(env) {}
+  /// `env` supplies the drive mappings (GATEWRIGHT_DRIVE_X), `log` hears what
+  /// a failure left behind; both must outlive this.
+  explicit PosixFileService(const Environment& env, const DebugLog& log = DebugLog::Off())
+      : env_(env), log_(log) {}
   ~PosixFileService() override;
   PosixFileService(const PosixFileService&) = delete;
   PosixFileService& operator=(const PosixFileService&) = delete;
@@ -93,6 +96,7 @@ class PosixFileService : public FileService {
   void MakeFolderOf(std::string_view path, unsigned dir_mode);
 
   const Environment& env_;
+  const DebugLog& log_;
   Clock* lock_clock_ = nullptr;
   LockPause lock_pause_;
   std::vector<int> temporaries_;  // CreateTemporary's files, held open for their locks

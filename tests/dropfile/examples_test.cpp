@@ -45,7 +45,7 @@ class ExampleDropFilesTest : public ::testing::Test {
     TestDoor t;
     PosixFileService files{t.env};
     Door door{Platform{t.clock, files, t.env, t.screen, t.terminal, t.keyboard, t.comm, t.waiter,
-                       t.shell}};
+                       t.shell, t.log}};
   };
 
   fs::path scratch_, old_cwd_;

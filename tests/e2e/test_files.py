@@ -317,6 +317,21 @@ class SysopReportTest(harness.DoorTestCase):
         for answer in answers:
             self.assertNotIn(answer.encode("cp437"), text, "an answer in the debug log")
 
+    def test_debug_log_holds_the_lines_of_every_part_of_the_run(self):
+        """The run opens one log and hands it on: the file service's lines
+        (a folder of temporaries that is not one) and the fatal report reach
+        the same file as the run's own start and end."""
+        log = self.scratch.file("debug.log")
+        self.scratch.write(harness.TEMPORARIES, b"not a folder\r\n")
+        self.scratch.remove("tallimar.scr")
+        door = self.door(env={"GATEWRIGHT_DEBUG_LOG": log})
+        self.assertEqual(door.wait_exit(15.0), 1, door.describe())
+        with open(log, "rb") as f:
+            text = f.read()
+        for line in (b"start, pid", b".temporaries is not this account's own closed folder",
+                     b"tallimar.scr", b"end, exit code 1"):
+            self.assertIn(line, text)
+
 
 if __name__ == "__main__":
     unittest.main()

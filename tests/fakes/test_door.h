@@ -27,7 +27,9 @@ struct TestDoor {
   FakeSerialKit comm{clock};
   FakeWaiter waiter{clock, comm, keyboard};
   FakeShell shell;
-  Door door{Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell}};
+  /// Off until a test opens it on a file of its own.
+  DebugLog log;
+  Door door{Platform{clock, files, env, screen, terminal, keyboard, comm, waiter, shell, log}};
 
   /// A remote caller with ANSI and colour, shown locally, port open.
   /// A local-only text is on the local screen now (such texts never go to

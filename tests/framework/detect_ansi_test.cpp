@@ -237,7 +237,7 @@ TEST_F(DetectAnsiTest, TheChoiceAndTheAnswerItRestsOnAreOneDebugLogLine) {
     ScratchDir dir;
     FakeEnvironment logEnv;
     logEnv.vars["GATEWRIGHT_DEBUG_LOG"] = dir / "debug.log";
-    OpenDebugLog(logEnv);
+    t.log.Open(logEnv);
     t.env.vars["GATEWRIGHT_CHARSET"] = c.setting;
     t.comm.script.Clear();
     t.comm.charset = CallerCharset::kCp437;
@@ -246,7 +246,7 @@ TEST_F(DetectAnsiTest, TheChoiceAndTheAnswerItRestsOnAreOneDebugLogLine) {
       if (!answer.empty()) t.comm.Type(answer);
     }
     Detect();
-    CloseDebugLog();
+    t.log.Close();
     std::ifstream in(dir / "debug.log");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {

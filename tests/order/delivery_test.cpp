@@ -310,7 +310,8 @@ TEST_F(DeliveryTest, AFailedDeliveryLeavesOneErrorLogLineNamingNodeAndOrder) {
     FakeFileService files;
     FakeClock clock;
     clock.SetTime(14, 6, 0);
-    DeliveryEnded(c.end, starter.started[0].about, files, clock);
+    const DebugLog log;
+    DeliveryEnded(c.end, starter.started[0].about, files, clock, log);
     EXPECT_EQ(files.Data("GATEWR.ERR"), c.line ? c.line : "");
   }
 }
