@@ -69,6 +69,15 @@ std::string MakeScratchDir() {
   return pattern;
 }
 
+// Why there is nothing to run, naming a file of another spelling, which the
+// door does not read.
+void SayDeliveryIsOff(Door& d) {
+  const std::optional<std::string> other = OtherSpellingOfDeliverFile(d);
+  Say("delivery is off: no " + DeliverFileName(d) + " here" +
+      (other ? " (" + *other + " is not read: the name is " + kDeliverFile + ", spelled so)"
+             : std::string()));
+}
+
 }  // namespace
 
 int RunDeliverTestCommand(const std::vector<std::string>& args) {
@@ -99,10 +108,7 @@ int RunDeliverTestCommand(const std::vector<std::string>& args) {
     return 1;
   }
   if (!command) {
-    const std::optional<std::string> other = OtherSpellingOfDeliverFile(d);
-    Say("delivery is off: no " + DeliverFileName(d) + " here" +
-        (other ? " (" + *other + " is not read: the name is " + kDeliverFile + ", spelled so)"
-               : std::string()));
+    SayDeliveryIsOff(d);
     return 1;
   }
   FillSampleOrder(od);
