@@ -45,7 +45,9 @@ BlockingLock::BlockingLock(int fd, const struct flock& fl)
   }
 }
 
-BlockingLock::~BlockingLock() { End(); }
+BlockingLock::~BlockingLock() {
+  End();
+}
 
 bool BlockingLock::Answered(int64_t ms) {
   if (!started_) return false;

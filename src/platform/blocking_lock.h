@@ -11,6 +11,9 @@
 // before the answer cancels the thread (F_OFD_SETLKW is a cancellation
 // point, and the C library cancels with a signal of its own that a program
 // neither sees nor can block) and joins it; no thread outlives the object.
+// A grant that comes as the cancel lands may go uncounted (the C library
+// decides): the description holds that lock unreported until its descriptor
+// is closed, which every caller of a failed lock does at once.
 #pragma once
 
 #include <fcntl.h>

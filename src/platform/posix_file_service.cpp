@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,28 @@ int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+/// The wait for a lock another process holds on `fd`: the kernel's blocking
+/// request on a thread of its own, or tries and pauses where no thread is to
+/// be had. `err` is set when the lock failed for another reason.
+LockWait WaitForHeldLock(int fd, const struct flock& fl, const std::function<bool()>& try_lock,
+                         Clock* clock, const LockPause& pause, int& err) {
+  BlockingLock blocking(fd, fl);
+  if (!blocking.Started()) return WaitForLock(try_lock, clock, pause);
+  LockWait outcome = WaitForLock(try_lock, clock, pause, [&] {
+    if (!blocking.Answered(kLockTickMs)) return false;
+    err = blocking.Error();
+    return true;
+  });
+  // A lock that comes in as the wait gives up is already the door's (the
+  // thread took it on this description): the write goes ahead as if the
+  // holder had let go a moment sooner, rather than refusing an order for a
+  // lock held.
+  if (outcome != LockWait::kTaken && blocking.End() && blocking.Error() == 0) {
+    outcome = LockWait::kTaken;
+  }
+  return outcome;
+}
+
 /// Takes an exclusive open-file-description lock over [start, start + len)
 /// (len 0: to the end and beyond). Unlike a process-associated lock, a close
 /// of another descriptor of the same file elsewhere in the door does not drop
@@ -102,21 +125,7 @@ void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Cl
   } else if (clock == nullptr || !pause) {
     outcome = LockWait::kStillHeld;
   } else {
-    BlockingLock blocking(fd, fl);
-    auto block = [&] {
-      if (!blocking.Answered(kLockTickMs)) return false;
-      err = blocking.Error();
-      return true;
-    };
-    outcome = blocking.Started() ? WaitForLock(try_lock, clock, pause, block)
-                                 : WaitForLock(try_lock, clock, pause);
-    // A lock that comes in as the wait gives up is already the door's (the
-    // thread took it on this description): the write goes ahead as if the
-    // holder had let go a moment sooner, rather than refusing an order for
-    // a lock held.
-    if (outcome != LockWait::kTaken && blocking.End() && blocking.Error() == 0) {
-      outcome = LockWait::kTaken;
-    }
+    outcome = WaitForHeldLock(fd, fl, try_lock, clock, pause, err);
   }
   if (err != 0) Fail(err, "lock", path);
   if (outcome == LockWait::kStillHeld) {

@@ -585,12 +585,15 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
 }
 
 volatile sig_atomic_t g_alarms = 0;
-extern "C" void CountAlarm(int) { g_alarms = g_alarms + 1; }
+extern "C" void CountAlarm(int) {
+  g_alarms = g_alarms + 1;
+}
 
 // The framework is built into other programs: a lock wait leaves their
 // SIGALRM (and their timers) alone, and no thread of its own behind.
 TEST_F(PosixFileServiceTest, ALockWaitLeavesTheProgramsAlarmAloneAndNoThreadBehind) {
-  struct sigaction own {}, before {};
+  struct sigaction own {};
+  struct sigaction before {};
   own.sa_handler = CountAlarm;
   sigemptyset(&own.sa_mask);
   ASSERT_EQ(sigaction(SIGALRM, &own, &before), 0);
