@@ -20,6 +20,8 @@ add_library(gatewright STATIC ${gatewright_objects})
 add_library(Gatewright::gatewright ALIAS gatewright)
 set_target_properties(gatewright PROPERTIES LINKER_LANGUAGE CXX OUTPUT_NAME gatewright)
 target_compile_features(gatewright PUBLIC cxx_std_20)
+# The lock wait's thread: a door links the threads library too.
+target_link_libraries(gatewright INTERFACE Threads::Threads)
 # A sanitised build's objects call the sanitisers' runtimes: a door linking
 # them links those too.
 set(gatewright_pc_link_extra "")

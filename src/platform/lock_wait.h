@@ -3,13 +3,16 @@
 // watching the signals, so the BBS's SIGTERM or SIGHUP ends the wait at once
 // instead of waiting on a lock no one may ever let go.
 //
-// On Linux the wait is the kernel's own: a blocking lock that a timer
-// interrupts every kLockTickMs, so a waiter takes the lock the moment its
-// holder lets go, however many wait beside it (a schedule of tries leaves a
-// crowd of doors retrying at the same instants, one or two winning each
-// time). Between two blocks the wait looks at the signals and the line.
-// Without a blocking form the lock is tried again after a pause that grows
-// from a few milliseconds to half a second.
+// On Linux the wait is the kernel's own: one blocking lock request, asked
+// for by a short-lived thread and left queued for the whole wait, so a
+// waiter takes the lock the moment its holder lets go, however many wait
+// beside it (a schedule of tries leaves a crowd of doors retrying at the
+// same instants, one or two winning each time). The door's own thread waits
+// for the answer kLockTickMs at a time, or until a signal comes, and looks
+// at the signals and the line in between; no signal or timer of the process
+// is borrowed, so a program the framework is built into keeps its own.
+// Without a thread to be had the lock is tried again after a pause that
+// grows from a few milliseconds to half a second.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +31,8 @@ inline constexpr int64_t kLockTickMs = 50;
 /// false when the wait is to end now.
 using LockPause = std::function<bool(int64_t ms, int64_t waited_ms)>;
 
-/// Waits for the lock itself until it is taken (true) or the wait's timer
-/// or a signal interrupts it (false).
+/// Waits up to kLockTickMs for the lock itself: true once it is taken (or
+/// failed for good), false when the tick passes or a signal comes first.
 using LockBlock = std::function<bool()>;
 
 enum class LockWait { kTaken, kStillHeld, kCallEnded };

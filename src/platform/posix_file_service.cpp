@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/blocking_lock.h"
 #include "platform/card_file.h"
 #include "platform/debug_log.h"
 #include "platform/dos_path.h"
@@ -72,80 +72,35 @@ int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// The SIGALRM action the lock timer stood in for, and whether it is in place.
-struct sigaction g_alarm_before {};
-
-void PassOnAlarm(int sig, siginfo_t* info, void* context) {
-  if (g_alarm_before.sa_flags & SA_SIGINFO) {
-    if (g_alarm_before.sa_sigaction) g_alarm_before.sa_sigaction(sig, info, context);
-  } else if (g_alarm_before.sa_handler != SIG_IGN && g_alarm_before.sa_handler != SIG_DFL &&
-             g_alarm_before.sa_handler != nullptr) {
-    g_alarm_before.sa_handler(sig);
+/// The wait for a lock another process holds on `fd`: the kernel's blocking
+/// request on a thread of its own, or tries and pauses where no thread is to
+/// be had. `err` is set when the lock failed for another reason.
+LockWait WaitForHeldLock(int fd, const struct flock& fl, const std::function<bool()>& try_lock,
+                         Clock* clock, const LockPause& pause, int& err) {
+  BlockingLock blocking(fd, fl);
+  if (!blocking.Started()) return WaitForLock(try_lock, clock, pause);
+  LockWait outcome = WaitForLock(try_lock, clock, pause, [&] {
+    if (!blocking.Answered(kLockTickMs)) return false;
+    err = blocking.Error();
+    return true;
+  });
+  // A lock that comes in as the wait gives up is already the door's (the
+  // thread took it on this description): the write goes ahead as if the
+  // holder had let go a moment sooner, rather than refusing an order for a
+  // lock held.
+  if (outcome != LockWait::kTaken && blocking.End() && blocking.Error() == 0) {
+    outcome = LockWait::kTaken;
   }
+  return outcome;
 }
-
-/// The timer's own ticks only interrupt the blocked lock (no SA_RESTART); a
-/// SIGALRM someone sent goes where it went before.
-extern "C" void OnLockTick(int sig, siginfo_t* info, void* context) {
-  if (info != nullptr && info->si_code == SI_TIMER) return;
-  PassOnAlarm(sig, info, context);
-}
-
-/// A timer that interrupts a blocking lock every kLockTickMs while it lives.
-/// Without one (no timer to be had) the wait falls back to tries and pauses.
-class LockTimer {
- public:
-  LockTimer() {
-    struct sigaction sa {};
-    sa.sa_sigaction = OnLockTick;
-    sigfillset(&sa.sa_mask);
-    sa.sa_flags = SA_SIGINFO;
-    if (sigaction(SIGALRM, &sa, &g_alarm_before) != 0) return;
-    sigevent ev{};
-    ev.sigev_notify = SIGEV_SIGNAL;
-    ev.sigev_signo = SIGALRM;
-    if (timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) {
-      sigaction(SIGALRM, &g_alarm_before, nullptr);
-      return;
-    }
-    constexpr long kTickNs = kLockTickMs * 1000000L;
-    itimerspec every{{0, kTickNs}, {0, kTickNs}};
-    timer_settime(timer_, 0, &every, nullptr);
-    armed_ = true;
-  }
-  LockTimer(const LockTimer&) = delete;
-  LockTimer& operator=(const LockTimer&) = delete;
-  ~LockTimer() {
-    if (!armed_) return;
-    // A tick already queued is taken here, with SIGALRM blocked, so none
-    // reaches the action put back.
-    sigset_t alarm, before;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    sigprocmask(SIG_BLOCK, &alarm, &before);
-    timer_delete(timer_);
-    const timespec now{0, 0};
-    siginfo_t info{};
-    while (sigtimedwait(&alarm, &info, &now) == SIGALRM) {
-      if (info.si_code != SI_TIMER) PassOnAlarm(SIGALRM, &info, nullptr);
-    }
-    sigaction(SIGALRM, &g_alarm_before, nullptr);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-  }
-  bool Armed() const { return armed_; }
-
- private:
-  timer_t timer_{};
-  bool armed_ = false;
-};
 
 /// Takes an exclusive open-file-description lock over [start, start + len)
 /// (len 0: to the end and beyond). Unlike a process-associated lock, a close
 /// of another descriptor of the same file elsewhere in the door does not drop
 /// it. A lock another process holds is waited for as lock_wait.h says: the
-/// kernel's blocking lock, interrupted by a timer and by every signal so the
-/// wait can look at the call; one still held is a failure (70, as DOS
-/// reports a locked file) that names the file.
+/// kernel's blocking lock, asked for by a thread of its own (BlockingLock)
+/// while this one looks at the call every kLockTickMs; one still held is a
+/// failure (70, as DOS reports a locked file) that names the file.
 void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Clock* clock,
                const LockPause& pause) {
   struct flock fl {};
@@ -164,21 +119,13 @@ void LockRange(int fd, uint64_t start, uint64_t len, const std::string& path, Cl
       return true;
     }
   };
-  auto block = [&] {
-    if (fcntl(fd, F_OFD_SETLKW, &fl) == 0) return true;
-    if (errno == EINTR) return false;
-    err = errno;
-    return true;
-  };
   LockWait outcome;
   if (try_lock()) {
     outcome = LockWait::kTaken;
   } else if (clock == nullptr || !pause) {
     outcome = LockWait::kStillHeld;
   } else {
-    LockTimer timer;
-    outcome = timer.Armed() ? WaitForLock(try_lock, clock, pause, block)
-                            : WaitForLock(try_lock, clock, pause);
+    outcome = WaitForHeldLock(fd, fl, try_lock, clock, pause, err);
   }
   if (err != 0) Fail(err, "lock", path);
   if (outcome == LockWait::kStillHeld) {

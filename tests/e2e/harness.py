@@ -525,9 +525,9 @@ class Door:
     # as its first argument and its length as the second.
     WAIT_SYSCALLS = {"x86_64": {"7", "271"}, "aarch64": {"73"}}
 
-    def poll_events(self):
-        """The events of each descriptor the door is blocked polling for, or
-        None when it is not blocked in poll."""
+    def polled(self):
+        """(descriptor, events) of each descriptor the door is blocked
+        polling for, or None when it is not blocked in poll."""
         if self.proc is None or self.exit_code is not None:
             return None
         try:
@@ -541,15 +541,30 @@ class Door:
                 table = mem.read(8 * count)
         except (OSError, IndexError, ValueError):
             return None
-        return [struct.unpack_from("=ihh", table, 8 * i)[1] for i in range(count)]
+        return [struct.unpack_from("=ihh", table, 8 * i)[:2] for i in range(count)]
+
+    def poll_events(self):
+        """The events of each descriptor the door is blocked polling for, or
+        None when it is not blocked in poll."""
+        polled = self.polled()
+        return None if polled is None else [events for _, events in polled]
 
     def in_its_wait(self):
         """True while the door is blocked in its waiter's poll for input, a
         signal or a deadline: it has done all it was given. A poll that also
         waits for a descriptor to take output (POLLOUT) is a send held up or
-        a connect under way, not this state."""
-        events = self.poll_events()
-        return events is not None and not any(e & select.POLLOUT for e in events)
+        a connect under way, not this state; nor is the lock wait's, which
+        watches only the eventfd its waiting thread answers on."""
+        polled = self.polled()
+        if polled is None or any(events & select.POLLOUT for _, events in polled):
+            return False
+        return not all(self._is_eventfd(fd) for fd, _ in polled)
+
+    def _is_eventfd(self, fd):
+        try:
+            return os.readlink("/proc/%d/fd/%d" % (self.proc.pid, fd)) == "anon_inode:[eventfd]"
+        except OSError:
+            return False
 
     def in_poll_to_send(self):
         """True while the door is blocked until a descriptor can take output:
@@ -561,15 +576,24 @@ class Door:
     LOCK_SYSCALLS = {"x86_64": {"72"}, "aarch64": {"25"}}
 
     def in_lock_wait(self):
-        """True while the door is blocked waiting for a file lock."""
+        """True while the door is blocked waiting for a file lock: one of its
+        threads (the lock wait's own) is blocked in fcntl."""
         if self.proc is None or self.exit_code is not None:
             return False
+        locking = self.LOCK_SYSCALLS.get(os.uname().machine, set())
+        tasks = "/proc/%d/task" % self.proc.pid
         try:
-            with open("/proc/%d/syscall" % self.proc.pid) as f:
-                number = f.read().split()[0]
-        except (OSError, IndexError):
+            names = os.listdir(tasks)
+        except OSError:
             return False
-        return number in self.LOCK_SYSCALLS.get(os.uname().machine, set())
+        for task in names:
+            try:
+                with open("%s/%s/syscall" % (tasks, task)) as f:
+                    if f.read().split()[0] in locking:
+                        return True
+            except (OSError, IndexError):
+                continue
+        return False
 
     def wait_in_its_wait(self, what, timeout=5.0):
         """Reads the door's output until the door waits (see in_its_wait),

@@ -584,6 +584,56 @@ TEST_F(PosixFileServiceTest, AppendWaitsForAnotherNodesLockAndGivesUpAfterTenSec
   }
 }
 
+volatile sig_atomic_t g_alarms = 0;
+extern "C" void CountAlarm(int) {
+  g_alarms = g_alarms + 1;
+}
+
+// The framework is built into other programs: a lock wait leaves their
+// SIGALRM (and their timers) alone, and no thread of its own behind.
+TEST_F(PosixFileServiceTest, ALockWaitLeavesTheProgramsAlarmAloneAndNoThreadBehind) {
+  struct sigaction own {};
+  struct sigaction before {};
+  own.sa_handler = CountAlarm;
+  sigemptyset(&own.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &own, &before), 0);
+  auto threads = [] { return Listing("/proc/self/task").size(); };
+  struct Case {
+    const char* name;
+    bool let_go;  // at the third look the holder lets go, or the call ends
+    int error;
+  };
+  const Case cases[] = {{"let go while waiting", true, 0}, {"the call ends", false, 70}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("BBSTALLY.TLY", "A\r\n", 0600);
+    HeldLock other(dir / "BBSTALLY.TLY", 0, 0);
+    ASSERT_TRUE(other.held());
+    FakeClock clock;
+    const size_t threads_before = threads();
+    g_alarms = 0;
+    int looks = 0;
+    files.SetLockWait(clock, [&](int64_t, int64_t) {
+      struct sigaction now {};
+      sigaction(SIGALRM, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, &CountAlarm) << "look " << looks;
+      EXPECT_EQ(now.sa_flags & SA_SIGINFO, 0);
+      if (++looks == 2) kill(getpid(), SIGALRM);
+      if (looks < 3) return true;
+      if (c.let_go) other.Release();
+      return c.let_go;
+    });
+    EXPECT_EQ(ErrorOf([&] {
+                files.AppendLocked("C:\\BBSTALLY.TLY", "B\r\n", 0600, Narrowing::kToCreateMode);
+              }),
+              c.error);
+    EXPECT_EQ(looks, 3);
+    EXPECT_EQ(g_alarms, 1) << "the SIGALRM sent during the wait";
+    EXPECT_EQ(threads(), threads_before);
+  }
+  sigaction(SIGALRM, &before, nullptr);
+}
+
 TEST_F(PosixFileServiceTest, WriteAtLocksOnlyTheRecordItWrites) {
   FakeClock clock;
   dir.Write("users", std::string(40, '.'));
