@@ -172,13 +172,13 @@ void Checker::CheckDelivery() {
     r_.Error(e.detail + ": the door ends at start, " + Failure(e));
     return;
   }
-  if (!command && OtherSpellingOfDeliverFile(d_)) {
-    const std::string other = *OtherSpellingOfDeliverFile(d_);
-    r_.Error("no delivery command: " + other + " is here, but the door reads its command only from " +
-             kDeliverFile + ", spelled so: mv " + other + " " + kDeliverFile);
-    return;
-  }
   if (!command) {
+    if (const std::optional<std::string> other = OtherSpellingOfDeliverFile(d_)) {
+      r_.Error("no delivery command: " + *other +
+               " is here, but the door reads its command only from " + kDeliverFile +
+               ", spelled so: mv " + *other + " " + kDeliverFile);
+      return;
+    }
     r_.Note(std::string("no delivery command: orders stay in the files here; to have each "
                         "one handed to a command (mail to you), put its line into ") +
             kDeliverFile + " here");
